@@ -18,6 +18,7 @@ void CreateProgramWindows() { CreateForm(V_Principal); }
 
 int RunProgram() {
     Form* main = MainForm();
+    if (!main) return 1;
     QObject::connect(main, &QDialog::finished, qApp, &QCoreApplication::quit);
     main->show();
     const int code = QApplication::exec();

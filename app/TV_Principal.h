@@ -6,7 +6,7 @@
 // The main window: the company selector Empresa, the buttons that open the configuration and the
 // withholdings windows, and the presentation page. Its controls are its public members.
 class TV_Principal : public Form, public Ui::TV_Principal {
-public:
+  public:
     TV_Principal();
 
     void FormCreate();

@@ -8,7 +8,7 @@ namespace {
 // Remembers whether the edit's next change comes from a typed character, so that deleting,
 // pasting and cursor keys never complete.
 class CompletionFilter : public QObject {
-public:
+  public:
     CompletionFilter(QComboBox* box, QLineEdit* edit) : QObject(edit), box_(box), edit_(edit) {
         connect(edit, &QLineEdit::textEdited, this, &CompletionFilter::Complete);
     }
@@ -23,7 +23,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void Complete(const QString& text) {
         const bool typed = typed_;
         typed_ = false;

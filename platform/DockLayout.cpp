@@ -112,11 +112,16 @@ namespace {
 int DistanceFromEdge(const QWidget* w, Dock dock, const QSize& parent) {
     const QRect g = w->geometry();
     switch (dock) {
-        case Dock::Top: return g.top();
-        case Dock::Bottom: return parent.height() - (g.top() + g.height());
-        case Dock::Left: return g.left();
-        case Dock::Right: return parent.width() - (g.left() + g.width());
-        default: return 0;
+        case Dock::Top:
+            return g.top();
+        case Dock::Bottom:
+            return parent.height() - (g.top() + g.height());
+        case Dock::Left:
+            return g.left();
+        case Dock::Right:
+            return parent.width() - (g.left() + g.width());
+        default:
+            return 0;
     }
 }
 
@@ -124,7 +129,8 @@ void ApplyAlignmentsTo(QWidget* container) {
     QList<QWidget*> docked;
     for (QObject* child : container->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow() && DockFromName(w->property("align").toString()) != Dock::None) docked.append(w);
+        if (w && !w->isWindow() && DockFromName(w->property("align").toString()) != Dock::None)
+            docked.append(w);
     }
     if (!docked.isEmpty() && !container->layout()) {
         const QSize size = container->size();

@@ -14,7 +14,7 @@ enum class Dock { None, Top, Bottom, Left, Right, Fill };
 class DockLayout : public QLayout {
     Q_OBJECT
 
-public:
+  public:
     explicit DockLayout(QWidget* parent);
     ~DockLayout() override;
 
@@ -28,7 +28,7 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-private:
+  private:
     struct Entry {
         QLayoutItem* item;
         Dock dock;

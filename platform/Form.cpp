@@ -116,7 +116,8 @@ void FinishForm(Form* form) {
         b->setAutoDefault(false);
         const QString result = b->property("modalResult").toString();
         if (result == QLatin1String("ok")) {
-            QObject::connect(b, &QPushButton::clicked, form, [form] { form->SetModalResult(ModalResult::Ok); });
+            QObject::connect(b, &QPushButton::clicked, form,
+                             [form] { form->SetModalResult(ModalResult::Ok); });
         } else if (result == QLatin1String("cancel")) {
             QObject::connect(b, &QPushButton::clicked, form,
                              [form] { form->SetModalResult(ModalResult::Cancel); });

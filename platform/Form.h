@@ -26,7 +26,7 @@ enum class ModalResult { None = 0, Ok = 1, Cancel = 2 };
 class Form : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit Form(QWidget* parent = nullptr);
 
     // Shows the form modally (every other window disabled) until it is closed.
@@ -37,10 +37,10 @@ public:
     void setVisible(bool visible) override;
     void reject() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QPushButton* DefaultButton() const;
     QPushButton* CancelButton() const;
 

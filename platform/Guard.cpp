@@ -20,7 +20,7 @@ bool RunGuarded(QWidget* parent, const std::function<void()>& handler) {
 
 namespace {
 class KeyReleaseFilter : public QObject {
-public:
+  public:
     KeyReleaseFilter(QWidget* control, QWidget* form, std::function<void()> handler)
         : QObject(control), form_(form), handler_(std::move(handler)) {}
 
@@ -31,7 +31,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QWidget* form_;
     std::function<void()> handler_;
 };

@@ -1,6 +1,8 @@
 #include "platform/Look.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -35,7 +37,9 @@ void ApplyLookTo(QWidget* w) {
     if (color.isValid()) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::Window, color);
-        palette.setColor(QPalette::Base, color);
+        // Text controls paint their background with Base; a panel's Base would pass to its edits.
+        if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QLineEdit*>(w))
+            palette.setColor(QPalette::Base, color);
         w->setPalette(palette);
         w->setAutoFillBackground(true);
     }

@@ -1,9 +1,9 @@
-#include <algorithm>
 #include "platform/Program.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 
 namespace {
 std::function<std::string()>& PathProvider() {

@@ -8,7 +8,7 @@
 // Stands in for the error box while it lives: records each box's title and text instead of
 // showing it.
 class ErrorRecorder {
-public:
+  public:
     ErrorRecorder() {
         SetErrorBoxShower([this](QWidget*, const QString& title, const QString& text) {
             titles.append(title);

@@ -33,8 +33,8 @@ TEST(InlineCompletion, CompletesFromTheFirstMatchingItemKeepingTheTypedLetters) 
         {months, "12", "12", ""},
         {months, "01", "01", ""},
         {months, "0", "01", "1"},
-        {months, "3", "3", ""},               // begins no item
-        {{"ABC"}, "abc", "abc", ""},          // typed letters keep their case
+        {months, "3", "3", ""},       // begins no item
+        {{"ABC"}, "abc", "abc", ""},  // typed letters keep their case
         {{"ABC"}, "a", "aBC", "BC"},
         {{"J-01", "j-02"}, "j", "j-01", "-01"},  // first in list order, ignoring case
         {{"Beta", "Alfa"}, "x", "x", ""},

@@ -29,12 +29,12 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterAboveIt) {
         {"termina en blanco ", "termina en blanco "},
         {"dice \"hola\"", "dice \"hola\""},
         {"(nota)", "(nota)"},
-        {"x,", "x,"},                            // comma sorts below the full stop
-        {"x-", "x-"},                            // so does the hyphen
-        {"ruta C:/datos/", "ruta C:/datos/."},   // the slash sorts above it
+        {"x,", "x,"},                           // comma sorts below the full stop
+        {"x-", "x-"},                           // so does the hyphen
+        {"ruta C:/datos/", "ruta C:/datos/."},  // the slash sorts above it
         {"código 42", "código 42."},
         {"¿Año?", "¿Año?."},
-        {"en el año", "en el año."},             // an accented last letter sorts above too
+        {"en el año", "en el año."},  // an accented last letter sorts above too
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message.toStdString();
 }
@@ -106,7 +106,7 @@ TEST(RunGuarded, ErrorEndsTheHandlerAndTheNextOneRuns) {
 }
 
 class ClickForm : public Form {
-public:
+  public:
     ClickForm() {
         failing = new QPushButton(QStringLiteral("Falla"), this);
         working = new QPushButton(QStringLiteral("Sirve"), this);

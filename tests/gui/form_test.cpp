@@ -1,3 +1,5 @@
+#include "platform/Form.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,14 +15,13 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "platform/Form.h"
 #include "tests/gui/ErrorRecorder.h"
 
 namespace {
 
 // Three windows made the way start-up makes them; each records what it saw during its FormCreate.
 class FirstWindow : public Form {
-public:
+  public:
     FirstWindow() {
         Etiqueta = new QLabel(this);
         Etiqueta->setObjectName("Etiqueta");
@@ -30,12 +31,12 @@ public:
     bool sawItself = false;
 };
 class SecondWindow : public Form {
-public:
+  public:
     void FormCreate();
     bool sawItself = false;
 };
 class FailingWindow : public Form {
-public:
+  public:
     void FormCreate() {
         ran = true;
         throw UserError("No se pudo leer la configuración");
@@ -43,7 +44,7 @@ public:
     bool ran = false;
 };
 class UnbuildableWindow : public Form {
-public:
+  public:
     UnbuildableWindow() { throw UserError("Falta el diseño"); }
 };
 
@@ -65,7 +66,7 @@ void SecondWindow::FormCreate() {
 }
 
 class CreationProtocol : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         DestroyForms();
         creationLog.clear();
@@ -119,22 +120,21 @@ struct CentreCase {
 
 TEST(CentredPosition, HalfTheDifferenceRoundedDownNeverBelowZero) {
     const std::vector<CentreCase> cases = {
-        {{1280, 800}, {912, 568}, {184, 116}},
-        {{1024, 768}, {912, 568}, {56, 100}},
+        {{1280, 800}, {912, 568}, {184, 116}}, {{1024, 768}, {912, 568}, {56, 100}},
         {{1025, 769}, {912, 568}, {56, 100}},  // the half pixel is dropped
         {{800, 600}, {912, 568}, {0, 16}},     // wider than the screen: left edge 0
-        {{640, 480}, {912, 568}, {0, 0}},
-        {{912, 568}, {912, 568}, {0, 0}},
+        {{640, 480}, {912, 568}, {0, 0}},      {{912, 568}, {912, 568}, {0, 0}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CentredPosition(c.screen, c.window), c.origin) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_EQ(CentredPosition(c.screen, c.window), c.origin)
+            << c.screen.width() << "x" << c.screen.height();
     }
 }
 
 // A dialog with an edit, an OK button (default, result ok), a Cancel button (cancel, result
 // cancel) and a third, plain button.
 class DialogForm : public Form {
-public:
+  public:
     DialogForm() {
         edit = new QLineEdit(this);
         ok = new QPushButton(QStringLiteral("OK"), this);
@@ -181,9 +181,11 @@ std::optional<ModalResult> ShowModalAnd(Form* form, std::function<void()> action
 
 TEST(FormKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     std::unique_ptr<DialogForm> form(NewForm<DialogForm>());
-    EXPECT_EQ(ShowModalAnd(form.get(), [&] { QTest::keyClick(form->edit, Qt::Key_Return); }), ModalResult::Ok);
+    EXPECT_EQ(ShowModalAnd(form.get(), [&] { QTest::keyClick(form->edit, Qt::Key_Return); }),
+              ModalResult::Ok);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(ShowModalAnd(form.get(), [&] { QTest::keyClick(form->edit, Qt::Key_Escape); }), ModalResult::Cancel);
+    EXPECT_EQ(ShowModalAnd(form.get(), [&] { QTest::keyClick(form->edit, Qt::Key_Escape); }),
+              ModalResult::Cancel);
     EXPECT_EQ(ShowModalAnd(form.get(), [&] { form->close(); }), ModalResult::Cancel);
     EXPECT_EQ(ShowModalAnd(form.get(), [&] { form->ok->click(); }), ModalResult::Ok);
     EXPECT_EQ(form->otherClicks, 0);
@@ -200,7 +202,7 @@ TEST(FormKeys, EnterOnAnotherFocusedButtonPressesThatButton) {
 }
 
 class PlainForm : public Form {
-public:
+  public:
     PlainForm() {
         edit = new QLineEdit(this);
         button = new QPushButton(QStringLiteral("Botón"), this);
@@ -233,8 +235,10 @@ TEST(FormKeys, KeysInAnEmbeddedFormReachTheWindowHoldingIt) {
     EmbedForm(container, page);
     EXPECT_FALSE(page->isWindow());
     EXPECT_EQ(page->parentWidget(), container);
-    EXPECT_EQ(ShowModalAnd(host.get(), [&] { QTest::keyClick(page->edit, Qt::Key_Return); }), ModalResult::Ok);
-    EXPECT_EQ(ShowModalAnd(host.get(), [&] { QTest::keyClick(page->edit, Qt::Key_Escape); }), ModalResult::Cancel);
+    EXPECT_EQ(ShowModalAnd(host.get(), [&] { QTest::keyClick(page->edit, Qt::Key_Return); }),
+              ModalResult::Ok);
+    EXPECT_EQ(ShowModalAnd(host.get(), [&] { QTest::keyClick(page->edit, Qt::Key_Escape); }),
+              ModalResult::Cancel);
     EXPECT_EQ(page->geometry(), container->rect());  // it fills its container
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetProgramPathProvider([] { return std::string("/opt/pruebas/Año 2024/bin/Morvak_Anexo"); });
         ProgramDir.clear();
@@ -94,7 +94,8 @@ TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {
     EXPECT_FALSE(contact[4].isEmpty());
     EXPECT_EQ(contact[5], "");
     EXPECT_FALSE(contact[6].isEmpty());
-    for (const char* memo : {"Memo1", "Memo2", "Memo3"}) EXPECT_FALSE(Child<QPlainTextEdit>(memo)->isReadOnly());
+    for (const char* memo : {"Memo1", "Memo2", "Memo3"})
+        EXPECT_FALSE(Child<QPlainTextEdit>(memo)->isReadOnly());
 }
 
 TEST_F(MainWindow, LogoIsDrawnAtNaturalSizeAndClippedByItsControl) {
@@ -124,7 +125,8 @@ TEST_F(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(Child<QWidget>("Panel4")->geometry(), QRect(34, 34, 317, middle));
     EXPECT_EQ(Child<QWidget>("Panel3")->geometry(), QRect(351, 34, 34, middle));
     EXPECT_EQ(Child<QWidget>("Panel5")->geometry(), QRect(1, 1, 34, middle - 2));
-    EXPECT_EQ(Child<QWidget>("PanelInformacion")->geometry(), QRect(385, 34, page.width() - 385 - 38, middle));
+    EXPECT_EQ(Child<QWidget>("PanelInformacion")->geometry(),
+              QRect(385, 34, page.width() - 385 - 38, middle));
     EXPECT_EQ(Child<QWidget>("Panel2")->geometry(), QRect(page.width() - 38, 34, 38, middle));
     EXPECT_EQ(Child<QWidget>("Memo2")->geometry(), QRect(16, 14, 435, 37));
     EXPECT_EQ(Child<QWidget>("Memo1")->geometry(), QRect(14, 66, 439, 161));
@@ -134,7 +136,8 @@ TEST_F(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
 TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
     ShowAt({896, 532});
     auto geometryOf = [&](const char* name) { return Child<QWidget>(name)->geometry(); };
-    const char* fixed[] = {"Label1", "Empresa", "Configurar", "B_Retenciones_ISLR", "Image1", "Memo1", "Memo2", "Memo3"};
+    const char* fixed[] = {"Label1", "Empresa", "Configurar", "B_Retenciones_ISLR",
+                           "Image1", "Memo1",   "Memo2",      "Memo3"};
     std::map<std::string, QRect> before;
     for (const char* name : fixed) before[name] = geometryOf(name);
     const QRect info = geometryOf("PanelInformacion");
