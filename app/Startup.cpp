@@ -1,0 +1,27 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/TV_Principal.h"
+#include "platform/Form.h"
+#include "platform/Program.h"
+
+void PrepareApplication(QApplication& app) {
+    LoadSpanishTranslations(app);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // Closing the main window ends the program, whatever other windows exist (hidden).
+    app.setQuitOnLastWindowClosed(false);
+}
+
+void CreateProgramWindows() { CreateForm(V_Principal); }
+
+int RunProgram() {
+    Form* main = MainForm();
+    if (!main) return 1;
+    QObject::connect(main, &QDialog::finished, qApp, &QCoreApplication::quit);
+    main->show();
+    const int code = QApplication::exec();
+    DestroyForms();
+    return code;
+}

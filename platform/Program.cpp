@@ -1,0 +1,44 @@
+#include "platform/Program.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <algorithm>
+
+namespace {
+std::function<std::string()>& PathProvider() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+}  // namespace
+
+std::string ProgramPath() {
+    if (PathProvider()) return PathProvider()();
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+void SetProgramPathProvider(std::function<std::string()> provider) { PathProvider() = std::move(provider); }
+
+QString ApplicationTitleFor(const QString& programPath) {
+    // The file name is what follows the last separator of either kind.
+    const qsizetype lastSeparator = std::max(programPath.lastIndexOf('/'), programPath.lastIndexOf('\\'));
+    QString name = programPath.mid(lastSeparator + 1);
+    const qsizetype stop = name.indexOf('.');
+    if (stop >= 0) name.truncate(stop);
+    if (name.isEmpty()) return name;
+    // The first character may be a surrogate pair: keep it whole.
+    const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(firstLength) + name.mid(firstLength).toLower();
+}
+
+QString ApplicationTitle() { return ApplicationTitleFor(QString::fromStdString(ProgramPath())); }
+
+bool LoadSpanishTranslations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}

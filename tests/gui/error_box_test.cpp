@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "common/UserError.h"
+#include "platform/ErrorBox.h"
+#include "platform/Form.h"
+#include "platform/Guard.h"
+#include "platform/Program.h"
+#include "tests/gui/ErrorRecorder.h"
+
+namespace {
+
+struct TextCase {
+    QString message;
+    QString shown;
+};
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterAboveIt) {
+    const std::vector<TextCase> cases = {
+        {"", ""},
+        {"No se puede escribir el archivo", "No se puede escribir el archivo."},
+        {"Archivo guardado.", "Archivo guardado."},
+        {"termina en blanco ", "termina en blanco "},
+        {"dice \"hola\"", "dice \"hola\""},
+        {"(nota)", "(nota)"},
+        {"x,", "x,"},                           // comma sorts below the full stop
+        {"x-", "x-"},                           // so does the hyphen
+        {"ruta C:/datos/", "ruta C:/datos/."},  // the slash sorts above it
+        {"código 42", "código 42."},
+        {"¿Año?", "¿Año?."},
+        {"en el año", "en el año."},  // an accented last letter sorts above too
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message.toStdString();
+}
+
+struct TitleCase {
+    QString path;
+    QString title;
+};
+
+TEST(ApplicationTitle, FileNameUpToFirstFullStopWithTheRestInLowerCase) {
+    const std::vector<TitleCase> cases = {
+        {"/opt/morvak/bin/Morvak_Anexo", "Morvak_anexo"},
+        {"C:\\Programas\\MORVAK_ANEXO.EXE", "Morvak_anexo"},
+        {"/usr/bin/mORVAK", "morvak"},  // the first character keeps its case
+        {"/usr/bin/tool.v2.bin", "tool"},
+        {"/usr/bin/ÉXITO.exe", "Éxito"},
+        {"/home/u/.oculto", ""},
+        {"Programa", "Programa"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitleFor(c.path), c.title) << c.path.toStdString();
+}
+
+TEST(ShowErrorBox, RealBoxHasTitleTextErrorIconAndOneOkButton) {
+    SetProgramPathProvider([] { return std::string("/opt/morvak/Morvak_Anexo"); });
+    QMessageBox* seen = nullptr;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    int buttonCount = 0;
+    // Looks for the box once it runs its own loop, reads it, and closes it with its button.
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        probe.stop();
+        seen = box;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        buttonCount = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    probe.start();
+    ShowErrorBox(nullptr, QStringLiteral("No se pudo abrir el portapapeles"));
+    SetProgramPathProvider(nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(title, "Morvak_anexo");
+    EXPECT_EQ(text, "No se pudo abrir el portapapeles.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_EQ(buttonCount, 1);
+}
+
+TEST(RunGuarded, ErrorEndsTheHandlerAndTheNextOneRuns) {
+    ErrorRecorder errors;
+    std::vector<int> steps;
+    EXPECT_FALSE(RunGuarded(nullptr, [&] {
+        steps.push_back(1);
+        throw UserError("No se puede escribir en la carpeta");
+        steps.push_back(2);
+    }));
+    EXPECT_TRUE(RunGuarded(nullptr, [&] { steps.push_back(3); }));
+    EXPECT_EQ(steps, (std::vector<int>{1, 3}));
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(errors.texts[0], "No se puede escribir en la carpeta.");
+    EXPECT_EQ(errors.titles[0], ApplicationTitle());
+}
+
+class ClickForm : public Form {
+  public:
+    ClickForm() {
+        failing = new QPushButton(QStringLiteral("Falla"), this);
+        working = new QPushButton(QStringLiteral("Sirve"), this);
+        working->move(0, 40);
+        OnClick(failing, this, &ClickForm::FallaClick);
+        OnClick(working, this, &ClickForm::SirveClick);
+    }
+    void FallaClick() {
+        ++started;
+        throw std::runtime_error("Disco lleno");
+        ++finished;
+    }
+    void SirveClick() { ++worked; }
+
+    QPushButton* failing;
+    QPushButton* working;
+    int started = 0, finished = 0, worked = 0;
+};
+
+TEST(RunGuarded, ClickHandlersRunBehindTheGuard) {
+    ErrorRecorder errors;
+    std::unique_ptr<ClickForm> form(NewForm<ClickForm>());
+    form->show();
+    QTest::mouseClick(form->failing, Qt::LeftButton);
+    QTest::mouseClick(form->working, Qt::LeftButton);
+    QTest::mouseClick(form->failing, Qt::LeftButton);
+    EXPECT_EQ(form->started, 2);
+    EXPECT_EQ(form->finished, 0);
+    EXPECT_EQ(form->worked, 1);
+    EXPECT_EQ(errors.texts, (QStringList{"Disco lleno.", "Disco lleno."}));
+    EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
