@@ -11,8 +11,9 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Decodes one strict UTF-8 sequence at `at`; returns its length, or 0 when the bytes there are invalid.
-std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& cp) {
+}  // namespace
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[at]);
     if (b0 < 0x80) {
         cp = b0;
@@ -39,7 +40,6 @@ std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& cp) {
     return len;
 }
 
-}  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -62,7 +62,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t len = DecodeOne(bytes, at, cp);
+        const std::size_t len = DecodeUtf8(bytes, at, cp);
         if (len == 0) return false;
         at += len;
     }
@@ -90,7 +90,7 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* offe
     out.reserve(utf8.size());
     char32_t cp;
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t len = DecodeOne(utf8, at, cp);
+        const std::size_t len = DecodeUtf8(utf8, at, cp);
         if (len == 0) {
             if (offending) offending->assign(utf8.substr(at, 1));
             return std::nullopt;
