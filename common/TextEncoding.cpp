@@ -1,6 +1,8 @@
 #include "common/TextEncoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +64,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (std::size_t at = 0; at < bytes.size();) {
+        // Runs of ASCII, the bulk of pasted data, are checked eight bytes at a time.
+        while (bytes.size() - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if (word & 0x8080808080808080ULL) break;
+            at += 8;
+        }
+        if (at == bytes.size()) break;
         const std::size_t len = DecodeUtf8(bytes, at, cp);
         if (len == 0) return false;
         at += len;

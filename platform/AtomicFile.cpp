@@ -1,12 +1,14 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,11 +33,21 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            written_ += static_cast<off_t>(n);
+        }
+        // Start writing large files to disk while the rest is still produced, so the final flush
+        // has little left to wait for. Only a hint: its failure changes nothing.
+        if (written_ - kicked_ >= kKickBytes) {
+            ::sync_file_range(fd_, kicked_, written_ - kicked_, SYNC_FILE_RANGE_WRITE);
+            kicked_ = written_;
         }
     }
 
 private:
+    static constexpr off_t kKickBytes = 8 << 20;
     int fd_;
+    off_t written_ = 0;
+    off_t kicked_ = 0;
 };
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -47,6 +59,16 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
         message += existed ? " El archivo anterior quedó como estaba." : " No se creó ningún archivo.";
     }
     throw UserError(message);
+}
+
+// Large buffers are filled once, front to back: huge pages spare hundreds of thousands of page faults.
+// Only a hint, given before the memory is first touched; the kernel may ignore it.
+void AdviseHugePages(const void* data, std::size_t size) {
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    if (size < 4 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void SyncFolderBestEffort(const std::string& folder) {
@@ -170,6 +192,10 @@ std::optional<std::string> ReadWholeDescriptor(int fd, int* error) {
     std::string bytes;
     // A regular file's size is known: read into one allocation of that size (one byte more, to see
     // the end), and grow only if the file grew meanwhile. Pipes grow by doubling.
+    if (S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        AdviseHugePages(bytes.data(), bytes.capacity());
+    }
     bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
     std::size_t filled = 0;
     for (;;) {

@@ -27,6 +27,10 @@ std::string DecodeUtf16(std::string_view bytes, bool little_endian) {
     out.reserve(bytes.size() / 2 + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         char32_t cp = unit_at(i);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (i + 2 >= bytes.size()) throw lone(i);
             const char32_t low = unit_at(i + 2);

@@ -1,5 +1,7 @@
 #include "retenciones/RelationFile.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,26 +18,30 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 
 // ---- Escaping -------------------------------------------------------------------------------------
 
+// Bytes that need an entity: 1 in element content and attributes, 2 in attributes only.
+constexpr std::array<std::uint8_t, 256> kSpecial = [] {
+    std::array<std::uint8_t, 256> table{};
+    table['&'] = table['<'] = table['>'] = 1;
+    table['"'] = 2;
+    return table;
+}();
+
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    const std::uint8_t needs = attribute ? 2 : 1;
     std::size_t plain = 0;  // start of the run not yet copied
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::string_view entity;
-        switch (c) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"':
-                if (!attribute) continue;
-                entity = "&quot;";
-                break;
-            default: continue;
+        const std::uint8_t kind = kSpecial[static_cast<unsigned char>(text[i])];
+        if (kind == 0 || kind > needs) continue;
+        out.append(text.data() + plain, i - plain);
+        switch (text[i]) {
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            default: out.append("&quot;"); break;
         }
-        out.append(text.substr(plain, i - plain));
-        out.append(entity);
         plain = i + 1;
     }
-    out.append(text.substr(plain));
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 // ---- Line generation ------------------------------------------------------------------------------
