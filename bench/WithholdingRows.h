@@ -8,7 +8,7 @@
 // one row per withholding (RIF, invoice and control numbers, date, concept code, amount, percentage),
 // cells separated by TAB, rows ended by CR LF. Deterministic, so runs compare.
 class WithholdingRows {
-public:
+  public:
     static constexpr const char* kHeader =
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\r\n";
@@ -27,7 +27,7 @@ public:
         out.append(row, static_cast<std::size_t>(n));
     }
 
-private:
+  private:
     unsigned long long Next() {  // xorshift64
         state_ ^= state_ << 13;
         state_ ^= state_ >> 7;

@@ -49,7 +49,8 @@ Run Measure(const std::vector<std::string>& args, int repeats, const std::string
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "%s terminó con error\n", argv[0]);
             std::exit(1);
@@ -88,18 +89,21 @@ int main(int argc, char** argv) {
     self[n] = '\0';
     const std::string program = std::filesystem::path(self).parent_path() / "morvak-retenciones";
 
-    std::printf("%8s %8s %8s %9s %9s %9s %8s %7s %8s %10s %8s %8s\n", "filas", "entr.MB", "sal.MB", "export s",
-                "sal.MB/s", "a null s", "cp s", "x cp", "cp+sync", "x cp+sync", "pico MB", "meta MB");
+    std::printf("%8s %8s %8s %9s %9s %9s %8s %7s %8s %10s %8s %8s\n", "filas", "entr.MB", "sal.MB",
+                "export s", "sal.MB/s", "a null s", "cp s", "x cp", "cp+sync", "x cp+sync", "pico MB",
+                "meta MB");
     for (const long rows : sizes) {
-        const std::string input = dir + "/entrada.txt", output = dir + "/salida.xml", copy = dir + "/copia.xml";
+        const std::string input = dir + "/entrada.txt", output = dir + "/salida.xml",
+                          copy = dir + "/copia.xml";
         if (!WriteWithholdingRows(input, rows)) return 1;
         const int repeats = rows >= 1000000 ? 3 : 5;
-        const Run exported = Measure({program, "--rif", "J123456789", "--mes", "05", "--ano", "2024", "-o",
-                                      output, input},
-                                     repeats, output);
-        const Run to_null = Measure({"/bin/sh", "-c", "exec \"$0\" --rif J123456789 --mes 05 --ano 2024 \"$1\" >/dev/null",
-                                     program, input},
-                                    repeats, copy);
+        const Run exported =
+            Measure({program, "--rif", "J123456789", "--mes", "05", "--ano", "2024", "-o", output, input},
+                    repeats, output);
+        const Run to_null =
+            Measure({"/bin/sh", "-c", "exec \"$0\" --rif J123456789 --mes 05 --ano 2024 \"$1\" >/dev/null",
+                     program, input},
+                    repeats, copy);
         const Run copied = Measure({"/bin/cp", output, copy}, repeats, copy);
         // The export flushes its file to disk before renaming it into place; this is cp doing the same.
         const Run copied_synced =

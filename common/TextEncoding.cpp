@@ -42,7 +42,6 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& cp) {
     return len;
 }
 
-
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));

@@ -25,7 +25,7 @@ struct SystemFailure {
 };
 
 class FileSink : public ByteSink {
-public:
+  public:
     explicit FileSink(int fd) : fd_(fd) {}
     void Write(std::string_view bytes) override {
         while (!bytes.empty()) {
@@ -43,7 +43,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr off_t kKickBytes = 8 << 20;
     int fd_;
     off_t written_ = 0;
@@ -100,25 +100,42 @@ std::string FullPath(const std::string& path) {
 
 std::string SystemErrorText(int error) {
     switch (error) {
-        case ENOENT: return "no existe la carpeta o el archivo";
-        case ENOTDIR: return "una parte de la ruta no es una carpeta";
-        case EISDIR: return "es una carpeta, no un archivo";
+        case ENOENT:
+            return "no existe la carpeta o el archivo";
+        case ENOTDIR:
+            return "una parte de la ruta no es una carpeta";
+        case EISDIR:
+            return "es una carpeta, no un archivo";
         case EACCES:
-        case EPERM: return "permiso denegado";
-        case EROFS: return "el disco es de solo lectura";
-        case ENOSPC: return "no queda espacio en el disco";
-        case EDQUOT: return "se agotó la cuota de disco";
-        case EIO: return "error de entrada o salida del disco";
-        case ENAMETOOLONG: return "el nombre es demasiado largo";
+        case EPERM:
+            return "permiso denegado";
+        case EROFS:
+            return "el disco es de solo lectura";
+        case ENOSPC:
+            return "no queda espacio en el disco";
+        case EDQUOT:
+            return "se agotó la cuota de disco";
+        case EIO:
+            return "error de entrada o salida del disco";
+        case ENAMETOOLONG:
+            return "el nombre es demasiado largo";
         case EMFILE:
-        case ENFILE: return "hay demasiados archivos abiertos";
-        case EXDEV: return "el archivo temporal y el destino están en discos distintos";
-        case EBUSY: return "el archivo está en uso";
-        case ELOOP: return "la ruta tiene demasiados enlaces simbólicos";
-        case EFBIG: return "el archivo es demasiado grande";
-        case EPIPE: return "la salida se cerró antes de terminar";
-        case ENOMEM: return "no hay memoria suficiente";
-        default: return std::string("error del sistema: ") + std::strerror(error);
+        case ENFILE:
+            return "hay demasiados archivos abiertos";
+        case EXDEV:
+            return "el archivo temporal y el destino están en discos distintos";
+        case EBUSY:
+            return "el archivo está en uso";
+        case ELOOP:
+            return "la ruta tiene demasiados enlaces simbólicos";
+        case EFBIG:
+            return "el archivo es demasiado grande";
+        case EPIPE:
+            return "la salida se cerró antes de terminar";
+        case ENOMEM:
+            return "no hay memoria suficiente";
+        default:
+            return std::string("error del sistema: ") + std::strerror(error);
     }
 }
 

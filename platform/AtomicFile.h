@@ -29,7 +29,7 @@ FileSystemCalls RealFileSystemCalls();
 
 // Restores the real calls when it goes out of scope.
 class ScopedFileSystemCalls {
-public:
+  public:
     explicit ScopedFileSystemCalls(const FileSystemCalls& calls) { FileSystemSeam() = calls; }
     ~ScopedFileSystemCalls() { FileSystemSeam() = RealFileSystemCalls(); }
     ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;

@@ -60,8 +60,10 @@ std::string DecodeInputText(std::string bytes) {
                 if (len == 0) break;
                 at += len;
             }
-            throw UserError("El archivo de entrada empieza con la marca de UTF-8 pero no es UTF-8 válido "
-                            "(byte " + std::to_string(at) + ").");
+            throw UserError(
+                "El archivo de entrada empieza con la marca de UTF-8 pero no es UTF-8 válido "
+                "(byte " +
+                std::to_string(at) + ").");
         }
         bytes.erase(0, 3);
         return bytes;

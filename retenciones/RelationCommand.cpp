@@ -47,7 +47,9 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (options_ended || arg == "-" || !arg.starts_with("-")) {
-            if (input) throw UsageError("Sobra el argumento \"" + std::string(arg) + "\": solo se admite una entrada.");
+            if (input)
+                throw UsageError("Sobra el argumento \"" + std::string(arg) +
+                                 "\": solo se admite una entrada.");
             input = std::string(arg);
             continue;
         }
@@ -76,7 +78,8 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         } else if (name == "-o") {
             set_once(output, TakeValue(args, i, name, inline_value), name);
         } else {
-            throw UsageError("Opción desconocida: " + std::string(arg) + ". Use --help para ver las opciones.");
+            throw UsageError("Opción desconocida: " + std::string(arg) +
+                             ". Use --help para ver las opciones.");
         }
     }
     if (!rif) throw UsageError("Falta --rif: indique el RIF del agente de retención.");

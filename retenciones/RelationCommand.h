@@ -11,7 +11,7 @@
 
 // A mistake in how the program was called: the program exits with status 2 instead of 1.
 class UsageError : public UserError {
-public:
+  public:
     using UserError::UserError;
 };
 

@@ -34,10 +34,18 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
         if (kind == 0 || kind > needs) continue;
         out.append(text.data() + plain, i - plain);
         switch (text[i]) {
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            default: out.append("&quot;"); break;
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            default:
+                out.append("&quot;");
+                break;
         }
         plain = i + 1;
     }
@@ -162,8 +170,8 @@ std::string Shown(std::string_view text) {
         std::size_t len = DecodeUtf8(text, at, cp);
         if (len == 0) {
             char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "[0x%02X]", static_cast<unsigned>(
-                                                                static_cast<unsigned char>(text[at])));
+            std::snprintf(buffer, sizeof buffer, "[0x%02X]",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[at])));
             out += buffer;
             len = 1;
         } else if (cp < 0x20 || IsForbiddenInXml(cp)) {
@@ -181,7 +189,8 @@ std::string Shown(std::string_view text) {
 void ThrowIfBad(std::string_view text, const std::string& what) {
     const TextCheck check = CheckText(text);
     switch (check.fault) {
-        case TextFault::kNone: return;
+        case TextFault::kNone:
+            return;
         case TextFault::kNotUtf8:
             throw UserError(what + " no es texto UTF-8 válido: " + Shown(text) + ".");
         case TextFault::kForbiddenChar:
@@ -215,8 +224,8 @@ void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std:
         for (int c = 0; c < table.ColCount(); ++c) {
             const std::string_view cell = table.Cell(c, r);
             if (CheckText(cell).fault == TextFault::kNone) continue;
-            ThrowIfBad(cell, "La celda de la fila " + std::to_string(r + 1) + ", columna " +
-                                 std::to_string(c + 1));
+            ThrowIfBad(cell,
+                       "La celda de la fila " + std::to_string(r + 1) + ", columna " + std::to_string(c + 1));
         }
     }
 }
@@ -228,13 +237,19 @@ std::vector<std::string> BuildRelationLines(const WithholdingsTable& table, std:
     lines.reserve(3 + static_cast<std::size_t>(table.RowCount() - 1) *
                           static_cast<std::size_t>(table.ColCount() + 2));
     std::string line;
-    GenerateRelation(table, rif, year, month, line, [&] { lines.push_back(std::move(line)); line.clear(); });
+    GenerateRelation(table, rif, year, month, line, [&] {
+        lines.push_back(std::move(line));
+        line.clear();
+    });
     return lines;
 }
 
 void WriteDetailElements(const WithholdingsTable& table, std::vector<std::string>& lines) {
     std::string line;
-    GenerateDetail(table, line, [&] { lines.push_back(std::move(line)); line.clear(); });
+    GenerateDetail(table, line, [&] {
+        lines.push_back(std::move(line));
+        line.clear();
+    });
 }
 
 void WriteRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,

@@ -107,7 +107,10 @@ void WithholdingsTable::PasteText(std::string text) {
     new_starts.reserve(starts);
     new_rows.reserve(rows);
     ScanPaste(
-        text, [&] { new_rows.push_back(Row{static_cast<std::uint32_t>(new_starts.size()), 0}); },
+        text,
+        [&] {
+            new_rows.push_back(Row{static_cast<std::uint32_t>(new_starts.size()), 0});
+        },
         [&](std::size_t offset) {
             new_starts.push_back(static_cast<std::uint32_t>(offset));
             ++new_rows.back().cells;

@@ -11,7 +11,7 @@
 // one withholding. The pasted text is kept as one buffer and every cell is a view into it, so a
 // paste of a million rows costs the text plus a few bytes per cell, and Cell() is O(1).
 class WithholdingsTable {
-public:
+  public:
     // How much one paste may hold. The defaults are what the 32-bit offsets and int counts allow;
     // tests pass small limits to reach the error paths without gigabytes of text.
     struct Limits {
@@ -44,7 +44,7 @@ public:
     // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
     void PasteText(std::string text);
 
-private:
+  private:
     struct Row {
         std::uint32_t first;  // index in starts_ of the row's first cell start
         std::int32_t cells;   // cells held; starts_[first + cells] is one past the last cell's end + 1

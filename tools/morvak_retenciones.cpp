@@ -18,7 +18,7 @@
 namespace {
 
 class StandardOutputSink : public ByteSink {
-public:
+  public:
     void Write(std::string_view bytes) override {
         while (!bytes.empty()) {
             const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -36,7 +36,8 @@ std::string ReadInput(const std::string& input) {
     int error = 0;
     auto bytes = input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error) : ReadWholeFile(input, &error);
     if (!bytes) {
-        if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + SystemErrorText(error) + ".");
+        if (input == "-")
+            throw UserError("No se pudo leer la entrada estándar: " + SystemErrorText(error) + ".");
         throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) +
                         "\": " + SystemErrorText(error) + ".");
     }

@@ -26,9 +26,20 @@ TEST(DecodeInputText, EachEncodingGivesUtf8) {
     };
     const std::vector<Case> cases = {
         {"ASCII", "A\tB\r\n1\t2", "A\tB\r\n1\t2"},
-        {"UTF-8 without mark", "Pe\xC3\xB1" "a", "Pe\xC3\xB1" "a"},
-        {"UTF-8 mark dropped", "\xEF\xBB\xBF" "A\xC3\xB1", "A\xC3\xB1"},
-        {"code page 1252", "Pe\xF1" "a \x80", "Pe\xC3\xB1" "a \xE2\x82\xAC"},
+        {"UTF-8 without mark",
+         "Pe\xC3\xB1"
+         "a",
+         "Pe\xC3\xB1"
+         "a"},
+        {"UTF-8 mark dropped",
+         "\xEF\xBB\xBF"
+         "A\xC3\xB1",
+         "A\xC3\xB1"},
+        {"code page 1252",
+         "Pe\xF1"
+         "a \x80",
+         "Pe\xC3\xB1"
+         "a \xE2\x82\xAC"},
         {"UTF-16 LE", Utf16(u"A\tñ\r\n", true), "A\t\xC3\xB1\r\n"},
         {"UTF-16 BE", Utf16(u"A\tñ\r\n", false), "A\t\xC3\xB1\r\n"},
         {"UTF-16 surrogate pair", Utf16(u"\U0001F600x", true), "\xF0\x9F\x98\x80x"},
@@ -45,18 +56,30 @@ TEST(DecodeInputText, MalformedInputIsRefusedNotGuessed) {
         std::string fragment;
     };
     const std::vector<Case> cases = {
-        {"odd UTF-16 byte count", std::string("\xFF\xFE" "A\0B", 5), "impar de bytes (5)"},
+        {"odd UTF-16 byte count",
+         std::string("\xFF\xFE"
+                     "A\0B",
+                     5),
+         "impar de bytes (5)"},
         {"lone high surrogate at the end", Utf16(u"AB", true) + std::string("\x3D\xD8", 2), "byte 6"},
-        {"high surrogate before a letter", Utf16(u"A", true) + std::string("\x3D\xD8" "B\0", 4), "byte 4"},
+        {"high surrogate before a letter",
+         Utf16(u"A", true) + std::string("\x3D\xD8"
+                                         "B\0",
+                                         4),
+         "byte 4"},
         {"lone low surrogate", Utf16(u"A", false) + std::string("\xDE\x00", 2), "byte 4"},
-        {"invalid UTF-8 after its mark", "\xEF\xBB\xBF" "ab\xFF", "byte 5"},
+        {"invalid UTF-8 after its mark",
+         "\xEF\xBB\xBF"
+         "ab\xFF",
+         "byte 5"},
     };
     for (const auto& c : cases) {
         try {
             DecodeInputText(c.bytes);
             ADD_FAILURE() << "no error: " << c.what;
         } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos)
+                << c.what << ": " << e.what();
         }
     }
 }

@@ -1,8 +1,8 @@
+#include "retenciones/Period.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "retenciones/Period.h"
 
 namespace {
 

@@ -56,7 +56,8 @@ TEST(RelationFile, SampleGivesTheExact35LineFile) {
 }
 
 TEST(RelationFile, TablesWithoutDataRowsGiveThreeLines) {
-    const Lines expected = {kDeclaration, R"(<RelacionRetencionesISLR RifAgente="" Periodo="201005">)", kRootEnd};
+    const Lines expected = {kDeclaration, R"(<RelacionRetencionesISLR RifAgente="" Periodo="201005">)",
+                            kRootEnd};
     EXPECT_EQ(BuildRelationLines(WithholdingsTable(), "", "2010", "05"), expected);
     // A header row alone is never written, so even names that are not XML names pass.
     EXPECT_EQ(BuildRelationLines(Pasted("A\t1 b\t\tC"), "", "2010", "05"), expected);
@@ -68,8 +69,8 @@ TEST(RelationFile, PeriodIsYearTextThenMonthTextUnchanged) {
     struct Case {
         std::string year, month, periodo;
     };
-    const std::vector<Case> cases = {{"2010", "05", "201005"}, {"2012", "3", "20123"}, {"2012", "", "2012"},
-                                     {"año", "x", "añox"}};
+    const std::vector<Case> cases = {
+        {"2010", "05", "201005"}, {"2012", "3", "20123"}, {"2012", "", "2012"}, {"año", "x", "añox"}};
     for (const auto& c : cases) {
         EXPECT_EQ(BuildRelationLines(WithholdingsTable(), "J1", c.year, c.month)[1],
                   "<RelacionRetencionesISLR RifAgente=\"J1\" Periodo=\"" + c.periodo + "\">");
@@ -108,7 +109,8 @@ TEST(RelationFile, WriteDetailElementsAppendsOnlyTheBlocks) {
 TEST(RelationFile, TextIsEscapedOnlyWhereNeeded) {
     const WithholdingsTable t = Pasted("A\tB\tC\r\nx & y\t<b>\"q\"</b>\tJosé Peña 'ok'");
     const Lines lines = BuildRelationLines(t, "J-1\"&<>", "2024", "1\"");
-    EXPECT_EQ(lines[1], R"(<RelacionRetencionesISLR RifAgente="J-1&quot;&amp;&lt;&gt;" Periodo="20241&quot;">)");
+    EXPECT_EQ(lines[1],
+              R"(<RelacionRetencionesISLR RifAgente="J-1&quot;&amp;&lt;&gt;" Periodo="20241&quot;">)");
     EXPECT_EQ(lines[3], "\t\t<A>x &amp; y</A>");
     EXPECT_EQ(lines[4], "\t\t<B>&lt;b&gt;\"q\"&lt;/b&gt;</B>");  // quotes stay in element content
     EXPECT_EQ(lines[5], "\t\t<C>José Peña 'ok'</C>");            // UTF-8 bytes as they are
@@ -143,16 +145,34 @@ TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
     const std::vector<Case> cases = {
         {"empty header", "A\t\tC\r\n1\t2\t3", "R", "2020", "01", {"columna 2", "vacío"}},
         {"header wider than names", "A\tB\r\n1\t2\t3", "R", "2020", "01", {"columna 3", "vacío"}},
-        {"blank in header", "A\tMonto Total\r\n1\t2", "R", "2020", "01",
+        {"blank in header",
+         "A\tMonto Total\r\n1\t2",
+         "R",
+         "2020",
+         "01",
          {"columna 2", "\"Monto Total\"", "no es un nombre de elemento XML"}},
         {"header starts with digit", "1A\r\nx", "R", "2020", "01", {"columna 1", "\"1A\""}},
         {"header with colon", "a:b\r\nx", "R", "2020", "01", {"columna 1", "\"a:b\""}},
         {"header with angle bracket", "A\t<B>\r\nx\ty", "R", "2020", "01", {"columna 2", "\"<B>\""}},
-        {"control character in a data cell", "A\tB\r\n1\t2\r\n3\tx\x01y", "R", "2020", "01",
+        {"control character in a data cell",
+         "A\tB\r\n1\t2\r\n3\tx\x01y",
+         "R",
+         "2020",
+         "01",
          {"fila 3, columna 2", "U+0001", "\"x[U+0001]y\""}},
-        {"NUL in a data cell", std::string("A\r\nx\0y", 7), "R", "2020", "01", {"fila 2, columna 1", "U+0000"}},
+        {"NUL in a data cell",
+         std::string("A\r\nx\0y", 7),
+         "R",
+         "2020",
+         "01",
+         {"fila 2, columna 1", "U+0000"}},
         {"U+FFFF in a data cell", "A\r\nx\xEF\xBF\xBF", "R", "2020", "01", {"fila 2, columna 1", "U+FFFF"}},
-        {"invalid UTF-8 in a data cell", "A\r\nPe\xF1" "a", "R", "2020", "01",
+        {"invalid UTF-8 in a data cell",
+         "A\r\nPe\xF1"
+         "a",
+         "R",
+         "2020",
+         "01",
          {"fila 2, columna 1", "UTF-8", "[0xF1]"}},
         {"control character in the RIF", "A\r\nx", "J\x02", "2020", "01", {"RIF del agente", "U+0002"}},
         {"control character in the year", "A", "R", "20\x1B", "01", {"año", "U+001B"}},

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/morvak-atomic-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -109,7 +109,8 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporary) {
     for (const auto& c : cases) {
         const std::string message = ErrorOf([&] { WriteFileAtomically(c.path, "nuevo"); });
         EXPECT_NE(message.find(c.path), std::string::npos) << c.what << ": " << message;
-        for (const auto& f : c.fragments) EXPECT_NE(message.find(f), std::string::npos) << c.what << ": " << message;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(message.find(f), std::string::npos) << c.what << ": " << message;
     }
     EXPECT_TRUE(fs::is_directory(Path("carpeta")));
     EXPECT_TRUE(fs::is_empty(Path("carpeta")));

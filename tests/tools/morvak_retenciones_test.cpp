@@ -28,12 +28,14 @@ std::string Read(const std::string& path) {
     return s.str();
 }
 
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string Fixture(const std::string& name) { return std::string(MORVAK_FIXTURES_DIR) + "/" + name; }
 
 class MorvakRetencionesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/morvak-cli-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -123,10 +125,16 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
     EXPECT_EQ(r.out, Read(Fixture("ejemplo_retenciones_J123456789_201005.xml")));
 
     // Code page 1252 text and UTF-8 text with its mark: accented letters arrive as UTF-8.
-    for (const std::string& input : {std::string("Nombre\r\nPe\xF1" "a\r\n"), std::string("\xEF\xBB\xBFNombre\r\nPe\xC3\xB1" "a\r\n")}) {
+    for (const std::string& input : {std::string("Nombre\r\nPe\xF1"
+                                                 "a\r\n"),
+                                     std::string("\xEF\xBB\xBFNombre\r\nPe\xC3\xB1"
+                                                 "a\r\n")}) {
         r = Run(kPeriod, input);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("\t\t<Nombre>Pe\xC3\xB1" "a</Nombre>\r\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\t\t<Nombre>Pe\xC3\xB1"
+                             "a</Nombre>\r\n"),
+                  std::string::npos)
+            << r.out;
     }
 }
 
@@ -171,24 +179,46 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     const std::string good = "A\tB\r\n1\t2\r\n";
     const std::vector<Case> cases = {
         {"no RIF", {"-o", "{out}"}, good, 2, "Falta --rif"},
-        {"unknown option", {"--rif", "J", "--empresa", "X", "-o", "{out}"}, good, 2, "Opción desconocida: --empresa"},
+        {"unknown option",
+         {"--rif", "J", "--empresa", "X", "-o", "{out}"},
+         good,
+         2,
+         "Opción desconocida: --empresa"},
         {"option without value", {"-o", "{out}", "--rif"}, good, 2, "Falta el valor de la opción --rif"},
         {"two inputs", {"--rif", "J", "-o", "{out}", "a", "b"}, good, 2, "Sobra el argumento"},
-        {"missing input file", {"--rif", "J", "-o", "{out}", "{dir}/no-existe.txt"}, good, 1,
+        {"missing input file",
+         {"--rif", "J", "-o", "{out}", "{dir}/no-existe.txt"},
+         good,
+         1,
          "No se pudo leer el archivo de entrada \"{dir}/no-existe.txt\": no existe"},
-        {"header is not an XML name", {"--rif", "J", "-o", "{out}"}, "A\tMonto Bs\r\n1\t2\r\n", 1,
+        {"header is not an XML name",
+         {"--rif", "J", "-o", "{out}"},
+         "A\tMonto Bs\r\n1\t2\r\n",
+         1,
          "El encabezado de la columna 2 (fila 1), \"Monto Bs\""},
-        {"control character in a cell", {"--rif", "J", "-o", "{out}"}, "A\tB\r\n1\t2\x01x\r\n", 1,
+        {"control character in a cell",
+         {"--rif", "J", "-o", "{out}"},
+         "A\tB\r\n1\t2\x01x\r\n",
+         1,
          "La celda de la fila 2, columna 2"},
-        {"lone UTF-16 surrogate", {"--rif", "J", "-o", "{out}"}, std::string("\xFF\xFE" "A\0\x00\xD8", 6), 1,
+        {"lone UTF-16 surrogate",
+         {"--rif", "J", "-o", "{out}"},
+         std::string("\xFF\xFE"
+                     "A\0\x00\xD8",
+                     6),
+         1,
          "sustituto sin pareja"},
-        {"output folder missing", {"--rif", "J", "-o", "{dir}/falta/r.xml"}, good, 1,
+        {"output folder missing",
+         {"--rif", "J", "-o", "{dir}/falta/r.xml"},
+         good,
+         1,
          "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
         {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
     };
     const std::string out = Path("salida.xml");
     auto expand = [&](std::string s) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{out}", out}, {"{dir}", dir_}}) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{out}", out}, {"{dir}", dir_}}) {
             for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
         }
         return s;
