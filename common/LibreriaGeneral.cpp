@@ -17,7 +17,10 @@ void TrimBlanks(std::string& text) {
 }
 
 void TakeToken(std::string_view& text, std::string_view delimiter, std::string_view& head) {
-    const std::size_t at = delimiter.empty() ? std::string_view::npos : text.find(delimiter);
+    // One-byte delimiters (CR, TAB: every call of the paste) go straight to the byte search.
+    const std::size_t at = delimiter.empty()       ? std::string_view::npos
+                           : delimiter.size() == 1 ? text.find(delimiter.front())
+                                                   : text.find(delimiter);
     if (at == std::string_view::npos) {
         head = text;
         text = text.substr(text.size());

@@ -1,6 +1,8 @@
 #include "common/TextEncoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -11,8 +13,9 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Decodes one strict UTF-8 sequence at `at`; returns its length, or 0 when the bytes there are invalid.
-std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& cp) {
+}  // namespace
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[at]);
     if (b0 < 0x80) {
         cp = b0;
@@ -39,8 +42,6 @@ std::size_t DecodeOne(std::string_view s, std::size_t at, char32_t& cp) {
     return len;
 }
 
-}  // namespace
-
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -62,7 +63,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t len = DecodeOne(bytes, at, cp);
+        // Runs of ASCII, the bulk of pasted data, are checked eight bytes at a time.
+        while (bytes.size() - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if (word & 0x8080808080808080ULL) break;
+            at += 8;
+        }
+        if (at == bytes.size()) break;
+        const std::size_t len = DecodeUtf8(bytes, at, cp);
         if (len == 0) return false;
         at += len;
     }
@@ -90,7 +99,7 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* offe
     out.reserve(utf8.size());
     char32_t cp;
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t len = DecodeOne(utf8, at, cp);
+        const std::size_t len = DecodeUtf8(utf8, at, cp);
         if (len == 0) {
             if (offending) offending->assign(utf8.substr(at, 1));
             return std::nullopt;

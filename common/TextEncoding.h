@@ -11,6 +11,10 @@
 // Appends the UTF-8 form of one code point (which must be a scalar value: not a surrogate, <= 0x10FFFF).
 void AppendUtf8(std::string& out, char32_t code_point);
 
+// Decodes the strict UTF-8 sequence at byte `at` (which must be inside bytes) into code_point and
+// returns its length, or returns 0 when the bytes there are not valid UTF-8.
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_point);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -1,0 +1,94 @@
+#include "retenciones/RelationCommand.h"
+
+#include <optional>
+#include <string_view>
+
+const char* const kRelationCommandHelp =
+    "Uso: morvak-retenciones --rif RIF [--mes MM] [--ano AAAA] [-o ARCHIVO] [ENTRADA]\n"
+    "\n"
+    "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de filas\n"
+    "separadas por tabuladores, tal como se copian de una hoja de cálculo: la primera fila\n"
+    "tiene los nombres de los elementos XML y cada fila siguiente es una retención.\n"
+    "\n"
+    "  --rif RIF      RIF del agente de retención (obligatorio).\n"
+    "  --mes MM       mes del período; por omisión, el mes anterior al actual.\n"
+    "  --ano AAAA     año del período; por omisión, el del mes anterior al actual.\n"
+    "  -o ARCHIVO     archivo XML a escribir; si ya existe, se reemplaza completo.\n"
+    "                 Sin -o, el XML se escribe en la salida estándar.\n"
+    "  ENTRADA        archivo con las filas; sin él, o con \"-\", se lee la entrada estándar.\n"
+    "                 Se aceptan texto Unicode (UTF-16 con marca), UTF-8 y texto de\n"
+    "                 Windows (página de códigos 1252).\n"
+    "  -h, --help     muestra esta ayuda.\n"
+    "\n"
+    "Estado de salida: 0 si el archivo se generó, 2 si la orden está mal escrita,\n"
+    "1 ante cualquier otro error.\n";
+
+namespace {
+
+// The value of a value-taking option, from "--x=VALUE" or the next argument.
+std::string TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                      std::optional<std::string_view> inline_value) {
+    if (inline_value) return std::string(*inline_value);
+    if (i + 1 >= args.size()) throw UsageError("Falta el valor de la opción " + std::string(name) + ".");
+    return args[++i];
+}
+
+}  // namespace
+
+RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int today_year, int today_month,
+                                     int today_day) {
+    RelationCommand command;
+    std::optional<std::string> rif, month, year, output, input;
+    auto set_once = [](std::optional<std::string>& slot, std::string value, std::string_view name) {
+        if (slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
+        slot = std::move(value);
+    };
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_ended || arg == "-" || !arg.starts_with("-")) {
+            if (input)
+                throw UsageError("Sobra el argumento \"" + std::string(arg) +
+                                 "\": solo se admite una entrada.");
+            input = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            command.help = true;
+            return command;
+        }
+        std::string_view name = arg;
+        std::optional<std::string_view> inline_value;
+        if (arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                inline_value = arg.substr(eq + 1);
+            }
+        }
+        if (name == "--rif") {
+            set_once(rif, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--mes") {
+            set_once(month, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--ano") {
+            set_once(year, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "-o") {
+            set_once(output, TakeValue(args, i, name, inline_value), name);
+        } else {
+            throw UsageError("Opción desconocida: " + std::string(arg) +
+                             ". Use --help para ver las opciones.");
+        }
+    }
+    if (!rif) throw UsageError("Falta --rif: indique el RIF del agente de retención.");
+    if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
+    command.rif = *rif;
+    command.period = ProposePeriod(today_year, today_month, today_day);
+    if (month) command.period.month = *month;
+    if (year) command.period.year = *year;
+    if (input) command.input = *input;
+    if (output) command.output = *output;
+    return command;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "retenciones/Period.h"
+
+// The command line of morvak-retenciones, parsed. The program itself (tools/) only does the reading
+// and writing around it, so everything a user can get wrong here is tested without running it.
+
+// A mistake in how the program was called: the program exits with status 2 instead of 1.
+class UsageError : public UserError {
+  public:
+    using UserError::UserError;
+};
+
+struct RelationCommand {
+    bool help = false;
+    std::string rif;
+    Period period;
+    std::string input = "-";  // "-" is standard input
+    std::string output;       // empty: standard output
+};
+
+// args excludes the program's name. `today` supplies the default period (the month before it).
+// Accepts "--opcion VALOR" and "--opcion=VALOR"; "--" ends the options. Throws UsageError.
+RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int today_year, int today_month,
+                                     int today_day);
+
+// The Spanish text of --help.
+extern const char* const kRelationCommandHelp;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ByteSink.h"
+#include "retenciones/WithholdingsTable.h"
+
+// The withholding relation file: an XML declaration, the root element carrying the agent's RIF and
+// the period (year text then month text), one DetalleRetencion block per data row whose elements are
+// named by the header row, and the closing tag. Texts are UTF-8; on disk every line ends in CR LF.
+
+// Throws UserError, in Spanish and naming what is wrong, when the file would not be well-formed XML:
+// a header cell that is not an element name (checked only when there are data rows, since without
+// them no element is written), or a cell or attribute text that is not UTF-8 or holds a character
+// XML 1.0 forbids (controls other than TAB, LF, CR; U+FFFE, U+FFFF).
+void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
+                      std::string_view month);
+
+// The file's lines in order, without line ends, texts escaped (& < > everywhere, " in attributes).
+// Validates first, so it throws UserError as ValidateRelation does.
+std::vector<std::string> BuildRelationLines(const WithholdingsTable& table, std::string_view rif,
+                                            std::string_view year, std::string_view month);
+
+// Appends one block per data row to lines. It trusts the table: callers validate first.
+void WriteDetailElements(const WithholdingsTable& table, std::vector<std::string>& lines);
+
+// Validates, then streams the file's exact bytes (each line plus CR LF, no byte-order mark) into sink
+// in large chunks, without holding the lines. Nothing reaches the sink when validation fails.
+void WriteRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
+                   std::string_view month, ByteSink& sink);

@@ -1,0 +1,125 @@
+#include "retenciones/WithholdingsTable.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/LibreriaGeneral.h"
+#include "common/UserError.h"
+
+namespace {
+
+// Walks the text as the paste reads it: lines at CR, trimmed, blank ones skipped, cells at TAB.
+// Calls on_row() before the cells of each kept line, on_cell(offset) for each cell's start and
+// on_row_end(offset) with the offset just past the line's end. Linear: the views only advance.
+template <typename OnRow, typename OnCell, typename OnRowEnd>
+void ScanPaste(std::string_view all, OnRow on_row, OnCell on_cell, OnRowEnd on_row_end) {
+    std::string_view rest = all;
+    std::string_view line;
+    std::string_view cell;
+    while (!rest.empty()) {
+        TakeToken(rest, "\r", line);
+        TrimBlanks(line);
+        if (line.empty()) continue;
+        on_row();
+        const std::size_t line_end = static_cast<std::size_t>(line.data() - all.data()) + line.size();
+        while (!line.empty()) {
+            TakeToken(line, "\t", cell);
+            on_cell(static_cast<std::size_t>(cell.data() - all.data()));
+        }
+        on_row_end(line_end);
+    }
+}
+
+}  // namespace
+
+std::string_view WithholdingsTable::Cell(int col, int row) const {
+    if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (col >= r.cells) return {};
+    const std::uint32_t begin = starts_[r.first + static_cast<std::uint32_t>(col)];
+    const std::uint32_t end = starts_[r.first + static_cast<std::uint32_t>(col) + 1] - 1;
+    return std::string_view(text_.data() + begin, end - begin);
+}
+
+void WithholdingsTable::SetColCount(int count) {
+    count = std::max(count, 1);
+    if (count < col_count_) {
+        for (Row& r : rows_) r.cells = std::min(r.cells, count);
+    }
+    col_count_ = count;
+}
+
+void WithholdingsTable::SetRowCount(int count) {
+    count = std::max(count, 1);
+    if (static_cast<std::size_t>(count) < rows_.size()) rows_.resize(static_cast<std::size_t>(count));
+    row_count_ = count;
+}
+
+void WithholdingsTable::ClearGrid() {
+    // Give the memory back: the table may have held a paste of many megabytes.
+    text_ = std::string();
+    starts_ = std::vector<std::uint32_t>();
+    rows_ = std::vector<Row>();
+    col_count_ = 1;
+    row_count_ = 1;
+}
+
+void WithholdingsTable::PasteText(std::string text) {
+    ClearGrid();
+    if (text.size() > limits_.max_text_bytes) {
+        throw UserError("El texto pegado es demasiado grande (" + std::to_string(text.size()) +
+                        " bytes); la tabla admite hasta " + std::to_string(limits_.max_text_bytes) +
+                        " bytes. No se pegó nada.");
+    }
+
+    // First pass: count rows, cells and the widest line, so that limits are checked before anything is
+    // kept and the index is allocated once, at its exact size.
+    std::size_t rows = 0;
+    std::size_t starts = 0;
+    std::size_t widest = 0;
+    std::size_t cells_in_line = 0;
+    ScanPaste(
+        text,
+        [&] {
+            if (rows == static_cast<std::size_t>(limits_.max_rows)) {
+                throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
+                                " filas; la tabla no admite más. No se pegó nada.");
+            }
+            ++rows;
+            cells_in_line = 0;
+        },
+        [&](std::size_t) {
+            if (cells_in_line == static_cast<std::size_t>(limits_.max_cols)) {
+                throw UserError("La fila " + std::to_string(rows) + " del texto pegado tiene más de " +
+                                std::to_string(limits_.max_cols) +
+                                " columnas; la tabla no admite más. No se pegó nada.");
+            }
+            ++cells_in_line;
+            ++starts;
+        },
+        [&](std::size_t) {
+            ++starts;
+            widest = std::max(widest, cells_in_line);
+        });
+
+    std::vector<std::uint32_t> new_starts;
+    std::vector<Row> new_rows;
+    new_starts.reserve(starts);
+    new_rows.reserve(rows);
+    ScanPaste(
+        text,
+        [&] {
+            new_rows.push_back(Row{static_cast<std::uint32_t>(new_starts.size()), 0});
+        },
+        [&](std::size_t offset) {
+            new_starts.push_back(static_cast<std::uint32_t>(offset));
+            ++new_rows.back().cells;
+        },
+        [&](std::size_t line_end) { new_starts.push_back(static_cast<std::uint32_t>(line_end + 1)); });
+
+    text_ = std::move(text);
+    starts_ = std::move(new_starts);
+    rows_ = std::move(new_rows);
+    row_count_ = std::max<int>(1, static_cast<int>(rows));
+    col_count_ = std::max<int>(1, static_cast<int>(widest));
+}

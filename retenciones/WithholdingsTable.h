@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The withholdings: a rectangle of text cells, row 0 naming the XML elements and every further row
+// one withholding. The pasted text is kept as one buffer and every cell is a view into it, so a
+// paste of a million rows costs the text plus a few bytes per cell, and Cell() is O(1).
+class WithholdingsTable {
+  public:
+    // How much one paste may hold. The defaults are what the 32-bit offsets and int counts allow;
+    // tests pass small limits to reach the error paths without gigabytes of text.
+    struct Limits {
+        std::size_t max_text_bytes = std::numeric_limits<std::uint32_t>::max() - 1;
+        int max_rows = std::numeric_limits<int>::max();
+        int max_cols = std::numeric_limits<int>::max();
+    };
+
+    WithholdingsTable() = default;
+    explicit WithholdingsTable(Limits limits) : limits_(limits) {}
+
+    int ColCount() const { return col_count_; }
+    int RowCount() const { return row_count_; }
+
+    // The empty text for a cell never written since the last clear, and for any (col, row) outside
+    // the table. The view stays valid until the table next changes.
+    std::string_view Cell(int col, int row) const;
+
+    // A value below 1 gives 1; growing adds empty cells. Shrinking drops the cells that fall outside,
+    // so they read empty if the table grows again.
+    void SetColCount(int count);
+    void SetRowCount(int count);
+
+    // Empties every cell and shrinks the table to 1 x 1.
+    void ClearGrid();
+
+    // The paste over a given text: clears the table, then fills it from text. Lines end at CR; each
+    // line is trimmed of blanks, blank lines take no row, and the rest splits into cells at TAB.
+    // Bytes are kept as they are (a NUL or any other control character stays in its cell).
+    // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
+    void PasteText(std::string text);
+
+  private:
+    struct Row {
+        std::uint32_t first;  // index in starts_ of the row's first cell start
+        std::int32_t cells;   // cells held; starts_[first + cells] is one past the last cell's end + 1
+    };
+
+    Limits limits_;
+    int col_count_ = 1;
+    int row_count_ = 1;
+    std::string text_;
+    // For each pasted row: the offset of each cell, then the offset just past the row's end plus one.
+    // A cell ends one byte (its TAB) before the next one starts, so the end needs no entry of its own.
+    std::vector<std::uint32_t> starts_;
+    std::vector<Row> rows_;
+};

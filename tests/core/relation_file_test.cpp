@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/WithholdingsTable.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+WithholdingsTable Pasted(const std::string& text) {
+    WithholdingsTable t;
+    t.PasteText(text);
+    return t;
+}
+
+std::string Bytes(const WithholdingsTable& t, std::string_view rif, std::string_view year,
+                  std::string_view month) {
+    StringSink sink;
+    WriteRelation(t, rif, year, month, sink);
+    return sink.text;
+}
+
+const std::string kDeclaration = R"(<?xml version="1.0" encoding="utf-8" ?>)";
+const std::string kRootEnd = "</RelacionRetencionesISLR>";
+
+TEST(RelationFile, SampleGivesTheExact35LineFile) {
+    const WithholdingsTable t = Pasted(ReadFixture("ejemplo_retenciones.txt"));
+    const std::string expected = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Bytes(t, "J123456789", "2010", "05"), expected);
+
+    const Lines lines = BuildRelationLines(t, "J123456789", "2010", "05");
+    ASSERT_EQ(lines.size(), 35u);
+    EXPECT_EQ(lines[0], kDeclaration);
+    EXPECT_EQ(lines[0].size(), 39u);
+    EXPECT_EQ(lines[1], R"(<RelacionRetencionesISLR RifAgente="J123456789" Periodo="201005">)");
+    EXPECT_EQ(lines[3], "\t\t<RifRetenido>v123456789</RifRetenido>");
+    EXPECT_EQ(lines[34], kRootEnd);
+    // The bytes are the lines, each followed by CR LF, and nothing else.
+    std::string joined;
+    for (const auto& line : lines) joined += line + "\r\n";
+    EXPECT_EQ(joined, expected);
+}
+
+TEST(RelationFile, TablesWithoutDataRowsGiveThreeLines) {
+    const Lines expected = {kDeclaration, R"(<RelacionRetencionesISLR RifAgente="" Periodo="201005">)",
+                            kRootEnd};
+    EXPECT_EQ(BuildRelationLines(WithholdingsTable(), "", "2010", "05"), expected);
+    // A header row alone is never written, so even names that are not XML names pass.
+    EXPECT_EQ(BuildRelationLines(Pasted("A\t1 b\t\tC"), "", "2010", "05"), expected);
+    EXPECT_EQ(Bytes(WithholdingsTable(), "", "2010", "05"),
+              kDeclaration + "\r\n" + expected[1] + "\r\n" + kRootEnd + "\r\n");
+}
+
+TEST(RelationFile, PeriodIsYearTextThenMonthTextUnchanged) {
+    struct Case {
+        std::string year, month, periodo;
+    };
+    const std::vector<Case> cases = {
+        {"2010", "05", "201005"}, {"2012", "3", "20123"}, {"2012", "", "2012"}, {"año", "x", "añox"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildRelationLines(WithholdingsTable(), "J1", c.year, c.month)[1],
+                  "<RelacionRetencionesISLR RifAgente=\"J1\" Periodo=\"" + c.periodo + "\">");
+    }
+}
+
+TEST(RelationFile, EveryBlockHasOneElementPerColumn) {
+    const WithholdingsTable t = Pasted("A\tB\tC\r\n1\r\n\t\t4\t5\r\n");
+    const Lines lines = BuildRelationLines(t, "R", "2020", "01");
+    const Lines expected = {
+        kDeclaration,
+        R"(<RelacionRetencionesISLR RifAgente="R" Periodo="202001">)",
+        "\t<DetalleRetencion>",
+        "\t\t<A>1</A>",
+        "\t\t<B></B>",
+        "\t\t<C></C>",
+        "\t</DetalleRetencion>",
+        "\t<DetalleRetencion>",
+        "\t\t<A>4</A>",
+        "\t\t<B>5</B>",
+        "\t\t<C></C>",
+        "\t</DetalleRetencion>",
+        kRootEnd,
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.size(), 3u + (3u - 1u) * (3u + 2u));
+}
+
+TEST(RelationFile, WriteDetailElementsAppendsOnlyTheBlocks) {
+    Lines lines = {"before"};
+    WriteDetailElements(Pasted("A\r\nx\r\ny"), lines);
+    EXPECT_EQ(lines, (Lines{"before", "\t<DetalleRetencion>", "\t\t<A>x</A>", "\t</DetalleRetencion>",
+                            "\t<DetalleRetencion>", "\t\t<A>y</A>", "\t</DetalleRetencion>"}));
+}
+
+TEST(RelationFile, TextIsEscapedOnlyWhereNeeded) {
+    const WithholdingsTable t = Pasted("A\tB\tC\r\nx & y\t<b>\"q\"</b>\tJosé Peña 'ok'");
+    const Lines lines = BuildRelationLines(t, "J-1\"&<>", "2024", "1\"");
+    EXPECT_EQ(lines[1],
+              R"(<RelacionRetencionesISLR RifAgente="J-1&quot;&amp;&lt;&gt;" Periodo="20241&quot;">)");
+    EXPECT_EQ(lines[3], "\t\t<A>x &amp; y</A>");
+    EXPECT_EQ(lines[4], "\t\t<B>&lt;b&gt;\"q\"&lt;/b&gt;</B>");  // quotes stay in element content
+    EXPECT_EQ(lines[5], "\t\t<C>José Peña 'ok'</C>");            // UTF-8 bytes as they are
+}
+
+TEST(RelationFile, LfInsideACellStaysAsItsByte) {
+    const WithholdingsTable t = Pasted("A\tB\nx\ty");  // LF-only text: one row, "B\nx" a header cell
+    EXPECT_EQ(t.RowCount(), 1);
+    const WithholdingsTable data = Pasted("A\r\nx\ny\r\n");
+    EXPECT_NE(Bytes(data, "R", "2020", "01").find("\t\t<A>x\ny</A>\r\n"), std::string::npos);
+}
+
+TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {
+    std::string text = "Rif\tMonto\r\n";
+    for (int i = 0; i < 5000; ++i) text += "V" + std::to_string(i) + "\t" + std::to_string(i * 7) + ".50\r\n";
+    const WithholdingsTable t = Pasted(text);
+    std::string joined;
+    for (const auto& line : BuildRelationLines(t, "J9", "2021", "12")) joined += line + "\r\n";
+    const std::string bytes = Bytes(t, "J9", "2021", "12");
+    EXPECT_GT(bytes.size(), 200000u);  // several chunks
+    EXPECT_EQ(bytes, joined);
+    EXPECT_EQ(bytes.substr(0, 5), "<?xml");  // no byte-order mark
+}
+
+TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
+    struct Case {
+        const char* what;
+        std::string table;
+        std::string rif, year, month;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Case> cases = {
+        {"empty header", "A\t\tC\r\n1\t2\t3", "R", "2020", "01", {"columna 2", "vacío"}},
+        {"header wider than names", "A\tB\r\n1\t2\t3", "R", "2020", "01", {"columna 3", "vacío"}},
+        {"blank in header",
+         "A\tMonto Total\r\n1\t2",
+         "R",
+         "2020",
+         "01",
+         {"columna 2", "\"Monto Total\"", "no es un nombre de elemento XML"}},
+        {"header starts with digit", "1A\r\nx", "R", "2020", "01", {"columna 1", "\"1A\""}},
+        {"header with colon", "a:b\r\nx", "R", "2020", "01", {"columna 1", "\"a:b\""}},
+        {"header with angle bracket", "A\t<B>\r\nx\ty", "R", "2020", "01", {"columna 2", "\"<B>\""}},
+        {"control character in a data cell",
+         "A\tB\r\n1\t2\r\n3\tx\x01y",
+         "R",
+         "2020",
+         "01",
+         {"fila 3, columna 2", "U+0001", "\"x[U+0001]y\""}},
+        {"NUL in a data cell",
+         std::string("A\r\nx\0y", 7),
+         "R",
+         "2020",
+         "01",
+         {"fila 2, columna 1", "U+0000"}},
+        {"U+FFFF in a data cell", "A\r\nx\xEF\xBF\xBF", "R", "2020", "01", {"fila 2, columna 1", "U+FFFF"}},
+        {"invalid UTF-8 in a data cell",
+         "A\r\nPe\xF1"
+         "a",
+         "R",
+         "2020",
+         "01",
+         {"fila 2, columna 1", "UTF-8", "[0xF1]"}},
+        {"control character in the RIF", "A\r\nx", "J\x02", "2020", "01", {"RIF del agente", "U+0002"}},
+        {"control character in the year", "A", "R", "20\x1B", "01", {"año", "U+001B"}},
+        {"control character in the month", "A", "R", "2020", "0\x7", {"mes", "U+0007"}},
+    };
+    for (const auto& c : cases) {
+        const WithholdingsTable t = Pasted(c.table);
+        StringSink sink;
+        try {
+            WriteRelation(t, c.rif, c.year, c.month, sink);
+            ADD_FAILURE() << "no error: " << c.what;
+        } catch (const UserError& e) {
+            for (const auto& f : c.fragments) {
+                EXPECT_NE(std::string(e.what()).find(f), std::string::npos) << c.what << ": " << e.what();
+            }
+        }
+        EXPECT_TRUE(sink.text.empty()) << c.what;
+        EXPECT_THROW(BuildRelationLines(t, c.rif, c.year, c.month), UserError) << c.what;
+    }
+}
+
+TEST(RelationFile, AllowedTextPassesValidation) {
+    // TAB and LF are allowed XML characters; accented names are XML names.
+    const WithholdingsTable t = Pasted("Año\t_x-1.b\tÑandú\r\na\tb\nc\tZ\xE2\x82\xAC");
+    EXPECT_NO_THROW(ValidateRelation(t, "J\t1", "2020", "01"));
+}
+
+}  // namespace

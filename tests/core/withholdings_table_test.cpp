@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "retenciones/WithholdingsTable.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every cell of the table, row by row, over the whole column count.
+Rows AllCells(const WithholdingsTable& t) {
+    Rows rows;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < t.ColCount(); ++c) rows.back().emplace_back(t.Cell(c, r));
+    }
+    return rows;
+}
+
+TEST(WithholdingsTable, StartsAsOneEmptyCell) {
+    WithholdingsTable t;
+    EXPECT_EQ(t.ColCount(), 1);
+    EXPECT_EQ(t.RowCount(), 1);
+    EXPECT_EQ(t.Cell(0, 0), "");
+}
+
+TEST(WithholdingsTable, SamplePasteGivesSixColumnsFiveRows) {
+    WithholdingsTable t;
+    t.PasteText(ReadFixture("ejemplo_retenciones.txt"));
+    ASSERT_EQ(t.ColCount(), 6);
+    ASSERT_EQ(t.RowCount(), 5);
+    const std::vector<std::string> header = {"RifRetenido",    "NumeroFactura",  "NumeroControl",
+                                             "CodigoConcepto", "MontoOperacion", "PorcentajeRetencion"};
+    EXPECT_EQ(AllCells(t)[0], header);
+    EXPECT_EQ(t.Cell(2, 1), "00000001");
+    EXPECT_EQ(t.Cell(2, 2), "na");
+    EXPECT_EQ(t.Cell(5, 4), "15");
+}
+
+struct PasteCase {
+    const char* what;
+    std::string text;
+    Rows cells;  // the whole rectangle, empty cells included
+};
+
+TEST(WithholdingsTable, PasteSplitsTrimsAndSkipsAsSpreadsheetsCopy) {
+    const std::vector<PasteCase> cases = {
+        {"empty text", "", {{""}}},
+        {"blank lines only", " \r\n\t\r\n\r\n", {{""}}},
+        {"no CR: one row", "a\tb", {{"a", "b"}}},
+        {"LF-only line ends: one row, LFs stay in cells", "h1\th2\nv1\tv2\n", {{"h1", "h2\nv1", "v2"}}},
+        {"line of TABs between data lines is skipped",
+         "a\tb\r\n\t\t\t\r\nc\td\r\n",
+         {{"a", "b"}, {"c", "d"}}},
+        {"leading empty cells shift left", "a\tb\tc\r\n\t\tx\ty\r\n", {{"a", "b", "c"}, {"x", "y", ""}}},
+        {"short line: remaining cells read empty",
+         "a\tb\tc\td\r\n1\t2\r\n",
+         {{"a", "b", "c", "d"}, {"1", "2", "", ""}}},
+        {"long line widens the table", "a\tb\r\n1\t2\t3\r\n", {{"a", "b", ""}, {"1", "2", "3"}}},
+        {"trailing TABs do not widen", "a\tb\r\n1\t\t\r\n", {{"a", "b"}, {"1", ""}}},
+        {"inner empty cell", "a\t\tb", {{"a", "", "b"}}},
+        {"ends trimmed, spaces at inner TABs kept", " a\t b \tc \r\n", {{"a", " b ", "c"}}},
+        {"no-break space is not a blank", "\xC2\xA0x\ty", {{"\xC2\xA0x", "y"}}},
+        {"double quotes mean nothing", "\"a\tb\"\"", {{"\"a", "b\"\""}}},
+        {"NUL inside a cell is kept, not cut", std::string("a\0b\tc", 5), {{std::string("a\0b", 3), "c"}}},
+        {"final CR LF takes no row", "a\r\nb\r\n", {{"a"}, {"b"}}},
+    };
+    for (const auto& c : cases) {
+        WithholdingsTable t;
+        t.PasteText(c.text);
+        EXPECT_EQ(AllCells(t), c.cells) << c.what;
+    }
+}
+
+TEST(WithholdingsTable, CellsAreViewsIntoOneBuffer) {
+    WithholdingsTable t;
+    t.PasteText("ab\tcd\r\nef\tgh");
+    // Neighbouring cells sit one TAB apart in the same buffer: no cell owns a copy.
+    EXPECT_EQ(t.Cell(0, 0).data() + 3, t.Cell(1, 0).data());
+    EXPECT_EQ(t.Cell(1, 0).data() + 4, t.Cell(0, 1).data());
+}
+
+TEST(WithholdingsTable, SecondPasteReplacesEverything) {
+    WithholdingsTable t;
+    t.PasteText("a\tb\tc\r\n1\t2\t3\r\n4\t5\t6");
+    t.PasteText("x\r\n");
+    EXPECT_EQ(AllCells(t), (Rows{{"x"}}));
+    EXPECT_EQ(t.Cell(1, 1), "");
+    EXPECT_EQ(t.Cell(2, 2), "");
+    t.PasteText("");
+    EXPECT_EQ(AllCells(t), (Rows{{""}}));
+}
+
+TEST(WithholdingsTable, ResizingRules) {
+    WithholdingsTable t;
+    t.PasteText("a\tb\tc\r\n1\t2\t3");
+    t.SetColCount(0);
+    t.SetRowCount(-5);
+    EXPECT_EQ(t.ColCount(), 1);
+    EXPECT_EQ(t.RowCount(), 1);
+    EXPECT_EQ(t.Cell(0, 0), "a");
+    // Cells that fell outside read empty when the table grows again.
+    t.SetColCount(4);
+    t.SetRowCount(3);
+    EXPECT_EQ(AllCells(t), (Rows{{"a", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}}));
+
+    t.ClearGrid();
+    EXPECT_EQ(t.ColCount(), 1);
+    EXPECT_EQ(t.RowCount(), 1);
+    t.SetColCount(3);
+    t.SetRowCount(2);
+    EXPECT_EQ(AllCells(t), (Rows{{"", "", ""}, {"", "", ""}}));
+}
+
+TEST(WithholdingsTable, CellOutsideTheTableIsEmpty) {
+    WithholdingsTable t;
+    t.PasteText("a\tb");
+    EXPECT_EQ(t.Cell(-1, 0), "");
+    EXPECT_EQ(t.Cell(0, -1), "");
+    EXPECT_EQ(t.Cell(2, 0), "");
+    EXPECT_EQ(t.Cell(0, 1), "");
+}
+
+TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
+    struct Case {
+        WithholdingsTable::Limits limits;
+        std::string text;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {{9, 100, 100}, "a\tb\r\nc\td\r\n", "demasiado grande (10 bytes)"},
+        {{100, 2, 100}, "a\r\nb\r\nc\r\n", "más de 2 filas"},
+        {{100, 100, 2}, "a\tb\r\nc\td\te\r\n", "La fila 2 del texto pegado tiene más de 2 columnas"},
+    };
+    for (const auto& c : cases) {
+        WithholdingsTable t(c.limits);
+        t.PasteText("o\tc");
+        try {
+            t.PasteText(c.text);
+            ADD_FAILURE() << "no error for " << c.fragment;
+        } catch (const UserError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+        // Nothing half-pasted and nothing of the old paste: the table is cleared.
+        EXPECT_EQ(AllCells(t), (Rows{{""}})) << c.fragment;
+    }
+    // Exactly at the limits the paste goes through.
+    WithholdingsTable t({12, 2, 3});
+    t.PasteText("a\tb\tc\r\nd\te\r\n");
+    EXPECT_EQ(AllCells(t), (Rows{{"a", "b", "c"}, {"d", "e", ""}}));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "platform/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morvak-atomic-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The message of the UserError that f throws, or a failure.
+    template <typename F>
+    static std::string ErrorOf(F f) {
+        try {
+            f();
+        } catch (const UserError& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no UserError";
+        return {};
+    }
+
+    std::string dir_;
+};
+
+TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
+    const std::string target = Path("salida.xml");
+    WriteFileAtomically(target, std::string("uno\r\ndos\r\n\0fin", 14));
+    EXPECT_EQ(Read(target), std::string("uno\r\ndos\r\n\0fin", 14));
+    WriteFileAtomically(target, "corto");
+    EXPECT_EQ(Read(target), "corto");  // nothing of the longer old content is left
+    EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"});
+
+    WriteFileAtomically(target, [](ByteSink& sink) {
+        sink.Write("a");
+        sink.Write("");
+        sink.Write("bc");
+    });
+    EXPECT_EQ(Read(target), "abc");
+}
+
+TEST_F(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
+    const std::string target = Path("f.xml");
+    Put(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    WriteFileAtomically(target, "new");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTest, RelativePathIsNamedInFullInMessages) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const std::string message = ErrorOf([] { WriteFileAtomically("no-existe/x.xml", "x"); });
+    fs::current_path(before);
+    EXPECT_NE(message.find("\"" + fs::canonical(dir_).string() + "/no-existe/x.xml\""), std::string::npos)
+        << message;
+}
+
+TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporary) {
+    const std::string target = Path("datos.xml");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string fragments[2];
+    };
+    const std::vector<Case> cases = {
+        {"missing folder", Path("falta/datos.xml"), {"No se pudo crear el archivo", "no existe"}},
+        {"target is a folder", Path("carpeta"), {"\"" + Path("carpeta") + "\"", "es una carpeta"}},
+    };
+    fs::create_directory(Path("carpeta"));
+    Put(target, "contenido anterior");
+    for (const auto& c : cases) {
+        const std::string message = ErrorOf([&] { WriteFileAtomically(c.path, "nuevo"); });
+        EXPECT_NE(message.find(c.path), std::string::npos) << c.what << ": " << message;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(message.find(f), std::string::npos) << c.what << ": " << message;
+    }
+    EXPECT_TRUE(fs::is_directory(Path("carpeta")));
+    EXPECT_TRUE(fs::is_empty(Path("carpeta")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"carpeta", "datos.xml"}));
+}
+
+// Injected failures. The write fault lets the first call through halfway so the temporary file really
+// holds part of the new content when the failure comes.
+int g_writes = 0;
+ssize_t WriteHalfThenDiskFull(int fd, const void* data, size_t size) {
+    if (g_writes++ == 0) return ::write(fd, data, size / 2 + 1);
+    errno = ENOSPC;
+    return -1;
+}
+int FailFsync(int) {
+    errno = EIO;
+    return -1;
+}
+int FailRename(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+int FailOpen(const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+}
+
+TEST_F(AtomicFileTest, InjectedFaultsLeaveTheOldFileWholeAndReportThePath) {
+    struct Case {
+        const char* what;
+        FileSystemCalls calls;
+        std::string fragment;
+    };
+    FileSystemCalls disk_full = RealFileSystemCalls(), bad_fsync = disk_full, bad_rename = disk_full,
+                    no_temp = disk_full;
+    disk_full.write = WriteHalfThenDiskFull;
+    bad_fsync.fsync = FailFsync;
+    bad_rename.rename = FailRename;
+    no_temp.open = FailOpen;
+    const std::vector<Case> cases = {
+        {"disk full mid-write", disk_full, "No se pudo escribir el archivo"},
+        {"flush fails", bad_fsync, "No se pudo escribir el archivo"},
+        {"rename fails", bad_rename, "No se pudo reemplazar el archivo"},
+        {"temporary file cannot be created", no_temp, "No se pudo crear el archivo"},
+    };
+    const std::string target = Path("RETENCIONES_SENIAT.XML");
+    const std::string old_content(100000, 'o');
+    const std::string new_content(300000, 'n');
+    for (const auto& c : cases) {
+        Put(target, old_content);
+        g_writes = 0;
+        std::string message;
+        {
+            ScopedFileSystemCalls injected(c.calls);
+            message = ErrorOf([&] { WriteFileAtomically(target, new_content); });
+        }
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(Read(target), old_content) << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"}) << c.what;
+    }
+    // A failure when no file existed leaves none behind.
+    fs::remove(target);
+    {
+        ScopedFileSystemCalls injected(disk_full);
+        g_writes = 0;
+        const std::string message = ErrorOf([&] { WriteFileAtomically(target, new_content); });
+        EXPECT_NE(message.find("no queda espacio en el disco"), std::string::npos) << message;
+        EXPECT_NE(message.find("No se creó ningún archivo"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(Names().empty());
+    // And the real calls are back.
+    WriteFileAtomically(target, "ok");
+    EXPECT_EQ(Read(target), "ok");
+}
+
+TEST_F(AtomicFileTest, ProducerErrorCancelsTheWriteUnchanged) {
+    const std::string target = Path("x.xml");
+    Put(target, "viejo");
+    const std::string message = ErrorOf([&] {
+        WriteFileAtomically(target, [](ByteSink& sink) {
+            sink.Write("medio archivo");
+            throw UserError("La celda no sirve.");
+        });
+    });
+    EXPECT_EQ(message, "La celda no sirve.");
+    EXPECT_EQ(Read(target), "viejo");
+    EXPECT_EQ(Names(), std::vector<std::string>{"x.xml"});
+}
+
+TEST_F(AtomicFileTest, ReadWholeFile) {
+    const std::string bytes(200001, '\xF1');
+    Put(Path("a"), bytes);
+    EXPECT_EQ(ReadWholeFile(Path("a")), bytes);
+    Put(Path("vacio"), "");
+    EXPECT_EQ(ReadWholeFile(Path("vacio")), "");
+    int error = 0;
+    EXPECT_FALSE(ReadWholeFile(Path("no-existe"), &error).has_value());
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(ReadWholeFile(dir_, &error).has_value());
+    EXPECT_EQ(error, EISDIR);
+}
+
+}  // namespace

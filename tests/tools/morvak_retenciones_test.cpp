@@ -1,0 +1,245 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Fixture(const std::string& name) { return std::string(MORVAK_FIXTURES_DIR) + "/" + name; }
+
+class MorvakRetencionesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morvak-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::create_directory(Path("io"));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs the program as a user would, with stdin_bytes on its standard input.
+    Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "") {
+        const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
+        Put(in, stdin_bytes);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones";
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid;
+        Outcome outcome;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << program;
+            return outcome;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = Read(out);
+        outcome.err = Read(err);
+        return outcome;
+    }
+
+    // The files the program left in the test folder, besides the io folder.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            if (e.path().filename() != "io") names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+const std::vector<std::string> kPeriod = {"--rif", "J123456789", "--mes", "05", "--ano", "2010"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
+    const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    const std::string target = Path("RETENCIONES_SENIAT.XML");
+    Put(target, std::string(5000, 'x'));  // a longer old file is replaced whole
+
+    Outcome r = Run(With(kPeriod, {"-o", target, Fixture("ejemplo_retenciones.txt")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Read(target), expected);
+    EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
+
+    // Standard input to standard output, with and without "-".
+    const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
+    r = Run(kPeriod, sample);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    r = Run(With(kPeriod, {"-"}), sample);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
+    // The sample saved as "Unicode text" (UTF-16 LE with its mark) gives the same file.
+    const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : sample) utf16 += std::string{c, '\0'};
+    Outcome r = Run(kPeriod, utf16);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Read(Fixture("ejemplo_retenciones_J123456789_201005.xml")));
+
+    // Code page 1252 text and UTF-8 text with its mark: accented letters arrive as UTF-8.
+    for (const std::string& input : {std::string("Nombre\r\nPe\xF1"
+                                                 "a\r\n"),
+                                     std::string("\xEF\xBB\xBFNombre\r\nPe\xC3\xB1"
+                                                 "a\r\n")}) {
+        r = Run(kPeriod, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\t\t<Nombre>Pe\xC3\xB1"
+                             "a</Nombre>\r\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    int year = today.tm_year + 1900, month = today.tm_mon;  // tm_mon counts from 0: this is the month before
+    if (month == 0) month = 12, --year;
+    char periodo[32];
+    std::snprintf(periodo, sizeof periodo, "Periodo=\"%d%02d\"", year, month);
+
+    const Outcome r = Run({"--rif", "J1"}, "A\r\n1\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(periodo), std::string::npos) << r.out;
+}
+
+TEST_F(MorvakRetencionesTest, EscapedOutputIsWellFormedXml) {
+    if (!fs::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    const std::string target = Path("r.xml");
+    const Outcome r = Run({"--rif", "J\"<&>", "--mes", "1\"", "--ano", "2024", "-o", target},
+                          "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::system(("/usr/bin/xmllint --noout '" + target + "'").c_str()), 0) << Read(target);
+}
+
+TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
+    const Outcome r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Uso: morvak-retenciones --rif RIF"), std::string::npos);
+    EXPECT_NE(r.out.find("mes anterior"), std::string::npos);
+}
+
+TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // "{out}" stands for the existing output file
+        std::string input;
+        int status;
+        std::string fragment;
+    };
+    const std::string good = "A\tB\r\n1\t2\r\n";
+    const std::vector<Case> cases = {
+        {"no RIF", {"-o", "{out}"}, good, 2, "Falta --rif"},
+        {"unknown option",
+         {"--rif", "J", "--empresa", "X", "-o", "{out}"},
+         good,
+         2,
+         "Opción desconocida: --empresa"},
+        {"option without value", {"-o", "{out}", "--rif"}, good, 2, "Falta el valor de la opción --rif"},
+        {"two inputs", {"--rif", "J", "-o", "{out}", "a", "b"}, good, 2, "Sobra el argumento"},
+        {"missing input file",
+         {"--rif", "J", "-o", "{out}", "{dir}/no-existe.txt"},
+         good,
+         1,
+         "No se pudo leer el archivo de entrada \"{dir}/no-existe.txt\": no existe"},
+        {"header is not an XML name",
+         {"--rif", "J", "-o", "{out}"},
+         "A\tMonto Bs\r\n1\t2\r\n",
+         1,
+         "El encabezado de la columna 2 (fila 1), \"Monto Bs\""},
+        {"control character in a cell",
+         {"--rif", "J", "-o", "{out}"},
+         "A\tB\r\n1\t2\x01x\r\n",
+         1,
+         "La celda de la fila 2, columna 2"},
+        {"lone UTF-16 surrogate",
+         {"--rif", "J", "-o", "{out}"},
+         std::string("\xFF\xFE"
+                     "A\0\x00\xD8",
+                     6),
+         1,
+         "sustituto sin pareja"},
+        {"output folder missing",
+         {"--rif", "J", "-o", "{dir}/falta/r.xml"},
+         good,
+         1,
+         "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
+        {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
+    };
+    const std::string out = Path("salida.xml");
+    auto expand = [&](std::string s) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{out}", out}, {"{dir}", dir_}}) {
+            for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+        }
+        return s;
+    };
+    for (const auto& c : cases) {
+        Put(out, "archivo anterior");
+        std::vector<std::string> args;
+        for (const auto& a : c.args) args.push_back(expand(a));
+        const Outcome r = Run(args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(expand(c.fragment)), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_TRUE(r.err.starts_with("morvak-retenciones: ")) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(Read(out), "archivo anterior") << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"}) << c.what;
+    }
+    // Without -o, a bad table writes nothing to standard output either.
+    const Outcome r = Run({"--rif", "J"}, "A\t\r\n1\t2\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

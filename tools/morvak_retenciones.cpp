@@ -1,0 +1,93 @@
+// morvak-retenciones: the withholdings window's paste and export, for scripts.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "platform/AtomicFile.h"
+#include "retenciones/InputText.h"
+#include "retenciones/RelationCommand.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/WithholdingsTable.h"
+
+namespace {
+
+class StandardOutputSink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                throw UserError("No se pudo escribir en la salida estándar: " +
+                                SystemErrorText(n < 0 ? errno : EIO) + ".");
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+};
+
+std::string ReadInput(const std::string& input) {
+    int error = 0;
+    auto bytes = input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error) : ReadWholeFile(input, &error);
+    if (!bytes) {
+        if (input == "-")
+            throw UserError("No se pudo leer la entrada estándar: " + SystemErrorText(error) + ".");
+        throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) +
+                        "\": " + SystemErrorText(error) + ".");
+    }
+    return std::move(*bytes);
+}
+
+int Run(const std::vector<std::string>& args) {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const RelationCommand command =
+        ParseRelationCommand(args, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    if (command.help) {
+        std::fputs(kRelationCommandHelp, stdout);
+        return 0;
+    }
+
+    WithholdingsTable table;
+    table.PasteText(DecodeInputText(ReadInput(command.input)));
+    const Period& period = command.period;
+    if (command.output.empty()) {
+        StandardOutputSink sink;
+        WriteRelation(table, command.rif, period.year, period.month, sink);
+    } else {
+        WriteFileAtomically(command.output, [&](ByteSink& sink) {
+            WriteRelation(table, command.rif, period.year, period.month, sink);
+        });
+    }
+    return 0;
+}
+
+int Report(const char* message, int status) {
+    std::fprintf(stderr, "morvak-retenciones: %s\n", message);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe must be an error we report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        return Report(e.what(), 2);
+    } catch (const UserError& e) {
+        return Report(e.what(), 1);
+    } catch (const std::bad_alloc&) {
+        return Report("No hay memoria suficiente para procesar la entrada.", 1);
+    } catch (const std::exception& e) {
+        return Report((std::string("Error inesperado: ") + e.what()).c_str(), 1);
+    }
+}
