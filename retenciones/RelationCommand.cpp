@@ -4,13 +4,19 @@
 #include <string_view>
 
 const char* const kRelationCommandHelp =
-    "Uso: morvak-retenciones --rif RIF [--mes MM] [--ano AAAA] [-o ARCHIVO] [ENTRADA]\n"
+    "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
+    "                        [--mes MM] [--ano AAAA] [-o ARCHIVO] [ENTRADA]\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de filas\n"
     "separadas por tabuladores, tal como se copian de una hoja de cálculo: la primera fila\n"
     "tiene los nombres de los elementos XML y cada fila siguiente es una retención.\n"
     "\n"
-    "  --rif RIF      RIF del agente de retención (obligatorio).\n"
+    "  --rif RIF      RIF del agente de retención.\n"
+    "  --empresa CODIGO\n"
+    "                 toma el RIF de la primera empresa configurada con ese código exacto.\n"
+    "  --config ARCHIVO\n"
+    "                 archivo de configuración de las empresas; por omisión, Morvak_Anexo.ini\n"
+    "                 junto al programa.\n"
     "  --mes MM       mes del período; por omisión, el mes anterior al actual.\n"
     "  --ano AAAA     año del período; por omisión, el del mes anterior al actual.\n"
     "  -o ARCHIVO     archivo XML a escribir; si ya existe, se reemplaza completo.\n"
@@ -38,7 +44,7 @@ std::string TakeValue(const std::vector<std::string>& args, std::size_t& i, std:
 RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int today_year, int today_month,
                                      int today_day) {
     RelationCommand command;
-    std::optional<std::string> rif, month, year, output, input;
+    std::optional<std::string> rif, company, config, month, year, output, input;
     auto set_once = [](std::optional<std::string>& slot, std::string value, std::string_view name) {
         if (slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
         slot = std::move(value);
@@ -71,6 +77,10 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         }
         if (name == "--rif") {
             set_once(rif, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--empresa") {
+            set_once(company, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--config") {
+            set_once(config, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--mes") {
             set_once(month, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--ano") {
@@ -82,9 +92,16 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
                              ". Use --help para ver las opciones.");
         }
     }
-    if (!rif) throw UsageError("Falta --rif: indique el RIF del agente de retención.");
+    if (rif && company) throw UsageError("Indique --rif o --empresa, no ambos.");
+    if (!rif && !company)
+        throw UsageError("Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
+                         "su empresa.");
+    if (config && !company) throw UsageError("La opción --config solo tiene sentido con --empresa.");
+    if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
-    command.rif = *rif;
+    if (rif) command.rif = *rif;
+    if (company) command.company = *company;
+    if (config) command.config = *config;
     command.period = ProposePeriod(today_year, today_month, today_day);
     if (month) command.period.month = *month;
     if (year) command.period.year = *year;

@@ -17,7 +17,9 @@ class UsageError : public UserError {
 
 struct RelationCommand {
     bool help = false;
-    std::string rif;
+    std::string rif;      // given with --rif, or found through --empresa
+    std::string company;  // --empresa: the code of a company in the settings file
+    std::string config;   // --config: that settings file; empty means the one beside the program
     Period period;
     std::string input = "-";  // "-" is standard input
     std::string output;       // empty: standard output

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "app/ProgramDir.h"
 #include "common/UserError.h"
+#include "configurar/SettingsFile.h"
 #include "platform/AtomicFile.h"
 #include "retenciones/InputText.h"
 #include "retenciones/RelationCommand.h"
@@ -44,6 +48,29 @@ std::string ReadInput(const std::string& input) {
     return std::move(*bytes);
 }
 
+// The RIF of the company given with --empresa, from --config or the settings file beside the program.
+std::string CompanyRif(const RelationCommand& command) {
+    std::string path = command.config;
+    if (path.empty()) {
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) throw UserError("No se pudo saber dónde está el programa: " + error.message() + ".");
+        path = SettingsFilePath(ProgramDirOf(self.string(), '/'));
+    }
+    int error = 0;
+    const auto bytes = ReadWholeFile(path, &error);
+    if (!bytes) {
+        throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
+                        "\": " + SystemErrorText(error) + ".");
+    }
+    const auto rif = FindCompanyRif(*bytes, command.company);
+    if (!rif) {
+        throw UserError("No hay ninguna empresa con el código \"" + command.company +
+                        "\" en el archivo de configuración \"" + FullPath(path) + "\".");
+    }
+    return *rif;
+}
+
 int Run(const std::vector<std::string>& args) {
     const std::time_t now = std::time(nullptr);
     std::tm today{};
@@ -55,15 +82,16 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
+    const std::string rif = command.company.empty() ? command.rif : CompanyRif(command);
     WithholdingsTable table;
     table.PasteText(DecodeInputText(ReadInput(command.input)));
     const Period& period = command.period;
     if (command.output.empty()) {
         StandardOutputSink sink;
-        WriteRelation(table, command.rif, period.year, period.month, sink);
+        WriteRelation(table, rif, period.year, period.month, sink);
     } else {
         WriteFileAtomically(command.output, [&](ByteSink& sink) {
-            WriteRelation(table, command.rif, period.year, period.month, sink);
+            WriteRelation(table, rif, period.year, period.month, sink);
         });
     }
     return 0;

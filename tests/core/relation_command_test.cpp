@@ -30,6 +30,12 @@ TEST(RelationCommand, OptionsAndDefaults) {
     EXPECT_EQ(Parse({"--rif", "J", "--mes", ""}).period.month, "");
     EXPECT_TRUE(Parse({"--rif", "J", "--help"}).help);
     EXPECT_TRUE(Parse({"-h", "--no-existe"}).help);
+
+    c = Parse({"--empresa", "CE01", "--config=/tmp/m.ini"});
+    EXPECT_EQ(c.company, "CE01");
+    EXPECT_EQ(c.config, "/tmp/m.ini");
+    EXPECT_EQ(c.rif, "");
+    EXPECT_EQ(Parse({"--empresa", "CE01"}).config, "");  // the file beside the program
 }
 
 TEST(RelationCommand, MistakesAreUsageErrors) {
@@ -48,6 +54,10 @@ TEST(RelationCommand, MistakesAreUsageErrors) {
         {{"--rif", "J", "a.txt", "b.txt"}, "Sobra el argumento \"b.txt\""},
         {{"--rif", "J", "--rif", "K"}, "--rif aparece más de una vez"},
         {{"--rif", "J", "-o", ""}, "-o está vacío"},
+        {{"--rif", "J", "--empresa", "A"}, "no ambos"},
+        {{"--rif", "J", "--config", "m.ini"}, "--config solo tiene sentido con --empresa"},
+        {{"--empresa", "A", "--config", ""}, "--config está vacío"},
+        {{"--empresa", "A", "--empresa", "B"}, "--empresa aparece más de una vez"},
     };
     for (const auto& c : cases) {
         try {

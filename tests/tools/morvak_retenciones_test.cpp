@@ -47,7 +47,8 @@ class MorvakRetencionesTest : public ::testing::Test {
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // Runs the program as a user would, with stdin_bytes on its standard input.
-    Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "") {
+    Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
+                std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
         Put(in, stdin_bytes);
         posix_spawn_file_actions_t actions;
@@ -55,7 +56,6 @@ class MorvakRetencionesTest : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones";
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -87,6 +87,12 @@ class MorvakRetencionesTest : public ::testing::Test {
     std::string dir_;
 };
 
+// Two companies in the settings file's own code page; the second shares the first one's code.
+const std::string kSettings =
+    "generales_General=\r\n"
+    "empresa000_nombre=Compa\xF1\xEDa Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
+    "empresa001_nombre=Otra\r\nempresa001_rif=J999\r\nempresa001_codigo=CE01\r\n";
+
 const std::vector<std::string> kPeriod = {"--rif", "J123456789", "--mes", "05", "--ano", "2010"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -112,6 +118,24 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
     r = Run(With(kPeriod, {"-"}), sample);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
+    const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    Put(Path("io/m.ini"), kSettings);
+    const std::vector<std::string> period = {"--mes", "05", "--ano", "2010"};
+    Outcome r = Run(With(period, {"--empresa", "CE01", "--config", Path("io/m.ini"),
+                                  Fixture("ejemplo_retenciones.txt")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+
+    // Without --config the settings file beside the program is read.
+    const std::string copy = Path("io/morvak-retenciones");
+    fs::copy_file(std::string(MORVAK_BIN_DIR) + "/morvak-retenciones", copy);
+    Put(Path("io/Morvak_Anexo.ini"), kSettings);
+    r = Run(With(period, {"--empresa", "CE01", Fixture("ejemplo_retenciones.txt")}), "", copy);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
 }
 
@@ -164,7 +188,7 @@ TEST_F(MorvakRetencionesTest, EscapedOutputIsWellFormedXml) {
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Uso: morvak-retenciones --rif RIF"), std::string::npos);
+    EXPECT_NE(r.out.find("Uso: morvak-retenciones (--rif RIF | --empresa CODIGO"), std::string::npos);
     EXPECT_NE(r.out.find("mes anterior"), std::string::npos);
 }
 
@@ -180,10 +204,21 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     const std::vector<Case> cases = {
         {"no RIF", {"-o", "{out}"}, good, 2, "Falta --rif"},
         {"unknown option",
-         {"--rif", "J", "--empresa", "X", "-o", "{out}"},
+         {"--rif", "J", "--banco", "X", "-o", "{out}"},
          good,
          2,
-         "Opción desconocida: --empresa"},
+         "Opción desconocida: --banco"},
+        {"RIF and company both", {"--rif", "J", "--empresa", "CE01", "-o", "{out}"}, good, 2, "no ambos"},
+        {"unknown company code",
+         {"--empresa", "ce01", "--config", "{dir}/io/m.ini", "-o", "{out}"},
+         good,
+         1,
+         "No hay ninguna empresa con el código \"ce01\" en el archivo de configuración \"{dir}/io/m.ini\""},
+        {"settings file missing",
+         {"--empresa", "CE01", "--config", "{dir}/no.ini", "-o", "{out}"},
+         good,
+         1,
+         "No se pudo leer el archivo de configuración \"{dir}/no.ini\": no existe"},
         {"option without value", {"-o", "{out}", "--rif"}, good, 2, "Falta el valor de la opción --rif"},
         {"two inputs", {"--rif", "J", "-o", "{out}", "a", "b"}, good, 2, "Sobra el argumento"},
         {"missing input file",
@@ -223,6 +258,7 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
         }
         return s;
     };
+    Put(Path("io/m.ini"), kSettings);
     for (const auto& c : cases) {
         Put(out, "archivo anterior");
         std::vector<std::string> args;
