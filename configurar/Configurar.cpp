@@ -14,7 +14,7 @@
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/SettingsFile.h"
-#include "configurar/WriteSettingsFile.h"
+#include "platform/AtomicFile.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
@@ -102,7 +102,7 @@ void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
     WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
     const std::string bytes = SaveConfigurationBytes(pages);
-    WriteSettingsFile(SettingsFilePath(ProgramDir), bytes);
+    WriteFileAtomically(SettingsFilePath(ProgramDir), bytes);
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }

@@ -30,6 +30,7 @@
 #include "app/TV_Principal.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
+#include "platform/AtomicFile.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
 
@@ -604,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A character code page 1252 cannot hold: nothing is written at all.
         SaveFailure{"character", "Empresa 漢", "漢", [](ConfigWindow&) {}, [] {}, false},
         // The disk refuses the bytes part way (a file size limit stands in for a full disk).
-        SaveFailure{"write", "Nueva", std::strerror(EFBIG),
+        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG),
                     [](ConfigWindow&) {
                         getrlimit(RLIMIT_FSIZE, &savedLimit);
                         savedSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -618,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         // The name is taken by a folder, so the new file cannot take its place.
-        SaveFailure{"rename", "Nueva", std::strerror(EISDIR),
+        SaveFailure{"rename", "Nueva", SystemErrorText(EISDIR),
                     [](ConfigWindow& test) {
                         fs::remove(test.IniPath());
                         fs::create_directory(test.IniPath());
