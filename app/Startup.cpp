@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "app/TV_Principal.h"
+#include "configurar/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
 
@@ -14,7 +15,10 @@ void PrepareApplication(QApplication& app) {
     app.setQuitOnLastWindowClosed(false);
 }
 
-void CreateProgramWindows() { CreateForm(V_Principal); }
+void CreateProgramWindows() {
+    CreateForm(V_Principal);
+    CreateForm(V_Configurar);
+}
 
 int RunProgram() {
     Form* main = MainForm();

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "app/ProgramDir.h"
+#include "configurar/Configurar.h"
 #include "platform/Program.h"
 
 TV_Principal* V_Principal = nullptr;
@@ -27,7 +28,13 @@ void ShowPlaceholder(const QString& title) {
 }
 }  // namespace
 
-void TV_Principal::ConfigurarClick() { ShowPlaceholder(QStringLiteral("V_Configurar")); }
+// Reloads the stored companies, lets the user edit them, and stores them only on OK. After a failed
+// save the window still holds what the user typed, so that is shown again rather than the file.
+void TV_Principal::ConfigurarClick() {
+    if (!V_Configurar) return;
+    if (!V_Configurar->LastSaveFailed()) V_Configurar->LoadConfiguration();
+    if (V_Configurar->ShowModal() == ModalResult::Ok) V_Configurar->SaveConfiguration();
+}
 
 void TV_Principal::B_Retenciones_ISLRClick() {
     ShowPlaceholder(QStringLiteral("Relación Retenciones ISLR -> SENIAT"));

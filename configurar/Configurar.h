@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Form.h"
+#include "ui_TV_Configurar.h"
+
+class QWidget;
+class TV_Forma_Configurar_Generales;
+
+// The configuration window. It owns the company data for the whole run: one tab of Empresas per
+// company, each holding a company page form whose edits are the company's fields and whose tab
+// caption is the company's code. It fills the main window's selector with the codes and answers
+// for the fields of the company selected there. Every text in and out is UTF-8.
+class TV_Configurar : public Form, public Ui::TV_Configurar {
+  public:
+    TV_Configurar();
+
+    // Embeds the general-settings page, loads the settings file and fills the selector.
+    void FormCreate();
+    // Makes form a borderless child filling container.
+    void EmbedPageForm(QWidget* container, Form* form);
+    // Reads the settings file beside the program into the pages. A missing or unreadable file
+    // counts as empty; pages are added as needed and never removed.
+    void LoadConfiguration();
+    // Writes the settings file from the pages, atomically, then refills the selector. A failure
+    // throws UserError before the selector is touched; the old file stays whole.
+    void SaveConfiguration();
+    // Refills V_Principal's selector with the tab captions, in order, and selects the first.
+    void RefreshCompanyList();
+    // Appends an empty company page and makes it the active one.
+    void AgregarEmpresaClick();
+    // Removes the active company page, if there is one.
+    void EliminarEmpresaClick();
+    // The tab sheet of the first company whose caption equals the selector's text exactly, or null.
+    QWidget* FindSelectedCompanyPage() const;
+    // The text of the selected company's edit named exactly name ("nombre", "rif", "codigo"), as
+    // it stands now, saved or not; empty when no company is selected or it has no such field.
+    std::string GetCompanyField(const std::string& name) const;
+
+    // Whether the last save failed. The pages then hold values the file does not, and the next
+    // opening shows them instead of reloading the file over them.
+    bool LastSaveFailed() const { return lastSaveFailed_; }
+
+  private:
+    TV_Forma_Configurar_Generales* GeneralPage = nullptr;
+    bool lastSaveFailed_ = false;
+};
+
+extern TV_Configurar* V_Configurar;
