@@ -30,8 +30,13 @@ std::string Utf8Of(QStringView text) {
         } else if (IsHigh(c) && i + 1 < n && IsLow(p[i + 1])) {
             size += 4;
             ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            // No UTF-8 for it, and guessing a character would change the data unseen.
+            throw UserError("El texto del portapapeles no es Unicode válido (mitad de un par sustituto sin su "
+                            "pareja en el carácter " +
+                            std::to_string(i + 1) + "); no se pegó nada");
         } else {
-            size += 3;  // a character of the basic plane, or U+FFFD for a lone surrogate
+            size += 3;
         }
     }
     std::string out(size, '\0');
@@ -42,11 +47,9 @@ std::string Utf8Of(QStringView text) {
             *o++ = static_cast<char>(c);
             continue;
         }
-        if (IsHigh(static_cast<char16_t>(c)) && i + 1 < n && IsLow(p[i + 1])) {
+        if (IsHigh(static_cast<char16_t>(c))) {  // paired: the first pass made sure
             c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
         }
         if (c < 0x800) {
             *o++ = static_cast<char>(0xC0 | (c >> 6));
@@ -67,8 +70,8 @@ std::string ClipboardText() {
     if (Provider()) return Provider()();
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data) throw UserError("No se pudo leer el portapapeles");
-    if (!data->hasText()) return {};
+    if (!clipboard) throw UserError("No se pudo leer el portapapeles");
+    if (!data || !data->hasText()) return {};  // an empty clipboard, or one without text
     // The clipboard's copy of the text is shared, not duplicated; only the UTF-8 result is new.
     return Utf8Of(data->text());
 }
