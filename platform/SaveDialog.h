@@ -25,5 +25,6 @@ class SaveDialog {
 };
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.
-using SaveDialogAnswerer = std::function<std::optional<std::string>(QWidget* parent, const SaveDialogSettings&)>;
+using SaveDialogAnswerer =
+    std::function<std::optional<std::string>(QWidget* parent, const SaveDialogSettings&)>;
 void SetSaveDialogAnswerer(SaveDialogAnswerer answerer);

@@ -21,9 +21,9 @@
 #include <sstream>
 
 #include "app/ProgramDir.h"
-#include "common/UserError.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
+#include "common/UserError.h"
 #include "configurar/Configurar.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "platform/AtomicFile.h"
@@ -111,11 +111,9 @@ TEST_F(WithholdingsWindow, ProposesThePreviousMonthAtStartUp) {
         const char* mes;
         const char* ano;
     } cases[] = {
-        {{2011, 1, 15}, "12", "2010"},
-        {{2011, 3, 1}, "02", "2011"},
-        {{2010, 11, 30}, "10", "2010"},
-        {{2010, 12, 31}, "11", "2010"},
-        {{2031, 7, 4}, "06", "2031"},  // a year beyond the list is shown all the same
+        {{2011, 1, 15}, "12", "2010"},  {{2011, 3, 1}, "02", "2011"}, {{2010, 11, 30}, "10", "2010"},
+        {{2010, 12, 31}, "11", "2010"}, {{2031, 7, 4}, "06", "2031"},  // a year beyond the list is shown all
+                                                                       // the same
     };
     for (const auto& c : cases) {
         SetTodayProvider([&] { return c.today; });
@@ -226,8 +224,9 @@ TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierCo
     ASSERT_EQ(w->Table().RowCount(), 5);
     EXPECT_EQ(w->Grid->model()->columnCount(), 6);
     EXPECT_EQ(w->Grid->model()->rowCount(), 5);
-    EXPECT_EQ(Cells()[0], (std::vector<std::string>{"RifRetenido", "NumeroFactura", "NumeroControl",
-                                                    "CodigoConcepto", "MontoOperacion", "PorcentajeRetencion"}));
+    EXPECT_EQ(Cells()[0],
+              (std::vector<std::string>{"RifRetenido", "NumeroFactura", "NumeroControl", "CodigoConcepto",
+                                        "MontoOperacion", "PorcentajeRetencion"}));
     EXPECT_EQ(Shown(2, 1), "00000001");
     EXPECT_EQ(Shown(2, 2), "na");
     EXPECT_EQ(Shown(5, 4), "15");
@@ -435,7 +434,9 @@ TEST(ClipboardText, SystemClipboardTextArrivesWholeAsUtf8) {
 }
 
 TEST(ClipboardText, Utf8OfMatchesQtsConversionAndRefusesHalfPairs) {
-    const QString texts[] = {"", "abc", QString::fromUtf8("ñ€𝄞\t\r\n\xEF\xBF\xBF"), QString(10000, u'é')};
+    const QString texts[] = {"", "abc", QString::fromUtf8("ñ€𝄞\t\r\n\xEF\xBF\xBF"), QString(10000, u'é'),
+                             QString(15, u'a') + QString::fromUtf8("𝄞") + QString(40, u'b') +
+                                 QString::fromUtf8("ñ€") + QString(17, u'c')};
     for (const QString& t : texts) {
         const QByteArray qt = t.toUtf8();
         EXPECT_EQ(Utf8Of(t), std::string(qt.constData(), static_cast<std::size_t>(qt.size()))) << t.size();
@@ -443,14 +444,15 @@ TEST(ClipboardText, Utf8OfMatchesQtsConversionAndRefusesHalfPairs) {
     const char16_t high_alone[] = {u'a', 0xD834, u'b'};
     const char16_t low_alone[] = {u'a', u'b', 0xDD1E};
     const char16_t high_at_end[] = {u'a', 0xD834};
-    for (auto [text, position] : {std::pair{QString::fromUtf16(high_alone, 3), "2"},
-                                  std::pair{QString::fromUtf16(low_alone, 3), "3"},
-                                  std::pair{QString::fromUtf16(high_at_end, 2), "2"}}) {
+    for (auto [text, position] :
+         {std::pair{QString::fromUtf16(high_alone, 3), "2"}, std::pair{QString::fromUtf16(low_alone, 3), "3"},
+          std::pair{QString::fromUtf16(high_at_end, 2), "2"}}) {
         try {
             Utf8Of(text);
             ADD_FAILURE() << "accepted half a pair at " << position;
         } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("carácter ") + position + ")"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(std::string("carácter ") + position + ")"),
+                      std::string::npos)
                 << e.what();
         }
     }
