@@ -1,0 +1,630 @@
+#include "configurar/Configurar.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "app/ProgramDir.h"
+#include "app/Startup.h"
+#include "app/TV_Principal.h"
+#include "configurar/Forma_Configurar_Empresa.h"
+#include "configurar/Forma_Configurar_Generales.h"
+#include "platform/Program.h"
+#include "tests/gui/ErrorRecorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test gets its own program folder, with a non-ASCII name, holding the program's file and,
+// when the test writes one, the settings file beside it.
+class ConfigWindow : public ::testing::Test {
+  public:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "morvak-config-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "Año 2024";
+        fs::create_directory(folder_);
+        const std::string program = (folder_ / "Morvak_Anexo").string();
+        SetProgramPathProvider([program] { return program; });
+        ProgramDir.clear();
+    }
+    void TearDown() override {
+        DestroyForms();
+        SetProgramPathProvider(nullptr);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // Start-up as the program runs it.
+    void Start() {
+        CreateProgramWindows();
+        ASSERT_NE(V_Principal, nullptr);
+        ASSERT_NE(V_Configurar, nullptr);
+    }
+    void Restart() {
+        DestroyForms();
+        Start();
+    }
+
+    fs::path IniPath() const { return folder_ / "Morvak_Anexo.ini"; }
+    void WriteIni(const std::string& bytes) { std::ofstream(IniPath(), std::ios::binary) << bytes; }
+    std::string ReadIni() const {
+        std::ifstream in(IniPath(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    QTabWidget* Tabs() const { return V_Configurar->Empresas; }
+    TV_Forma_Configurar_Empresa* Page(int i) const {
+        QWidget* sheet = Tabs()->widget(i);
+        return sheet ? sheet->findChild<TV_Forma_Configurar_Empresa*>() : nullptr;
+    }
+    QStringList Captions() const {
+        QStringList captions;
+        for (int i = 0; i < Tabs()->count(); ++i) captions << Tabs()->tabText(i);
+        return captions;
+    }
+    QStringList SelectorItems() const {
+        QStringList items;
+        for (int i = 0; i < V_Principal->Empresa->count(); ++i) items << V_Principal->Empresa->itemText(i);
+        return items;
+    }
+    QString SelectorText() const { return V_Principal->Empresa->currentText(); }
+
+    // Shows the configuration window modally and, once it runs, does action; gives how it ended,
+    // or nothing when action did not close it.
+    std::optional<ModalResult> ShowAnd(const std::function<void()>& action) {
+        return RunWhileModal([&] { return V_Configurar->ShowModal(); }, action);
+    }
+    // Presses "Configurar" on the main window and does action while the window is open. False
+    // when action did not close it.
+    bool ConfigureAnd(const std::function<void()>& action) {
+        return RunWhileModal(
+                   [&] {
+                       V_Principal->Configurar->click();
+                       return ModalResult::None;
+                   },
+                   action)
+            .has_value();
+    }
+
+    ErrorRecorder errors;
+
+  private:
+    std::optional<ModalResult> RunWhileModal(const std::function<ModalResult()>& show,
+                                             const std::function<void()>& action) {
+        bool acted = false;
+        QTimer act;
+        act.setInterval(1);
+        QObject::connect(&act, &QTimer::timeout, [&] {
+            if (acted || QApplication::activeModalWidget() != V_Configurar) return;
+            acted = true;
+            QApplication::setActiveWindow(V_Configurar);
+            action();
+        });
+        bool stuck = false;
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [&] {
+            stuck = true;
+            V_Configurar->SetModalResult(ModalResult::Cancel);
+        });
+        act.start();
+        failsafe.start(3000);
+        const ModalResult result = show();
+        EXPECT_TRUE(acted);
+        if (stuck) return std::nullopt;
+        return result;
+    }
+
+    fs::path root_;
+    fs::path folder_;
+};
+
+// Types text key by key into edit: a press and a release for every character.
+void Type(QLineEdit* edit, const QString& text) {
+    for (QChar c : text) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, edit, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, edit, key, QString(c), Qt::NoModifier);
+    }
+}
+
+const std::string kThree =
+    "generales_General=\r\n"
+    "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
+    "empresa001_nombre=Beta\r\nempresa001_rif=J2\r\nempresa001_codigo=B\r\n"
+    "empresa002_nombre=Gama\r\nempresa002_rif=J3\r\nempresa002_codigo=C\r\n";
+
+TEST_F(ConfigWindow, StartUpLoadsTheFileBesideTheProgramAndFillsTheSelector) {
+    WriteIni(
+        "generales_General=v=1 \xE9\r\n"
+        "empresa000_nombre=Compa\xF1\xED"
+        "a Uno\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
+        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\n");
+    Start();
+    EXPECT_EQ(MainForm(), V_Principal);
+    EXPECT_FALSE(V_Configurar->isVisible());
+    EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(Captions(), (QStringList{"CE01", "X2"}));
+    EXPECT_EQ(Tabs()->currentIndex(), 1);  // the last page created is the active one
+    EXPECT_EQ(Page(0)->nombre->text(), "Compañía Uno");
+    EXPECT_EQ(Page(0)->rif->text(), "J123456789");
+    EXPECT_EQ(Page(1)->codigo->text(), "X2");
+    EXPECT_EQ(V_Configurar->findChild<QLineEdit*>("General")->text(), "v=1 é");
+    EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
+    EXPECT_EQ(SelectorText(), "CE01");
+    EXPECT_EQ(V_Configurar->GetCompanyField("nombre"), "Compañía Uno");
+    EXPECT_EQ(V_Configurar->GetCompanyField("rif"), "J123456789");
+}
+
+TEST_F(ConfigWindow, WithoutAFileThereAreNoCompaniesAndNothingIsWritten) {
+    Start();
+    EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(Tabs()->count(), 0);
+    EXPECT_EQ(V_Principal->Empresa->count(), 0);
+    EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), nullptr);
+    EXPECT_EQ(V_Configurar->GetCompanyField("rif"), "");
+    EXPECT_FALSE(fs::exists(IniPath()));
+    // Removing with no page does nothing.
+    V_Configurar->EliminarEmpresa->click();
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) {
+    Start();
+    V_Configurar->AgregarEmpresa->click();
+    TV_Forma_Configurar_Empresa* page = Page(0);
+    ASSERT_NE(page, nullptr);
+    QStringList created;
+    for (QLineEdit* e : page->findChildren<QLineEdit*>()) created << e->objectName();
+    EXPECT_EQ(created, (QStringList{"nombre", "rif", "codigo"}));
+    QStringList fields;
+    for (QWidget* w : page->Fields()) fields << w->objectName();
+    EXPECT_EQ(fields, created);
+    EXPECT_EQ(page->Label1->text(), "Nombre:");
+    EXPECT_EQ(page->Label2->text(), "Rif:");
+    EXPECT_EQ(page->lcodigo->text(), "Código");
+    EXPECT_EQ(page->codigo->geometry(), QRect(40, 24, 121, 21));
+    EXPECT_EQ(page->nombre->geometry(), QRect(40, 100, 377, 21));
+    EXPECT_EQ(page->rif->geometry(), QRect(40, 136, 121, 21));
+    // Tab goes from the name to the RIF to the code.
+    EXPECT_EQ(page->nombre->nextInFocusChain(), page->rif);
+    EXPECT_EQ(page->rif->nextInFocusChain(), page->codigo);
+    EXPECT_FALSE(page->isWindow());
+
+    auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
+    ASSERT_NE(general, nullptr);
+    EXPECT_FALSE(general->isWindow());
+    EXPECT_TRUE(general->General->isHidden());
+}
+
+TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
+    Start();
+    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar");
+    EXPECT_EQ(V_Configurar->Ok->text(), "OK");
+    EXPECT_TRUE(V_Configurar->Ok->isDefault());
+    EXPECT_FALSE(V_Configurar->Ok->icon().isNull());
+    EXPECT_EQ(V_Configurar->Cancelar->text(), "Cancelar");
+    EXPECT_TRUE(V_Configurar->Cancelar->property("cancel").toBool());
+    EXPECT_EQ(V_Configurar->AgregarEmpresa->text(), "Agregar Empresa");
+    EXPECT_EQ(V_Configurar->EliminarEmpresa->text(), "Eliminar Empresa");
+    V_Configurar->resize(698, 711);
+    V_Configurar->show();
+    QApplication::processEvents();
+    EXPECT_EQ(V_Configurar->Panel_Superior->geometry(), QRect(0, 0, 698, 41));
+    EXPECT_EQ(V_Configurar->Panel_Generales->geometry(), QRect(0, 41, 698, 134));
+    EXPECT_EQ(Tabs()->geometry(), QRect(0, 175, 698, 536));
+    EXPECT_EQ(V_Configurar->Ok->geometry(), QRect(8, 8, 101, 25));
+    EXPECT_EQ(V_Configurar->Cancelar->geometry(), QRect(120, 8, 101, 25));
+    EXPECT_EQ(V_Configurar->AgregarEmpresa->geometry(), QRect(238, 8, 147, 25));
+    EXPECT_EQ(V_Configurar->EliminarEmpresa->geometry(), QRect(390, 8, 161, 25));
+    V_Configurar->hide();
+}
+
+TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {
+    WriteIni("generales_General=v=1 \xE9\r\n");
+    Start();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        V_Configurar->AgregarEmpresa->click();
+        Page(0)->nombre->setText("Compañía Ñandú, C.A.");
+        Type(Page(0)->rif, "J123456789");
+        Type(Page(0)->codigo, "CE01");
+        V_Configurar->AgregarEmpresa->click();
+        Type(Page(1)->nombre, "Otra");
+        Type(Page(1)->rif, "V-1");
+        Type(Page(1)->codigo, "X2");
+        QTest::keyClick(Page(1)->codigo, Qt::Key_Return);
+    }));
+    const std::string expected =
+        "generales_General=v=1 \xE9\r\n"
+        "empresa000_nombre=Compa\xF1\xED"
+        "a \xD1"
+        "and\xFA, C.A.\r\nempresa000_rif=J123456789\r\n"
+        "empresa000_codigo=CE01\r\n"
+        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\n";
+    EXPECT_EQ(ReadIni(), expected);
+    EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
+    EXPECT_EQ(SelectorText(), "CE01");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));
+
+    // The next run finds them, and saving them unchanged gives the same bytes.
+    Restart();
+    EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
+    EXPECT_EQ(Page(0)->nombre->text(), "Compañía Ñandú, C.A.");
+    ASSERT_TRUE(ConfigureAnd([&] { V_Configurar->Ok->click(); }));
+    EXPECT_EQ(ReadIni(), expected);
+}
+
+TEST_F(ConfigWindow, EnterInAnEditPressesOkAndEscapeCancelsFromAnywhere) {
+    WriteIni(kThree);
+    Start();
+    struct KeyCase {
+        const char* where;
+        std::function<QWidget*()> target;
+        Qt::Key key;
+        ModalResult result;
+    };
+    const std::vector<KeyCase> cases = {
+        {"nombre", [&] { return Page(1)->nombre; }, Qt::Key_Return, ModalResult::Ok},
+        {"rif", [&] { return Page(1)->rif; }, Qt::Key_Enter, ModalResult::Ok},
+        {"codigo", [&] { return Page(1)->codigo; }, Qt::Key_Return, ModalResult::Ok},
+        {"nombre", [&] { return Page(1)->nombre; }, Qt::Key_Escape, ModalResult::Cancel},
+        {"codigo", [&] { return Page(1)->codigo; }, Qt::Key_Escape, ModalResult::Cancel},
+        {"tabs", [&] { return Tabs()->tabBar(); }, Qt::Key_Escape, ModalResult::Cancel},
+        {"Agregar", [&] { return V_Configurar->AgregarEmpresa; }, Qt::Key_Escape, ModalResult::Cancel},
+        {"Ok", [&] { return V_Configurar->Ok; }, Qt::Key_Escape, ModalResult::Cancel},
+        {"window", [&] { return V_Configurar; }, Qt::Key_Escape, ModalResult::Cancel},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShowAnd([&] {
+                      QWidget* w = c.target();
+                      w->setFocus();
+                      QTest::keyClick(w, c.key);
+                  }),
+                  c.result)
+            << c.where;
+        EXPECT_FALSE(V_Configurar->isVisible()) << c.where;
+    }
+    EXPECT_EQ(Tabs()->count(), 3);
+
+    // Enter on another button presses that button and leaves the window open.
+    EXPECT_EQ(ShowAnd([&] {
+                  V_Configurar->AgregarEmpresa->setFocus();
+                  QTest::keyClick(V_Configurar->AgregarEmpresa, Qt::Key_Return);
+                  EXPECT_TRUE(V_Configurar->isVisible());
+                  QTest::keyClick(Page(3)->nombre, Qt::Key_Escape);
+              }),
+              ModalResult::Cancel);
+    EXPECT_EQ(Tabs()->count(), 4);
+    EXPECT_EQ(ReadIni(), kThree);  // nothing here saves; saving is Configurar's business
+}
+
+TEST_F(ConfigWindow, OkSavesAndRefreshesCancelKeepsTheWindowButSavesNothing) {
+    WriteIni(kThree);
+    Start();
+    V_Principal->Empresa->setCurrentIndex(2);
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Page(0)->nombre->setText("Alfa cambiada");
+        QTest::keyClick(Page(0)->nombre, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(ReadIni(), kThree);
+    EXPECT_EQ(SelectorText(), "C");                       // untouched by a cancel
+    EXPECT_EQ(Page(0)->nombre->text(), "Alfa cambiada");  // cancelling undoes nothing
+    V_Principal->Empresa->setCurrentIndex(0);
+    EXPECT_EQ(V_Configurar->GetCompanyField("nombre"), "Alfa cambiada");  // unsaved, but current
+
+    // The next opening shows the stored values again; OK stores the edit and selects the first.
+    V_Principal->Empresa->setCurrentIndex(1);
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(Page(0)->nombre->text(), "Alfa");
+        Page(2)->rif->setText("J3-nuevo");
+        V_Configurar->Ok->click();
+    }));
+    std::string expected = kThree;
+    expected.replace(expected.find("J3"), 2, "J3-nuevo");
+    EXPECT_EQ(ReadIni(), expected);
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(SelectorText(), "A");
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(ConfigWindow, RemovingTheMiddleOfThreeAndOkRenumbersTheFile) {
+    WriteIni(kThree);
+    Start();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Tabs()->setCurrentIndex(1);
+        V_Configurar->EliminarEmpresa->click();
+        EXPECT_EQ(Captions(), (QStringList{"A", "C"}));
+        EXPECT_EQ(Tabs()->currentIndex(), 1);  // the page that followed
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_EQ(ReadIni(),
+              "generales_General=\r\n"
+              "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
+              "empresa001_nombre=Gama\r\nempresa001_rif=J3\r\nempresa001_codigo=C\r\n");
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "C"}));
+    EXPECT_EQ(SelectorText(), "A");
+}
+
+TEST_F(ConfigWindow, RemovingShowsTheFollowingPageOrTheFirstAndLastRemovalLeavesNone) {
+    WriteIni(kThree);
+    Start();
+    ASSERT_EQ(Tabs()->currentIndex(), 2);
+    V_Configurar->EliminarEmpresa->click();  // the last one: the first shows
+    EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    V_Configurar->EliminarEmpresa->click();
+    EXPECT_EQ(Captions(), QStringList{"B"});
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    V_Configurar->EliminarEmpresa->click();
+    EXPECT_EQ(Tabs()->count(), 0);
+    EXPECT_EQ(Tabs()->currentIndex(), -1);
+    V_Configurar->EliminarEmpresa->click();
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(ConfigWindow, RemovalThenCancelIsUndoneByTheNextOpeningsReload) {
+    WriteIni(kThree);
+    Start();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Tabs()->setCurrentIndex(0);
+        V_Configurar->EliminarEmpresa->click();
+        V_Configurar->Cancelar->click();
+    }));
+    EXPECT_EQ(Captions(), (QStringList{"B", "C"}));  // gone from the window at once
+    EXPECT_EQ(ReadIni(), kThree);
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(Captions(), (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(Page(0)->nombre->text(), "Alfa");
+        EXPECT_EQ(Page(2)->nombre->text(), "Gama");
+        V_Configurar->Cancelar->click();
+    }));
+}
+
+TEST_F(ConfigWindow, PageAddedThenCancelledIsKeptForTheNextOpeningAndSavedWithOk) {
+    WriteIni(kThree);
+    Start();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        V_Configurar->AgregarEmpresa->click();
+        EXPECT_EQ(Tabs()->currentIndex(), 3);  // the new page is the active one
+        Type(Page(3)->codigo, "N");
+        Type(Page(3)->rif, "J4");
+        V_Configurar->Cancelar->click();
+    }));
+    EXPECT_EQ(ReadIni(), kThree);
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+        EXPECT_EQ(Page(3)->rif->text(), "J4");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_EQ(ReadIni(), kThree + "empresa003_nombre=\r\nempresa003_rif=J4\r\nempresa003_codigo=N\r\n");
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C", "N"}));
+}
+
+TEST_F(ConfigWindow, TabCaptionFollowsTheCodeAtEveryKeyReleaseInCodigoOnly) {
+    Start();
+    V_Configurar->AgregarEmpresa->click();
+    TV_Forma_Configurar_Empresa* page = Page(0);
+    QTest::keyClick(page->codigo, 'A');
+    EXPECT_EQ(Tabs()->tabText(0), "A");
+    QTest::keyClick(page->codigo, 'B');
+    EXPECT_EQ(Tabs()->tabText(0), "AB");
+
+    // Text put there without a key release leaves the caption, and the other fields never touch it.
+    page->codigo->setText("XY");
+    EXPECT_EQ(Tabs()->tabText(0), "AB");
+    Type(page->nombre, "Nombre");
+    Type(page->rif, "J9");
+    EXPECT_EQ(Tabs()->tabText(0), "AB");
+
+    // A held key repeats into the field; the caption waits for the real release.
+    page->codigo->end(false);
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Z, Qt::NoModifier, "Z", repeat);
+        QApplication::sendEvent(page->codigo, &event);
+    };
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+    EXPECT_EQ(page->codigo->text(), "XYZZZ");
+    EXPECT_EQ(Tabs()->tabText(0), "AB");
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(Tabs()->tabText(0), "XYZZZ");
+
+    // Clearing with Backspace leaves an empty caption after the release.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(page->codigo, Qt::Key_Backspace);
+    EXPECT_EQ(page->codigo->text(), "");
+    EXPECT_EQ(Tabs()->tabText(0), "");
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(ConfigWindow, CodeChangedWithoutAKeyReleaseReachesTheFileButNotTheCaption) {
+    WriteIni(kThree);
+    Start();
+    V_Principal->Empresa->setCurrentIndex(0);
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Page(0)->codigo->setText("Z");  // as a paste with the mouse does
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_NE(ReadIni().find("empresa000_codigo=Z\r\n"), std::string::npos);
+    EXPECT_EQ(Captions(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));
+    // The company is still found by its old caption, and its field gives the new code.
+    EXPECT_EQ(V_Configurar->GetCompanyField("codigo"), "Z");
+    Restart();
+    EXPECT_EQ(SelectorItems(), (QStringList{"Z", "B", "C"}));
+}
+
+TEST_F(ConfigWindow, SelectedCompanyIsTheFirstPageWhoseCaptionEqualsTheSelectorTextExactly) {
+    WriteIni(
+        "generales_General=\r\n"
+        "empresa000_nombre=Primera\r\nempresa000_rif=R1\r\nempresa000_codigo=ab\r\n"
+        "empresa001_nombre=Segunda\r\nempresa001_rif=R2\r\nempresa001_codigo=ab\r\n"
+        "empresa002_nombre=Sin codigo\r\nempresa002_rif=R3\r\nempresa002_codigo=\r\n");
+    Start();
+    EXPECT_EQ(SelectorItems(), (QStringList{"ab", "ab", ""}));  // duplicates and empty included
+    EXPECT_EQ(SelectorText(), "ab");
+    struct FieldCase {
+        std::function<void()> select;
+        const char* selection;
+        std::string name;
+        std::string value;
+    };
+    QComboBox* selector = V_Principal->Empresa;
+    auto item = [&](int i) { return [selector, i] { selector->setCurrentIndex(i); }; };
+    auto typed = [&](const char* text) { return [selector, text] { selector->setEditText(text); }; };
+    const std::vector<FieldCase> cases = {
+        {item(0), "first ab", "rif", "R1"},
+        {item(1), "second ab", "rif", "R1"},  // the first page with that code answers
+        {item(1), "second ab", "nombre", "Primera"},
+        {item(0), "first ab", "codigo", "ab"},
+        {item(2), "empty item", "rif", "R3"},
+        {typed(""), "empty text", "nombre", "Sin codigo"},
+        {typed("AB"), "other case", "rif", ""},
+        {typed("ab "), "trailing blank", "rif", ""},
+        {typed("zz"), "no code", "rif", ""},
+        {item(0), "first ab", "RIF", ""},      // field names in other case are other names
+        {item(0), "first ab", "lcodigo", ""},  // labels are no fields
+        {item(0), "first ab", "Label1", ""},
+        {item(0), "first ab", "", ""},
+    };
+    for (const auto& c : cases) {
+        c.select();
+        EXPECT_EQ(V_Configurar->GetCompanyField(c.name), c.value) << c.selection << " / " << c.name;
+    }
+    selector->setEditText("AB");
+    EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), nullptr);
+    selector->setCurrentIndex(1);
+    EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), Tabs()->widget(0));
+}
+
+// Ways a save can fail, each after the user added company "N" and pressed OK.
+struct SaveFailure {
+    const char* name;
+    const char* nombre;                          // typed into the new company's name
+    std::string reason;                          // the error box tells it
+    std::function<void(ConfigWindow&)> arrange;  // runs before OK
+    std::function<void()> undo;                  // runs after the save
+    bool namesPath;
+};
+
+void PrintTo(const SaveFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class ConfigWindowSaveFailure : public ConfigWindow, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindowsValues) {
+    const SaveFailure& failure = GetParam();
+    WriteIni(kThree);
+    Start();
+    V_Principal->Empresa->setCurrentIndex(2);
+    ASSERT_TRUE(ConfigureAnd([&] {
+        V_Configurar->AgregarEmpresa->click();
+        Type(Page(3)->codigo, "N");
+        Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
+        Page(0)->rif->setText("J1-nuevo");
+        failure.arrange(*this);
+        V_Configurar->Ok->click();
+    }));
+    failure.undo();
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(errors.titles[0], ApplicationTitle());
+    EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(failure.reason)))
+        << errors.texts[0].toStdString();
+    if (failure.namesPath) {
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(IniPath().string())))
+            << errors.texts[0].toStdString();
+    }
+    if (fs::is_regular_file(IniPath())) {
+        EXPECT_EQ(ReadIni(), kThree);
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));  // no temporary file
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));                    // not refreshed
+    EXPECT_EQ(SelectorText(), "C");
+    EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+    EXPECT_TRUE(V_Configurar->LastSaveFailed());
+
+    // The next opening shows what the user typed rather than the old file, and OK can then store it.
+    if (!fs::is_regular_file(IniPath())) fs::remove_all(IniPath());
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+        EXPECT_EQ(Page(3)->codigo->text(), "N");
+        EXPECT_EQ(Page(0)->rif->text(), "J1-nuevo");
+        Page(3)->nombre->setText("Nueva");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_EQ(errors.texts.size(), 1);
+    std::string expected = kThree + "empresa003_nombre=Nueva\r\nempresa003_rif=\r\nempresa003_codigo=N\r\n";
+    expected.replace(expected.find("J1"), 2, "J1-nuevo");
+    EXPECT_EQ(ReadIni(), expected);
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C", "N"}));
+    EXPECT_FALSE(V_Configurar->LastSaveFailed());
+}
+
+rlimit savedLimit{};
+void (*savedSignal)(int) = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ConfigWindowSaveFailure,
+    ::testing::Values(
+        // A character code page 1252 cannot hold: nothing is written at all.
+        SaveFailure{"character", "Empresa 漢", "漢", [](ConfigWindow&) {}, [] {}, false},
+        // The disk refuses the bytes part way (a file size limit stands in for a full disk).
+        SaveFailure{"write", "Nueva", std::strerror(EFBIG),
+                    [](ConfigWindow&) {
+                        getrlimit(RLIMIT_FSIZE, &savedLimit);
+                        savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+                        rlimit small = savedLimit;
+                        small.rlim_cur = 40;
+                        setrlimit(RLIMIT_FSIZE, &small);
+                    },
+                    [] {
+                        setrlimit(RLIMIT_FSIZE, &savedLimit);
+                        std::signal(SIGXFSZ, savedSignal);
+                    },
+                    true},
+        // The name is taken by a folder, so the new file cannot take its place.
+        SaveFailure{"rename", "Nueva", std::strerror(EISDIR),
+                    [](ConfigWindow& test) {
+                        fs::remove(test.IniPath());
+                        fs::create_directory(test.IniPath());
+                        std::ofstream(test.IniPath() / "dentro") << "x";
+                    },
+                    [] {}, true}),
+    [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
+
+}  // namespace
