@@ -7,6 +7,7 @@
 #include "configurar/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
+#include "retenciones/Retenciones_ISLR.h"
 
 void PrepareApplication(QApplication& app) {
     LoadSpanishTranslations(app);
@@ -18,6 +19,7 @@ void PrepareApplication(QApplication& app) {
 void CreateProgramWindows() {
     CreateForm(V_Principal);
     CreateForm(V_Configurar);
+    CreateForm(V_Retenciones_ISLR);
 }
 
 int RunProgram() {

@@ -6,6 +6,7 @@
 #include "app/ProgramDir.h"
 #include "configurar/Configurar.h"
 #include "platform/Program.h"
+#include "retenciones/Retenciones_ISLR.h"
 
 TV_Principal* V_Principal = nullptr;
 
@@ -17,17 +18,6 @@ TV_Principal::TV_Principal() {
 
 void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), QDir::separator().toLatin1()); }
 
-namespace {
-// Stands in for a window that is not built yet: an empty window under that window's title.
-void ShowPlaceholder(const QString& title) {
-    Form placeholder;
-    FinishForm(&placeholder);
-    placeholder.setWindowTitle(title);
-    placeholder.resize(698, 411);
-    placeholder.ShowModal();
-}
-}  // namespace
-
 // Reloads the stored companies, lets the user edit them, and stores them only on OK. After a failed
 // save the window still holds what the user typed, so that is shown again rather than the file.
 void TV_Principal::ConfigurarClick() {
@@ -36,6 +26,7 @@ void TV_Principal::ConfigurarClick() {
     if (V_Configurar->ShowModal() == ModalResult::Ok) V_Configurar->SaveConfiguration();
 }
 
+// The window shows again as it was left: table, period and page.
 void TV_Principal::B_Retenciones_ISLRClick() {
-    ShowPlaceholder(QStringLiteral("Relación Retenciones ISLR -> SENIAT"));
+    if (V_Retenciones_ISLR) V_Retenciones_ISLR->ShowModal();
 }

@@ -57,7 +57,8 @@ void WithholdingsTable::SetRowCount(int count) {
 
 void WithholdingsTable::ClearGrid() {
     // Give the memory back: the table may have held a paste of many megabytes.
-    text_ = std::string();
+    // Swapped, not assigned: moving an empty string in would keep this buffer allocated.
+    std::string().swap(text_);
     starts_ = std::vector<std::uint32_t>();
     rows_ = std::vector<Row>();
     col_count_ = 1;

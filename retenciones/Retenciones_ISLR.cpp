@@ -1,0 +1,78 @@
+#include "retenciones/Retenciones_ISLR.h"
+
+#include <QHeaderView>
+
+#include "common/ByteSink.h"
+#include "configurar/Configurar.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clipboard.h"
+#include "platform/Today.h"
+#include "retenciones/Period.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/WithholdingsModel.h"
+
+TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
+
+TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
+    setupUi(this);
+    model_ = new WithholdingsModel(Grid);
+    Grid->setModel(model_);
+    // Fixed sizes: the headers then keep no per-row or per-column entries, so a reset over a
+    // million rows is instant, and the user cannot resize or move rows or columns.
+    for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    Grid->horizontalHeader()->setDefaultSectionSize(100);
+    Grid->verticalHeader()->setDefaultSectionSize(16);
+    OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
+    OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
+}
+
+const WithholdingsTable& TV_Retenciones_ISLR::Table() const { return model_->Table(); }
+
+void TV_Retenciones_ISLR::FormCreate() {
+    const CalendarDate today = Today();
+    const Period period = ProposePeriod(today.year, today.month, today.day);
+    Mes->setEditText(QString::fromStdString(period.month));
+    Ano->setEditText(QString::fromStdString(period.year));
+}
+
+void TV_Retenciones_ISLR::ClearGrid() {
+    model_->Change([](WithholdingsTable& table) { table.ClearGrid(); });
+}
+
+void TV_Retenciones_ISLR::PasteTable() {
+    // Cleared first, as the paste always starts from an empty table: the old content's memory is
+    // given back before the new text arrives, and a clipboard that cannot be read leaves it empty.
+    ClearGrid();
+    std::string text = ClipboardText();
+    model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+}
+
+void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
+
+void TV_Retenciones_ISLR::GenerarArchivoClick() {
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    const std::string year = Ano->currentText().toStdString();
+    const std::string month = Mes->currentText().toStdString();
+    ExportRelation(this, SaveDialog1, Table(), rif, year, month);
+}
+
+void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
+                    std::string_view year, std::string_view month) {
+    // A file that would be refused is reported before the user picks a place for it.
+    ValidateRelation(table, rif, year, month);
+    dialog.settings = SaveDialogSettings{
+        .title = "Archivo para exportar al SENIAT",
+        .filter = "Texto (*.XML)",
+        .defaultExtension = "*.XML",
+        .fileName = "RETENCIONES_SENIAT.XML",
+    };
+    const std::optional<std::string> path = dialog.Execute(parent);
+    if (!path) return;
+    WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
+}

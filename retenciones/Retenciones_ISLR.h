@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Form.h"
+#include "platform/SaveDialog.h"
+#include "ui_TV_Retenciones_ISLR.h"
+
+class WithholdingsModel;
+class WithholdingsTable;
+
+// The withholdings window: the period (Mes, Ano), the pasted table in Grid, the sample on the page
+// "Ejemplo", and the two buttons that paste from the clipboard and export the relation file. Its
+// state lives in its controls and lasts, hidden between showings, until the program ends.
+class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
+  public:
+    TV_Retenciones_ISLR();
+
+    // Proposes the month before today's date.
+    void FormCreate();
+    void PegarDatosClick();
+    void GenerarArchivoClick();
+
+    // Empties the table to one empty cell.
+    void ClearGrid();
+    // Empties the table, then fills it from the clipboard's text.
+    void PasteTable();
+
+    WithholdingsModel* GridModel() const { return model_; }
+    const WithholdingsTable& Table() const;
+
+    // Set up anew by each export.
+    SaveDialog SaveDialog1;
+
+  private:
+    WithholdingsModel* model_;
+};
+
+extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
+
+// The export: checks that the file would be well-formed (an error names the cell and nothing is
+// asked), sets up and shows dialog, and on a confirmed path writes the file atomically; on cancel
+// nothing is written. parent owns the dialog and any error box.
+void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
+                    std::string_view year, std::string_view month);

@@ -1,0 +1,461 @@
+#include "retenciones/Retenciones_ISLR.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/ProgramDir.h"
+#include "app/Startup.h"
+#include "app/TV_Principal.h"
+#include "common/UserError.h"
+#include "configurar/Configurar.h"
+#include "configurar/Forma_Configurar_Empresa.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clipboard.h"
+#include "platform/Program.h"
+#include "platform/Today.h"
+#include "retenciones/WithholdingsModel.h"
+#include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/SaveDialogDouble.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_TRUE(in.good() || in.eof()) << name;
+    return bytes.str();
+}
+
+std::string FileBytes(const std::string& path) {
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    return bytes.value_or("<no existe>");
+}
+
+// Runs steps once form is shown modally by whatever is called next, then closes it; a failed
+// assertion inside steps still closes it, so a test never hangs in the modal loop.
+void WhileModal(QWidget* form, std::function<void()> steps) {
+    QTimer::singleShot(0, form, [form, steps = std::move(steps)] {
+        if (QApplication::activeModalWidget() != form) ADD_FAILURE() << "the window is not shown modally";
+        steps();
+        form->close();
+    });
+}
+
+// The whole program as start-up builds it, beside a settings file in its own temporary folder.
+class WithholdingsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        SetTodayProvider([] { return CalendarDate{2010, 6, 15}; });
+        SetProgramPathProvider([this] { return Path("Morvak_Anexo"); });
+        SetClipboardTextProvider([this] { return clipboard; });
+        ProgramDir.clear();
+    }
+    void TearDown() override {
+        DestroyForms();
+        SetTodayProvider(nullptr);
+        SetProgramPathProvider(nullptr);
+        SetClipboardTextProvider(nullptr);
+    }
+    // Start-up, with the companies of settings (nothing: no settings file).
+    void Start(const char* settings = nullptr) {
+        if (settings) {
+            std::filesystem::copy_file(std::string(MORVAK_FIXTURES_DIR) + "/settings/" + settings,
+                                       Path("Morvak_Anexo.ini"));
+        }
+        CreateProgramWindows();
+        ASSERT_NE(V_Retenciones_ISLR, nullptr);
+        w = V_Retenciones_ISLR;
+    }
+    std::string Path(const std::string& name) const { return (folder.path() + "/").toStdString() + name; }
+    void Paste(const std::string& text) {
+        clipboard = text;
+        QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+    }
+    std::vector<std::vector<std::string>> Cells() const {
+        const WithholdingsTable& t = w->Table();
+        std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(t.RowCount()));
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < t.ColCount(); ++c) rows[r].emplace_back(t.Cell(c, r));
+        return rows;
+    }
+    QString Shown(int col, int row) const { return w->Grid->model()->index(row, col).data().toString(); }
+
+    QTemporaryDir folder;
+    std::string clipboard;
+    ErrorRecorder errors;
+    TV_Retenciones_ISLR* w = nullptr;
+};
+
+TEST_F(WithholdingsWindow, ProposesThePreviousMonthAtStartUp) {
+    const struct {
+        CalendarDate today;
+        const char* mes;
+        const char* ano;
+    } cases[] = {
+        {{2011, 1, 15}, "12", "2010"},  {{2011, 3, 1}, "02", "2011"}, {{2010, 11, 30}, "10", "2010"},
+        {{2010, 12, 31}, "11", "2010"}, {{2031, 7, 4}, "06", "2031"},  // a year beyond the list is shown all
+                                                                       // the same
+    };
+    for (const auto& c : cases) {
+        SetTodayProvider([&] { return c.today; });
+        Start();
+        EXPECT_EQ(w->Mes->currentText(), c.mes) << c.today.year << "-" << c.today.month;
+        EXPECT_EQ(w->Ano->currentText(), c.ano) << c.today.year << "-" << c.today.month;
+        EXPECT_EQ(w->Ano->count(), 12);  // the list is not extended
+        DestroyForms();
+    }
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
+    Start();
+    EXPECT_EQ(w->windowTitle(), "Relación Retenciones ISLR -> SENIAT");
+    EXPECT_EQ(w->Label1->text(), "Mes:");
+    EXPECT_EQ(w->Label2->text(), "Año:");
+    EXPECT_EQ(w->PegarDatos->text(), "Pegar datos tabulados (Excel)");
+    EXPECT_EQ(w->GenerarArchivo->text(), "Generar Archivo para el SENIAT");
+    QStringList months, years;
+    for (int i = 0; i < w->Mes->count(); ++i) months << w->Mes->itemText(i);
+    for (int i = 0; i < w->Ano->count(); ++i) years << w->Ano->itemText(i);
+    EXPECT_EQ(months, QString("01 02 03 04 05 06 07 08 09 10 11 12").split(' '));
+    EXPECT_EQ(years, QString("2009 2010 2011 2012 2013 2014 2015 2016 2017 2018 2019 2020").split(' '));
+    EXPECT_TRUE(w->Mes->isEditable());
+    EXPECT_TRUE(w->Ano->isEditable());
+    for (QPushButton* b : {w->PegarDatos, w->GenerarArchivo}) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->property("cancel").toBool());
+    }
+    ASSERT_EQ(w->PageControl1->count(), 2);
+    EXPECT_EQ(w->PageControl1->tabText(0), "Datos");
+    EXPECT_EQ(w->PageControl1->tabText(1), "Ejemplo");
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_EQ(w->Grid->parentWidget(), w->TabSheet1);
+    EXPECT_EQ(w->Memo1->parentWidget(), w->TabSheet2);
+
+    // The sample is the sample file's five lines, nothing after the fifth.
+    QString sample = QString::fromStdString(Fixture("ejemplo_retenciones.txt"));
+    sample.replace("\r\n", "\n");
+    EXPECT_EQ(w->Memo1->toPlainText(), sample);
+    EXPECT_EQ(w->Memo1->document()->blockCount(), 5);
+    EXPECT_FALSE(w->Memo1->isReadOnly());
+    EXPECT_EQ(w->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(w->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    w->resize(698, 411);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Panel1->geometry(), QRect(0, 0, 698, 59));
+    EXPECT_EQ(w->Mes->geometry(), QRect(12, 28, 65, 21));
+    EXPECT_EQ(w->Ano->geometry(), QRect(82, 28, 79, 21));
+    EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
+    EXPECT_EQ(w->GenerarArchivo->geometry(), QRect(412, 10, 187, 25));
+    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 698, 352));
+    EXPECT_EQ(w->Grid->geometry(), w->TabSheet1->rect());
+    w->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Panel1->geometry(), QRect(0, 0, 900, 59));
+    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 900, 541));
+    EXPECT_EQ(w->Grid->geometry(), w->TabSheet1->rect());
+    EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
+}
+
+TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
+    Start();
+    QTableView* grid = w->Grid;
+    EXPECT_EQ(grid->model(), w->GridModel());
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->columnCount(), 1);
+    EXPECT_EQ(Shown(0, 0), "");
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+    EXPECT_TRUE(grid->showGrid());
+    EXPECT_TRUE(grid->horizontalHeader()->isHidden());
+    EXPECT_TRUE(grid->verticalHeader()->isHidden());
+    for (QHeaderView* h : {grid->horizontalHeader(), grid->verticalHeader()}) {
+        EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Fixed);
+        EXPECT_FALSE(h->sectionsMovable());
+    }
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    EXPECT_EQ(grid->columnWidth(0), 100);
+    EXPECT_EQ(grid->columnWidth(5), 100);
+    EXPECT_EQ(grid->rowHeight(0), 16);
+    EXPECT_EQ(grid->rowHeight(4), 16);
+    const QModelIndex cell = grid->model()->index(1, 2);
+    EXPECT_EQ(grid->model()->flags(cell), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    EXPECT_FALSE(grid->model()->setData(cell, "x"));
+
+    // Typing into a cell changes nothing.
+    w->show();
+    grid->setCurrentIndex(cell);
+    QTest::keyClicks(grid, "zz");
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(Shown(2, 1), "00000001");
+    EXPECT_EQ(w->Table().Cell(2, 1), "00000001");
+}
+
+TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierContent) {
+    Start();
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    ASSERT_EQ(w->Table().ColCount(), 6);
+    ASSERT_EQ(w->Table().RowCount(), 5);
+    EXPECT_EQ(w->Grid->model()->columnCount(), 6);
+    EXPECT_EQ(w->Grid->model()->rowCount(), 5);
+    EXPECT_EQ(Cells()[0],
+              (std::vector<std::string>{"RifRetenido", "NumeroFactura", "NumeroControl", "CodigoConcepto",
+                                        "MontoOperacion", "PorcentajeRetencion"}));
+    EXPECT_EQ(Shown(2, 1), "00000001");
+    EXPECT_EQ(Shown(2, 2), "na");
+    EXPECT_EQ(Shown(5, 4), "15");
+
+    // A narrower, shorter second paste leaves nothing of the first; the grid shows text as UTF-8.
+    Paste("Año\tMonto\r\nñandú\t1\r\n");
+    EXPECT_EQ(Cells(), (std::vector<std::vector<std::string>>{{"Año", "Monto"}, {"ñandú", "1"}}));
+    EXPECT_EQ(w->Grid->model()->columnCount(), 2);
+    EXPECT_EQ(w->Grid->model()->rowCount(), 2);
+    EXPECT_EQ(Shown(0, 1), "ñandú");
+
+    Paste("");
+    EXPECT_EQ(Cells(), (std::vector<std::vector<std::string>>{{""}}));
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(WithholdingsWindow, AClipboardThatCannotBeReadIsReportedAndLeavesTheGridEmpty) {
+    Start();
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    SetClipboardTextProvider([]() -> std::string { throw UserError("No se pudo leer el portapapeles"); });
+    QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+    EXPECT_EQ(errors.texts, QStringList{"No se pudo leer el portapapeles."});
+    EXPECT_EQ(w->Grid->model()->rowCount(), 1);
+    EXPECT_EQ(w->Grid->model()->columnCount(), 1);
+    EXPECT_EQ(w->Mes->currentText(), "05");
+}
+
+TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUpAnew) {
+    Start("example.ini");
+    ASSERT_EQ(V_Principal->Empresa->currentText(), "CE01");
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    const std::string target = Path("RELACION.XML");
+    SaveDialogDouble dialog(target);
+    // An older, longer file there is replaced without a trace.
+    WriteFileAtomically(target, std::string(100000, 'x'));
+
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    const SaveDialogSettings expected{"Archivo para exportar al SENIAT", "Texto (*.XML)", "*.XML",
+                                      "RETENCIONES_SENIAT.XML"};
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0], expected);
+    EXPECT_EQ(dialog.parents[0], w);
+
+    // The next export proposes the same name again, whatever was chosen before; same inputs, same bytes.
+    w->SaveDialog1.settings.fileName = "OTRO.XML";
+    dialog.answer = Path("SEGUNDA.XML");
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(dialog.shown.size(), 2u);
+    EXPECT_EQ(dialog.shown[1], expected);
+    EXPECT_EQ(FileBytes(Path("SEGUNDA.XML")), FileBytes(target));
+    EXPECT_EQ(w->Table().RowCount(), 5);
+}
+
+TEST_F(WithholdingsWindow, CancellingTheDialogWritesNothing) {
+    Start("example.ini");
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    SaveDialogDouble dialog(std::nullopt);
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(dialog.shown.size(), 1u);
+    EXPECT_TRUE(errors.texts.isEmpty());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path().toStdString()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Morvak_Anexo.ini"});
+    EXPECT_EQ(w->Table().RowCount(), 5);
+}
+
+TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
+    const std::string target = Path("R.XML");
+    SaveDialogDouble dialog(target);
+    const struct {
+        const char* settings;
+        const char* mes;
+        const char* ano;
+        const char* root;
+    } cases[] = {
+        {nullptr, "05", "2010", R"(<RelacionRetencionesISLR RifAgente="" Periodo="201005">)"},
+        {"example.ini", "3", "2012", R"(<RelacionRetencionesISLR RifAgente="J123456789" Periodo="20123">)"},
+        {"example.ini", "", "2012", R"(<RelacionRetencionesISLR RifAgente="J123456789" Periodo="2012">)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(Path("Morvak_Anexo.ini"));
+        Start(c.settings);
+        w->show();
+        w->Mes->setFocus();
+        w->Mes->lineEdit()->selectAll();
+        QTest::keyClicks(w->Mes, c.mes);  // typed: the completion must not add a zero
+        if (!*c.mes) w->Mes->setEditText("");
+        w->Ano->setEditText(c.ano);
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+        EXPECT_EQ(FileBytes(target), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n" + std::string(c.root) +
+                                         "\r\n</RelacionRetencionesISLR>\r\n")
+            << c.mes;
+        DestroyForms();
+    }
+}
+
+TEST_F(WithholdingsWindow, ExportErrorsAreShownAndTheWindowKeepsItsState) {
+    Start("example.ini");
+    Paste(Fixture("ejemplo_retenciones.txt"));
+    w->Mes->setEditText("07");
+    SaveDialogDouble dialog(Path("no-existe/R.XML"));
+    WhileModal(w, [&] {
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(errors.texts.size(), 1);
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(Path("no-existe/R.XML"))))
+            << errors.texts[0].toStdString();
+
+        // A table that would give a malformed file is refused before the dialog is shown.
+        Paste("Rif Retenido\tMonto\r\nV1\t2\r\n");
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(errors.texts.size(), 2);
+        EXPECT_TRUE(errors.texts[1].contains("Rif Retenido")) << errors.texts[1].toStdString();
+        EXPECT_EQ(dialog.shown.size(), 1u);
+    });
+    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
+    EXPECT_EQ(w->Table().RowCount(), 2);
+    EXPECT_EQ(w->Mes->currentText(), "07");
+    EXPECT_EQ(w->Ano->currentText(), "2010");
+    EXPECT_FALSE(std::filesystem::exists(Path("no-existe")));
+}
+
+TEST_F(WithholdingsWindow, EscapeDoesNothingAndReopeningShowsTheWindowAsItWasLeft) {
+    Start();
+    bool openAfterEscape = false;
+    QPoint placed;
+    WhileModal(w, [&] {
+        Paste(Fixture("ejemplo_retenciones.txt"));
+        w->Ano->setEditText("2019");
+        w->PageControl1->setCurrentIndex(1);
+        for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Grid),
+                                static_cast<QWidget*>(w->Mes), static_cast<QWidget*>(w->GenerarArchivo)}) {
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+        openAfterEscape = w->isVisible();
+        placed = w->pos();
+        w->move(placed + QPoint(7, 9));
+        placed = w->pos();
+    });
+    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(errors.texts.isEmpty());
+
+    bool reopened = false;
+    WhileModal(w, [&] {
+        reopened = true;
+        EXPECT_EQ(w->Table().RowCount(), 5);
+        EXPECT_EQ(w->Grid->model()->rowCount(), 5);
+        EXPECT_EQ(w->Mes->currentText(), "05");
+        EXPECT_EQ(w->Ano->currentText(), "2019");
+        EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+        EXPECT_EQ(w->pos(), placed);
+    });
+    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
+    EXPECT_TRUE(reopened);
+}
+
+// From start-up, as a user goes: add a company, select it, open the window, paste from the
+// system clipboard, export, and find the expected file.
+TEST_F(WithholdingsWindow, EndToEndFromStartUp) {
+    SetClipboardTextProvider(nullptr);
+    Start();
+    ASSERT_NE(V_Configurar, nullptr);
+    ASSERT_EQ(V_Principal->Empresa->count(), 0);
+
+    WhileModal(V_Configurar, [&] {
+        QTest::mouseClick(V_Configurar->AgregarEmpresa, Qt::LeftButton);
+        auto* page = V_Configurar->Empresas->currentWidget()->findChild<TV_Forma_Configurar_Empresa*>();
+        ASSERT_NE(page, nullptr);
+        QTest::keyClicks(page->nombre, "Distribuidora Ejemplo");
+        QTest::keyClicks(page->rif, "J123456789");
+        QTest::keyClicks(page->codigo, "CE01");
+        QTest::mouseClick(V_Configurar->Ok, Qt::LeftButton);
+    });
+    QTest::mouseClick(V_Principal->Configurar, Qt::LeftButton);
+    ASSERT_EQ(V_Principal->Empresa->currentText(), "CE01");
+    EXPECT_TRUE(std::filesystem::exists(Path("Morvak_Anexo.ini")));
+
+    const std::string target = Path("RETENCIONES_SENIAT.XML");
+    SaveDialogDouble dialog(target);
+    WhileModal(w, [&] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(Fixture("ejemplo_retenciones.txt")));
+        QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible());
+    });
+    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+}
+
+TEST(ClipboardText, SystemClipboardTextArrivesWholeAsUtf8) {
+    // The NUL stays: dropping what follows it would lose cells without a word.
+    const QString text = QString::fromUtf8("Año\tMonto\r\n") + QChar(0) + QString::fromUtf8("resto\t€ 𝄞");
+    QGuiApplication::clipboard()->setText(text);
+    EXPECT_EQ(ClipboardText(), std::string("Año\tMonto\r\n\0resto\t€ 𝄞", 27));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(ClipboardText(), "");
+}
+
+TEST(ClipboardText, Utf8OfMatchesQtsConversionAndRefusesHalfPairs) {
+    const QString texts[] = {"", "abc", QString::fromUtf8("ñ€𝄞\t\r\n\xEF\xBF\xBF"), QString(10000, u'é'),
+                             QString(15, u'a') + QString::fromUtf8("𝄞") + QString(40, u'b') +
+                                 QString::fromUtf8("ñ€") + QString(17, u'c')};
+    for (const QString& t : texts) {
+        const QByteArray qt = t.toUtf8();
+        EXPECT_EQ(Utf8Of(t), std::string(qt.constData(), static_cast<std::size_t>(qt.size()))) << t.size();
+    }
+    const char16_t high_alone[] = {u'a', 0xD834, u'b'};
+    const char16_t low_alone[] = {u'a', u'b', 0xDD1E};
+    const char16_t high_at_end[] = {u'a', 0xD834};
+    for (auto [text, position] :
+         {std::pair{QString::fromUtf16(high_alone, 3), "2"}, std::pair{QString::fromUtf16(low_alone, 3), "3"},
+          std::pair{QString::fromUtf16(high_at_end, 2), "2"}}) {
+        try {
+            Utf8Of(text);
+            ADD_FAILURE() << "accepted half a pair at " << position;
+        } catch (const UserError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("carácter ") + position + ")"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+}  // namespace
