@@ -54,7 +54,8 @@ std::string CheckTable(const WithholdingsTable& table, std::string_view text) {
         for (int c = 0; c < table.ColCount(); ++c) {
             const std::string expected = static_cast<std::size_t>(c) < cells.size() ? cells[c] : "";
             if (table.Cell(c, r) != expected) {
-                return "cell (" + std::to_string(c) + ", " + std::to_string(r) + ") differs from the reference";
+                return "cell (" + std::to_string(c) + ", " + std::to_string(r) +
+                       ") differs from the reference";
             }
         }
     }
@@ -167,7 +168,8 @@ std::string ComparePages(MemorySettingsPages& a, MemorySettingsPages& b) {
                 return "field " + std::string(name) + " of company " + std::to_string(i);
             }
         }
-        if (a.CompanyPage(i).Caption() != b.CompanyPage(i).Caption()) return "caption of company " + std::to_string(i);
+        if (a.CompanyPage(i).Caption() != b.CompanyPage(i).Caption())
+            return "caption of company " + std::to_string(i);
     }
     return {};
 }
@@ -266,7 +268,8 @@ std::string CheckInputDecoding(const std::uint8_t* data, std::size_t size) {
     try {
         text = DecodeInputText(bytes);
     } catch (const UserError& e) {
-        if (!view.starts_with("\xFF\xFE") && !view.starts_with("\xFE\xFF") && !view.starts_with("\xEF\xBB\xBF")) {
+        if (!view.starts_with("\xFF\xFE") && !view.starts_with("\xFE\xFF") &&
+            !view.starts_with("\xEF\xBB\xBF")) {
             return "unmarked input was refused";
         }
         return CheckUserMessage(e);

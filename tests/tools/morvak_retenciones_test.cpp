@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/XmlJudge.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -105,6 +107,7 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Read(target), expected);
     EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
+    ExpectWellFormedRelationFile(target, 4);
 
     // Standard input to standard output, with and without "-".
     const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
@@ -113,6 +116,7 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.out, expected);
     r = Run(With(kPeriod, {"-"}), sample);
     EXPECT_EQ(r.out, expected);
+    ExpectWellFormedRelation(r.out, 4);
 }
 
 TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
@@ -123,6 +127,7 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
     Outcome r = Run(kPeriod, utf16);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Read(Fixture("ejemplo_retenciones_J123456789_201005.xml")));
+    ExpectWellFormedRelation(r.out, 4);
 
     // Code page 1252 text and UTF-8 text with its mark: accented letters arrive as UTF-8.
     for (const std::string& input : {std::string("Nombre\r\nPe\xF1"
@@ -135,6 +140,11 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
                              "a</Nombre>\r\n"),
                   std::string::npos)
             << r.out;
+        const ParsedRelation parsed = ExpectWellFormedRelation(r.out, 1);
+        ASSERT_EQ(parsed.details.size(), 1u);
+        EXPECT_EQ(parsed.details[0][0].second,
+                  "Pe\xC3\xB1"
+                  "a");
     }
 }
 
@@ -150,15 +160,21 @@ TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
     const Outcome r = Run({"--rif", "J1"}, "A\r\n1\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(periodo), std::string::npos) << r.out;
+    ExpectWellFormedRelation(r.out, 1);
 }
 
-TEST_F(MorvakRetencionesTest, EscapedOutputIsWellFormedXml) {
-    if (!fs::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     const std::string target = Path("r.xml");
-    const Outcome r = Run({"--rif", "J\"<&>", "--mes", "1\"", "--ano", "2024", "-o", target},
+    const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1\"", "--ano", "2024", "-o", target},
                           "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::system(("/usr/bin/xmllint --noout '" + target + "'").c_str()), 0) << Read(target);
+    const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 1);
+    EXPECT_EQ(parsed.rif_agente, "J\"<&>\t");
+    EXPECT_EQ(parsed.periodo, "20241\"");
+    ASSERT_EQ(parsed.details.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x\ny"}};
+    EXPECT_EQ(parsed.details[0], expected);
 }
 
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
