@@ -258,4 +258,58 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     EXPECT_EQ(r.out, "");
 }
 
+// Inputs no spreadsheet writes on purpose. Each ends in a result or a one-line Spanish error, with
+// the exit status to match; bench/hostile_inputs runs the 100 MB versions and measures memory.
+TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
+    const std::string huge(4 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string input;
+        int status;
+        std::string fragment;  // in standard error, or in the XML when status is 0
+        std::size_t details;   // DetalleRetencion blocks when status is 0
+    };
+    const std::vector<Case> cases = {
+        {"one line of 4 MB", huge, 0, "<RelacionRetencionesISLR", 0},
+        {"a data cell of 4 MB", "Dato\r\n" + huge, 0, "<Dato>xxxx", 1},
+        {"a million TABs in the header", "A" + std::string(1000000, '\t') + "B\r\n1\r\n", 1,
+         "El encabezado de la columna 2 (fila 1) está vacío", 0},
+        {"NUL in a cell", std::string("A\r\nx\0y\r\n", 8), 1, "fila 2, columna 1 contiene un carácter", 0},
+        {"invalid UTF-8 without a mark is code page 1252", "Nombre\r\nx\xC3\x28\xFF\r\n", 0,
+         "<Nombre>x\xC3\x83(\xC3\xBF</Nombre>", 1},
+        {"invalid UTF-8 after its mark", "\xEF\xBB\xBFNombre\r\n\xC3\x28\r\n", 1,
+         "no es UTF-8 válido (byte 11)", 0},
+        {"lone low surrogate, big-endian",
+         std::string("\xFE\xFF\x00"
+                     "A\xDC\x00",
+                     6),
+         1, "sustituto sin pareja en el byte 4", 0},
+        {"high surrogate at the end",
+         std::string("\xFF\xFE"
+                     "A\x00\x00\xD8",
+                     6),
+         1, "sustituto sin pareja en el byte 4", 0},
+        {"odd UTF-16 length",
+         std::string("\xFF\xFE"
+                     "A\x00"
+                     "B",
+                     5),
+         1, "número impar de bytes", 0},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run({"--rif", "J1", "--mes", "01", "--ano", "2024"}, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "") << c.what;
+            EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.what;
+            ExpectWellFormedRelation(r.out, c.details);
+        } else {
+            EXPECT_EQ(r.out, "") << c.what;
+            EXPECT_TRUE(r.err.starts_with("morvak-retenciones: ")) << c.what;
+            EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
+        }
+    }
+}
+
 }  // namespace
