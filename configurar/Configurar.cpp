@@ -14,7 +14,7 @@
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/SettingsFile.h"
-#include "platform/AtomicFile.h"
+#include "configurar/SettingsSave.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
@@ -101,8 +101,7 @@ void TV_Configurar::LoadConfiguration() {
 void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
     WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
-    const std::string bytes = SaveConfigurationBytes(pages);
-    WriteFileAtomically(SettingsFilePath(ProgramDir), bytes);
+    SaveSettingsFile(SettingsFilePath(ProgramDir), pages);
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }

@@ -18,11 +18,13 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 
 // ---- Escaping -------------------------------------------------------------------------------------
 
-// Bytes that need an entity: 1 in element content and attributes, 2 in attributes only.
+// Bytes that need an entity: 1 in element content and attributes, 2 in attributes only. A parser
+// turns a literal TAB, LF or CR in an attribute value into a space, so those go as character
+// references there, or the RIF or the period would read back changed.
 constexpr std::array<std::uint8_t, 256> kSpecial = [] {
     std::array<std::uint8_t, 256> table{};
     table['&'] = table['<'] = table['>'] = 1;
-    table['"'] = 2;
+    table['"'] = table['\t'] = table['\n'] = table['\r'] = 2;
     return table;
 }();
 
@@ -42,6 +44,15 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
                 break;
             case '>':
                 out.append("&gt;");
+                break;
+            case '\t':
+                out.append("&#9;");
+                break;
+            case '\n':
+                out.append("&#10;");
+                break;
+            case '\r':
+                out.append("&#13;");
                 break;
             default:
                 out.append("&quot;");

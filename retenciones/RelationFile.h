@@ -18,7 +18,8 @@
 void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
                       std::string_view month);
 
-// The file's lines in order, without line ends, texts escaped (& < > everywhere, " in attributes).
+// The file's lines in order, without line ends, texts escaped (& < > everywhere; " and, as character
+// references, TAB LF CR in attributes).
 // Validates first, so it throws UserError as ValidateRelation does.
 std::vector<std::string> BuildRelationLines(const WithholdingsTable& table, std::string_view rif,
                                             std::string_view year, std::string_view month);

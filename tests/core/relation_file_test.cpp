@@ -8,6 +8,7 @@
 #include "common/UserError.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/XmlJudge.h"
 
 namespace {
 
@@ -53,6 +54,13 @@ TEST(RelationFile, SampleGivesTheExact35LineFile) {
     std::string joined;
     for (const auto& line : lines) joined += line + "\r\n";
     EXPECT_EQ(joined, expected);
+
+    const ParsedRelation parsed = ExpectWellFormedRelation(expected, 4);
+    EXPECT_EQ(parsed.rif_agente, "J123456789");
+    EXPECT_EQ(parsed.periodo, "201005");
+    ASSERT_EQ(parsed.details.size(), 4u);
+    EXPECT_EQ(parsed.details[0][2], (std::pair<std::string, std::string>{"NumeroControl", "00000001"}));
+    EXPECT_EQ(parsed.details[1][2].second, "na");
 }
 
 TEST(RelationFile, TablesWithoutDataRowsGiveThreeLines) {
@@ -63,6 +71,8 @@ TEST(RelationFile, TablesWithoutDataRowsGiveThreeLines) {
     EXPECT_EQ(BuildRelationLines(Pasted("A\t1 b\t\tC"), "", "2010", "05"), expected);
     EXPECT_EQ(Bytes(WithholdingsTable(), "", "2010", "05"),
               kDeclaration + "\r\n" + expected[1] + "\r\n" + kRootEnd + "\r\n");
+    ExpectWellFormedRelation(Bytes(WithholdingsTable(), "", "2010", "05"), 0);
+    ExpectWellFormedRelation(Bytes(Pasted("A\t1 b\t\tC"), "", "2010", "05"), 0);
 }
 
 TEST(RelationFile, PeriodIsYearTextThenMonthTextUnchanged) {
@@ -114,6 +124,26 @@ TEST(RelationFile, TextIsEscapedOnlyWhereNeeded) {
     EXPECT_EQ(lines[3], "\t\t<A>x &amp; y</A>");
     EXPECT_EQ(lines[4], "\t\t<B>&lt;b&gt;\"q\"&lt;/b&gt;</B>");  // quotes stay in element content
     EXPECT_EQ(lines[5], "\t\t<C>José Peña 'ok'</C>");            // UTF-8 bytes as they are
+
+    const ParsedRelation parsed = ExpectWellFormedRelation(Bytes(t, "J-1\"&<>", "2024", "1\""), 1);
+    EXPECT_EQ(parsed.rif_agente, "J-1\"&<>");
+    EXPECT_EQ(parsed.periodo, "20241\"");
+    ASSERT_EQ(parsed.details.size(), 1u);
+    EXPECT_EQ(parsed.details[0][0].second, "x & y");
+    EXPECT_EQ(parsed.details[0][1].second, "<b>\"q\"</b>");
+    EXPECT_EQ(parsed.details[0][2].second, "José Peña 'ok'");
+}
+
+// A parser turns a literal TAB, LF or CR in an attribute value into a space; as character references
+// they read back as they were. Found by fuzzing (fuzz/regressions/relation/attribute_tab).
+TEST(RelationFile, BreaksAndTabsInAttributesReadBackUnchanged) {
+    const WithholdingsTable none;
+    const Lines lines = BuildRelationLines(none, "J\t1\n2\r3", "20\t24", "0\n1");
+    EXPECT_EQ(lines[1],
+              R"(<RelacionRetencionesISLR RifAgente="J&#9;1&#10;2&#13;3" Periodo="20&#9;240&#10;1">)");
+    const ParsedRelation parsed = ExpectWellFormedRelation(Bytes(none, "J\t1\n2\r3", "20\t24", "0\n1"), 0);
+    EXPECT_EQ(parsed.rif_agente, "J\t1\n2\r3");
+    EXPECT_EQ(parsed.periodo, "20\t240\n1");
 }
 
 TEST(RelationFile, LfInsideACellStaysAsItsByte) {
@@ -121,6 +151,9 @@ TEST(RelationFile, LfInsideACellStaysAsItsByte) {
     EXPECT_EQ(t.RowCount(), 1);
     const WithholdingsTable data = Pasted("A\r\nx\ny\r\n");
     EXPECT_NE(Bytes(data, "R", "2020", "01").find("\t\t<A>x\ny</A>\r\n"), std::string::npos);
+    const ParsedRelation parsed = ExpectWellFormedRelation(Bytes(data, "R", "2020", "01"), 1);
+    ASSERT_EQ(parsed.details.size(), 1u);
+    EXPECT_EQ(parsed.details[0][0].second, "x\ny");
 }
 
 TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {
@@ -133,6 +166,7 @@ TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {
     EXPECT_GT(bytes.size(), 200000u);  // several chunks
     EXPECT_EQ(bytes, joined);
     EXPECT_EQ(bytes.substr(0, 5), "<?xml");  // no byte-order mark
+    ExpectWellFormedRelation(bytes, 5000);
 }
 
 TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {

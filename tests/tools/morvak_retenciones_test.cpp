@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/XmlJudge.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -111,6 +113,7 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Read(target), expected);
     EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
+    ExpectWellFormedRelationFile(target, 4);
 
     // Standard input to standard output, with and without "-".
     const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
@@ -119,6 +122,7 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.out, expected);
     r = Run(With(kPeriod, {"-"}), sample);
     EXPECT_EQ(r.out, expected);
+    ExpectWellFormedRelation(r.out, 4);
 }
 
 TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
@@ -147,6 +151,7 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
     Outcome r = Run(kPeriod, utf16);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Read(Fixture("ejemplo_retenciones_J123456789_201005.xml")));
+    ExpectWellFormedRelation(r.out, 4);
 
     // Code page 1252 text and UTF-8 text with its mark: accented letters arrive as UTF-8.
     for (const std::string& input : {std::string("Nombre\r\nPe\xF1"
@@ -159,6 +164,11 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
                              "a</Nombre>\r\n"),
                   std::string::npos)
             << r.out;
+        const ParsedRelation parsed = ExpectWellFormedRelation(r.out, 1);
+        ASSERT_EQ(parsed.details.size(), 1u);
+        EXPECT_EQ(parsed.details[0][0].second,
+                  "Pe\xC3\xB1"
+                  "a");
     }
 }
 
@@ -174,15 +184,21 @@ TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
     const Outcome r = Run({"--rif", "J1"}, "A\r\n1\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(periodo), std::string::npos) << r.out;
+    ExpectWellFormedRelation(r.out, 1);
 }
 
-TEST_F(MorvakRetencionesTest, EscapedOutputIsWellFormedXml) {
-    if (!fs::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     const std::string target = Path("r.xml");
-    const Outcome r = Run({"--rif", "J\"<&>", "--mes", "1\"", "--ano", "2024", "-o", target},
+    const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1\"", "--ano", "2024", "-o", target},
                           "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::system(("/usr/bin/xmllint --noout '" + target + "'").c_str()), 0) << Read(target);
+    const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 1);
+    EXPECT_EQ(parsed.rif_agente, "J\"<&>\t");
+    EXPECT_EQ(parsed.periodo, "20241\"");
+    ASSERT_EQ(parsed.details.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x\ny"}};
+    EXPECT_EQ(parsed.details[0], expected);
 }
 
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
@@ -276,6 +292,60 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     const Outcome r = Run({"--rif", "J"}, "A\t\r\n1\t2\r\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+}
+
+// Inputs no spreadsheet writes on purpose. Each ends in a result or a one-line Spanish error, with
+// the exit status to match; bench/hostile_inputs runs the 100 MB versions and measures memory.
+TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
+    const std::string huge(4 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string input;
+        int status;
+        std::string fragment;  // in standard error, or in the XML when status is 0
+        std::size_t details;   // DetalleRetencion blocks when status is 0
+    };
+    const std::vector<Case> cases = {
+        {"one line of 4 MB", huge, 0, "<RelacionRetencionesISLR", 0},
+        {"a data cell of 4 MB", "Dato\r\n" + huge, 0, "<Dato>xxxx", 1},
+        {"a million TABs in the header", "A" + std::string(1000000, '\t') + "B\r\n1\r\n", 1,
+         "El encabezado de la columna 2 (fila 1) está vacío", 0},
+        {"NUL in a cell", std::string("A\r\nx\0y\r\n", 8), 1, "fila 2, columna 1 contiene un carácter", 0},
+        {"invalid UTF-8 without a mark is code page 1252", "Nombre\r\nx\xC3\x28\xFF\r\n", 0,
+         "<Nombre>x\xC3\x83(\xC3\xBF</Nombre>", 1},
+        {"invalid UTF-8 after its mark", "\xEF\xBB\xBFNombre\r\n\xC3\x28\r\n", 1,
+         "no es UTF-8 válido (byte 11)", 0},
+        {"lone low surrogate, big-endian",
+         std::string("\xFE\xFF\x00"
+                     "A\xDC\x00",
+                     6),
+         1, "sustituto sin pareja en el byte 4", 0},
+        {"high surrogate at the end",
+         std::string("\xFF\xFE"
+                     "A\x00\x00\xD8",
+                     6),
+         1, "sustituto sin pareja en el byte 4", 0},
+        {"odd UTF-16 length",
+         std::string("\xFF\xFE"
+                     "A\x00"
+                     "B",
+                     5),
+         1, "número impar de bytes", 0},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run({"--rif", "J1", "--mes", "01", "--ano", "2024"}, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "") << c.what;
+            EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.what;
+            ExpectWellFormedRelation(r.out, c.details);
+        } else {
+            EXPECT_EQ(r.out, "") << c.what;
+            EXPECT_TRUE(r.err.starts_with("morvak-retenciones: ")) << c.what;
+            EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
+        }
+    }
 }
 
 }  // namespace

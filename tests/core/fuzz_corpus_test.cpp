@@ -1,0 +1,53 @@
+// The fuzz targets' checks over every kept input: the seed corpus and each input that once found a
+// fault (fuzz/regressions/). Runs in every build, without clang or sanitizers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzChecks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Check = std::string (*)(const std::uint8_t*, std::size_t);
+
+std::vector<fs::path> KeptInputs(const std::string& target) {
+    std::vector<fs::path> files;
+    for (const char* kind : {"corpus", "regressions"}) {
+        const fs::path dir = fs::path(MORVAK_FUZZ_DIR) / kind / target;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void RunOver(const std::string& target, Check check) {
+    const auto files = KeptInputs(target);
+    ASSERT_FALSE(files.empty()) << "no kept inputs for " << target;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        const std::string bytes = s.str();
+        EXPECT_EQ(check(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "")
+            << file.string();
+    }
+}
+
+TEST(FuzzCorpus, RelationInputs) { RunOver("relation", CheckRelation); }
+TEST(FuzzCorpus, SettingsInputs) { RunOver("settings", CheckSettings); }
+TEST(FuzzCorpus, InputDecodingInputs) { RunOver("input", CheckInputDecoding); }
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Both files the program writes, the relation file and the settings file, under every write fault we
+// can cause: the old file must stay whole, no temporary file may stay behind, and the message must
+// name the path. The tests run as root in CI, where permission bits stop nothing, so faults come from
+// the file-system seam or from limits the kernel enforces for root too (RLIMIT_FSIZE).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/UserError.h"
+#include "configurar/SettingsFile.h"
+#include "configurar/SettingsSave.h"
+#include "platform/AtomicFile.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/WithholdingsTable.h"
+#include "tests/XmlJudge.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---- Injected system calls --------------------------------------------------------------------------
+
+int g_writes = 0;
+// Lets the first write through halfway, so the temporary file really holds part of the new content.
+ssize_t HalfThenDiskFull(int fd, const void* data, size_t size) {
+    if (g_writes++ == 0) return ::write(fd, data, size / 2 + 1);
+    errno = ENOSPC;
+    return -1;
+}
+int OpenDenied(const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+}
+int OpenNoSpace(const char*, int, mode_t) {
+    errno = ENOSPC;
+    return -1;
+}
+int FsyncFails(int) {
+    errno = EIO;
+    return -1;
+}
+int CloseFails(int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+int RenameFails(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+FileSystemCalls With(void (*change)(FileSystemCalls&)) {
+    FileSystemCalls calls = RealFileSystemCalls();
+    change(calls);
+    return calls;
+}
+
+// ---- The two files ----------------------------------------------------------------------------------
+
+struct SavedFile {
+    const char* what;
+    std::string name;
+    std::string old_content;
+    std::function<void(const std::string& path)> save;
+    std::function<void(const std::string& bytes)> check_new;  // a successful save's bytes
+};
+
+WithholdingsTable RelationTable() {
+    // Large enough for several write calls of the streamed export.
+    std::string text = "RifRetenido\tNumeroFactura\tMontoOperacion\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "V" + std::to_string(i) + "\tA" + std::to_string(i) + "\t10.50\r\n";
+    WithholdingsTable table;
+    table.PasteText(text);
+    return table;
+}
+
+MemorySettingsPages SettingsPagesWithCompanies() {
+    MemorySettingsPages pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.AppendCompanyPage();
+        pages.CompanyPage(i).SetText(kFieldNombre, "Compañía " + std::to_string(i));
+        pages.CompanyPage(i).SetText(kFieldRif, "J00" + std::to_string(i));
+        pages.CompanyPage(i).SetText(kFieldCodigo, "C" + std::to_string(i));
+    }
+    return pages;
+}
+
+std::vector<SavedFile> Files() {
+    static const WithholdingsTable table = RelationTable();
+    static MemorySettingsPages pages = SettingsPagesWithCompanies();
+    StringSink old_relation;
+    WriteRelation(WithholdingsTable(), "J1", "2009", "12", old_relation);
+    return {
+        {"relation file", "RETENCIONES_SENIAT.XML", old_relation.text,
+         [](const std::string& path) {
+             WriteFileAtomically(path,
+                                 [](ByteSink& sink) { WriteRelation(table, "J123", "2024", "01", sink); });
+         },
+         [](const std::string& bytes) { ExpectWellFormedRelation(bytes, 20000); }},
+        {"settings file", std::string(kSettingsFileName), "generales_General=viejo\r\n",
+         [](const std::string& path) { SaveSettingsFile(path, pages); },
+         [](const std::string& bytes) {
+             MemorySettingsPages loaded;
+             LoadConfigurationText(bytes, loaded);
+             ASSERT_EQ(loaded.CompanyCount(), 3);
+             EXPECT_EQ(loaded.CompanyPage(2).Text(kFieldNombre), "Compañía 2");
+             EXPECT_EQ(bytes, SaveConfigurationBytes(pages));
+         }},
+    };
+}
+
+class SaveFaultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morvak-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string ErrorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const UserError& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no UserError";
+        return {};
+    }
+
+    std::string dir_;
+};
+
+TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
+    struct Fault {
+        const char* what;
+        FileSystemCalls calls;
+        std::string fragment;
+    };
+    const std::vector<Fault> faults = {
+        {"temporary file cannot be created", With([](FileSystemCalls& c) { c.open = OpenDenied; }),
+         "No se pudo crear el archivo"},
+        {"no room for the temporary file", With([](FileSystemCalls& c) { c.open = OpenNoSpace; }),
+         "no queda espacio en el disco"},
+        {"disk full mid-write", With([](FileSystemCalls& c) { c.write = HalfThenDiskFull; }),
+         "No se pudo escribir el archivo"},
+        {"flush fails", With([](FileSystemCalls& c) { c.fsync = FsyncFails; }), "error de entrada o salida"},
+        {"close fails", With([](FileSystemCalls& c) { c.close = CloseFails; }),
+         "No se pudo escribir el archivo"},
+        {"rename fails", With([](FileSystemCalls& c) { c.rename = RenameFails; }),
+         "están en discos distintos"},
+    };
+    for (const SavedFile& file : Files()) {
+        const std::string target = Path(file.name);
+        for (const Fault& fault : faults) {
+            for (const bool existed : {true, false}) {
+                fs::remove(target);
+                if (existed) Put(target, file.old_content);
+                g_writes = 0;
+                std::string message;
+                {
+                    ScopedFileSystemCalls injected(fault.calls);
+                    message = ErrorOf([&] { file.save(target); });
+                }
+                const std::string where = std::string(file.what) + ", " + fault.what;
+                EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << where << ": " << message;
+                EXPECT_NE(message.find(fault.fragment), std::string::npos) << where << ": " << message;
+                if (existed) {
+                    EXPECT_EQ(Read(target), file.old_content) << where;
+                    EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name}) << where;
+                } else {
+                    EXPECT_TRUE(Names(dir_).empty()) << where;
+                }
+            }
+        }
+        // The real calls are back: the same save now succeeds.
+        file.save(target);
+        file.check_new(Read(target));
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name});
+        fs::remove(target);
+    }
+}
+
+TEST_F(SaveFaultsTest, BadPathsAreReportedAndTouchNothing) {
+    fs::create_directory(Path("carpeta"));
+    Put(Path("archivo"), "no es carpeta");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"folder does not exist", Path("falta/destino"), "no existe la carpeta"},
+        {"target is a folder", Path("carpeta"), "es una carpeta"},
+        {"a file stands where a folder should", Path("archivo/destino"), "no es una carpeta"},
+    };
+    for (const SavedFile& file : Files()) {
+        for (const Case& c : cases) {
+            const std::string message = ErrorOf([&] { file.save(c.path); });
+            EXPECT_NE(message.find("\"" + c.path + "\""), std::string::npos)
+                << file.what << ", " << c.what << ": " << message;
+            EXPECT_NE(message.find(c.fragment), std::string::npos)
+                << file.what << ", " << c.what << ": " << message;
+        }
+        EXPECT_TRUE(fs::is_empty(Path("carpeta"))) << file.what;
+        EXPECT_EQ(Read(Path("archivo")), "no es carpeta") << file.what;
+        EXPECT_EQ(Names(dir_), (std::vector<std::string>{"archivo", "carpeta"})) << file.what;
+    }
+}
+
+// A real write failure from the kernel, which root cannot override: a file-size limit below the new
+// content. The write fails part-way with EFBIG (SIGXFSZ is ignored so that it is an error, not death).
+TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    for (const SavedFile& file : Files()) {
+        const std::string target = Path(file.name);
+        Put(target, file.old_content);
+        rlimit small = old_limit;
+        small.rlim_cur = 64;  // below the size of either new file
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string message = ErrorOf([&] { file.save(target); });
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << file.what << ": " << message;
+        EXPECT_NE(message.find("demasiado grande"), std::string::npos) << file.what << ": " << message;
+        EXPECT_EQ(Read(target), file.old_content) << file.what;
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name}) << file.what;
+        fs::remove(target);
+    }
+    sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+TEST_F(SaveFaultsTest, SettingsValueTheFileCannotHoldWritesNothing) {
+    const std::string target = Path(std::string(kSettingsFileName));
+    Put(target, "generales_General=viejo\r\n");
+    MemorySettingsPages pages = SettingsPagesWithCompanies();
+    pages.CompanyPage(1).SetText(kFieldNombre, "Empresa \xE2\x98\x83");  // a snowman: not in code page 1252
+    const std::string message = ErrorOf([&] { SaveSettingsFile(target, pages); });
+    EXPECT_NE(message.find("«Nombre»"), std::string::npos) << message;
+    EXPECT_NE(message.find("«C1»"), std::string::npos) << message;
+    EXPECT_EQ(Read(target), "generales_General=viejo\r\n");
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{std::string(kSettingsFileName)});
+}
+
+}  // namespace
