@@ -32,6 +32,7 @@
 #include "platform/Today.h"
 #include "retenciones/WithholdingsModel.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/XmlJudge.h"
 #include "tests/gui/SaveDialogDouble.h"
 
 namespace {
@@ -266,6 +267,7 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
     EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    EXPECT_EQ(ExpectWellFormedRelationFile(target, 4).rif_agente, "J123456789");
     const SaveDialogSettings expected{"Archivo para exportar al SENIAT", "Texto (*.XML)", "*.XML",
                                       "RETENCIONES_SENIAT.XML"};
     ASSERT_EQ(dialog.shown.size(), 1u);
@@ -279,6 +281,7 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     ASSERT_EQ(dialog.shown.size(), 2u);
     EXPECT_EQ(dialog.shown[1], expected);
     EXPECT_EQ(FileBytes(Path("SEGUNDA.XML")), FileBytes(target));
+    ExpectWellFormedRelationFile(Path("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
 }
 
@@ -323,6 +326,8 @@ TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
         EXPECT_EQ(FileBytes(target), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n" + std::string(c.root) +
                                          "\r\n</RelacionRetencionesISLR>\r\n")
             << c.mes;
+        const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 0);
+        EXPECT_EQ(parsed.periodo, std::string(c.ano) + c.mes);
         DestroyForms();
     }
 }
@@ -422,6 +427,9 @@ TEST_F(WithholdingsWindow, EndToEndFromStartUp) {
     QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
     EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 4);
+    EXPECT_EQ(parsed.rif_agente, "J123456789");
+    EXPECT_EQ(parsed.periodo, "201005");
 }
 
 TEST(ClipboardText, SystemClipboardTextArrivesWholeAsUtf8) {
