@@ -12,51 +12,13 @@
 
 #include "common/UserError.h"
 #include "platform/AtomicFile.h"
+#include "tests/TempFolderTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/morvak-atomic-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    // The message of the UserError that f throws, or a failure.
-    template <typename F>
-    static std::string ErrorOf(F f) {
-        try {
-            f();
-        } catch (const UserError& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "no UserError";
-        return {};
-    }
-
-    std::string dir_;
-};
+class AtomicFileTest : public TempFolderTest {};
 
 TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
     const std::string target = Path("salida.xml");

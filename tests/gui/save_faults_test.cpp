@@ -22,22 +22,12 @@
 #include "platform/AtomicFile.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // ---- Injected system calls --------------------------------------------------------------------------
 
@@ -131,36 +121,7 @@ std::vector<SavedFile> Files() {
     };
 }
 
-class SaveFaultsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/morvak-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    std::vector<std::string> Names(const std::string& folder) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    static std::string ErrorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const UserError& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "no UserError";
-        return {};
-    }
-
-    std::string dir_;
-};
+class SaveFaultsTest : public TempFolderTest {};
 
 TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
     struct Fault {

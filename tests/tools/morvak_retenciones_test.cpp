@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
 
 namespace fs = std::filesystem;
@@ -23,30 +24,14 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Fixture(const std::string& name) { return std::string(MORVAK_FIXTURES_DIR) + "/" + name; }
 
-class MorvakRetencionesTest : public ::testing::Test {
+class MorvakRetencionesTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/morvak-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        TempFolderTest::SetUp();
         fs::create_directory(Path("io"));
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // Runs the program as a user would, with stdin_bytes on its standard input.
     Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
@@ -78,15 +63,10 @@ class MorvakRetencionesTest : public ::testing::Test {
 
     // The files the program left in the test folder, besides the io folder.
     std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            if (e.path().filename() != "io") names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
+        auto names = TempFolderTest::Names();
+        std::erase(names, "io");
         return names;
     }
-
-    std::string dir_;
 };
 
 // Two companies in the settings file's own code page; the second shares the first one's code.
