@@ -72,7 +72,7 @@ class MorvakRetencionesTest : public TempFolderTest {
 // Two companies in the settings file's own code page; the second shares the first one's code.
 const std::string kSettings =
     "generales_General=\r\n"
-    "empresa000_nombre=Compa\xF1\xEDa Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
+    "empresa000_nombre=Compa\xF1\xED" "a Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
     "empresa001_nombre=Otra\r\nempresa001_rif=J999\r\nempresa001_codigo=CE01\r\n";
 
 const std::vector<std::string> kPeriod = {"--rif", "J123456789", "--mes", "05", "--ano", "2010"};
