@@ -161,7 +161,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+        // Only the name's start: the suffix would push a name near the 255-byte limit past it.
+        temp = folder + "/." + name.substr(0, 200) + ".tmp-" + std::to_string(::getpid()) + "-" +
                std::to_string(counter.fetch_add(1));
         fd = fs.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;

@@ -46,6 +46,15 @@ TEST_F(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The temporary file's name adds to the target's; a target name near the system's limit of 255
+// bytes must still be writable.
+TEST_F(AtomicFileTest, NameNearTheLengthLimitIsWritten) {
+    const std::string name = std::string(250, 'R') + ".xml";
+    WriteFileAtomically(Path(name), "contenido");
+    EXPECT_EQ(Read(Path(name)), "contenido");
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+}
+
 TEST_F(AtomicFileTest, RelativePathIsNamedInFullInMessages) {
     const fs::path before = fs::current_path();
     fs::current_path(dir_);
