@@ -246,7 +246,7 @@ std::vector<std::string> BuildRelationLines(const WithholdingsTable& table, std:
     ValidateRelation(table, rif, year, month);
     std::vector<std::string> lines;
     lines.reserve(3 + static_cast<std::size_t>(table.RowCount() - 1) *
-                          static_cast<std::size_t>(table.ColCount() + 2));
+                          (static_cast<std::size_t>(table.ColCount()) + 2));
     std::string line;
     GenerateRelation(table, rif, year, month, line, [&] {
         lines.push_back(std::move(line));

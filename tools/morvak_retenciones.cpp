@@ -97,8 +97,16 @@ int Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-int Report(const char* message, int status) {
-    std::fprintf(stderr, "morvak-retenciones: %s\n", message);
+// One line on standard error, whatever the message quotes (a code typed with a line break, say).
+int Report(std::string_view message, int status) {
+    std::string line = "morvak-retenciones: ";
+    for (const char c : message) {
+        if (c == '\n') line += "\\n";
+        else if (c == '\r') line += "\\r";
+        else line += c;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
     return status;
 }
 
@@ -116,6 +124,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         return Report("No hay memoria suficiente para procesar la entrada.", 1);
     } catch (const std::exception& e) {
-        return Report((std::string("Error inesperado: ") + e.what()).c_str(), 1);
+        return Report(std::string("Error inesperado: ") + e.what(), 1);
     }
 }
