@@ -161,6 +161,13 @@ TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
 TEST_F(MainWindow, TabGoesThroughTheButtonsTheSelectorAndThenThePresentationTexts) {
     ShowAt({896, 532});
     EXPECT_EQ(TabChain(V_Principal), "B_Retenciones_ISLR Configurar Empresa PageControl1 Memo1 Memo2 Memo3");
+    // In the texts Tab moves on and types nothing.
+    for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
+        auto* memo = Child<QPlainTextEdit>(name);
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_EQ(memo->toPlainText(), before) << name;
+    }
 }
 
 TEST_F(MainWindow, EscapeDoesNotCloseIt) {
