@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <filesystem>
 #include <functional>
@@ -125,7 +126,14 @@ void TV_Configurar::RefreshCompanyList() {
 void TV_Configurar::AgregarEmpresaClick() {
     auto* sheet = new QWidget;
     Empresas->setCurrentIndex(Empresas->addTab(sheet, QString()));
-    EmbedPageForm(sheet, NewForm<TV_Forma_Configurar_Empresa>());
+    auto* form = NewForm<TV_Forma_Configurar_Empresa>();
+    EmbedPageForm(sheet, form);
+    // A page added now would come last in the Tab order; its fields belong right after the tabs.
+    QWidget* previous = Empresas->tabBar();
+    for (QWidget* field : form->Fields()) {
+        QWidget::setTabOrder(previous, field);
+        previous = field;
+    }
 }
 
 void TV_Configurar::EliminarEmpresaClick() {

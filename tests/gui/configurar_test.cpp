@@ -33,6 +33,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/FocusChain.h"
 
 namespace fs = std::filesystem;
 
@@ -250,6 +251,21 @@ TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     EXPECT_EQ(V_Configurar->Cancelar->geometry(), QRect(120, 8, 101, 25));
     EXPECT_EQ(V_Configurar->AgregarEmpresa->geometry(), QRect(238, 8, 147, 25));
     EXPECT_EQ(V_Configurar->EliminarEmpresa->geometry(), QRect(390, 8, 161, 25));
+    V_Configurar->hide();
+}
+
+TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
+    WriteIni(kThree);
+    Start();
+    V_Configurar->show();
+    const std::string order = "Empresas nombre rif codigo Ok Cancelar AgregarEmpresa EliminarEmpresa";
+    EXPECT_EQ(TabChain(V_Configurar), order);
+    Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(TabChain(V_Configurar), order);
+    V_Configurar->AgregarEmpresa->click();
+    EXPECT_EQ(TabChain(V_Configurar), order);
+    V_Configurar->EliminarEmpresa->click();
+    EXPECT_EQ(TabChain(V_Configurar), order);
     V_Configurar->hide();
 }
 

@@ -15,6 +15,7 @@
 #include "app/TV_Principal.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/FocusChain.h"
 
 namespace {
 
@@ -155,6 +156,18 @@ TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
     EXPECT_EQ(geometryOf("Panel3").width(), 34);
     EXPECT_EQ(geometryOf("Panel2").width(), 38);
     for (const char* name : fixed) EXPECT_EQ(geometryOf(name), before[name]) << name;
+}
+
+TEST_F(MainWindow, TabGoesThroughTheButtonsTheSelectorAndThenThePresentationTexts) {
+    ShowAt({896, 532});
+    EXPECT_EQ(TabChain(V_Principal), "B_Retenciones_ISLR Configurar Empresa PageControl1 Memo1 Memo2 Memo3");
+    // In the texts Tab moves on and types nothing.
+    for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
+        auto* memo = Child<QPlainTextEdit>(name);
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_EQ(memo->toPlainText(), before) << name;
+    }
 }
 
 TEST_F(MainWindow, EscapeDoesNotCloseIt) {

@@ -31,8 +31,9 @@
 #include "platform/Program.h"
 #include "platform/Today.h"
 #include "retenciones/WithholdingsModel.h"
-#include "tests/gui/ErrorRecorder.h"
 #include "tests/XmlJudge.h"
+#include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/FocusChain.h"
 #include "tests/gui/SaveDialogDouble.h"
 
 namespace {
@@ -177,6 +178,14 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 900, 541));
     EXPECT_EQ(w->Grid->geometry(), w->TabSheet1->rect());
     EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
+}
+
+TEST_F(WithholdingsWindow, TabGoesThroughTheButtonsThePeriodAndThenThePageShown) {
+    Start();
+    w->show();
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos Mes Ano PageControl1 Grid");
+    w->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos Mes Ano PageControl1 Memo1");
 }
 
 TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
