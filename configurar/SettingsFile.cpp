@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 
 #include "common/TextEncoding.h"
@@ -97,14 +96,9 @@ std::string DescribeCompany(const SettingsPage& page, int index) {
 // The offending character as the user can find it: the character and its code point, since some
 // (controls, invisible spaces) show nothing by themselves.
 std::string DescribeCharacter(std::string_view offending) {
-    if (offending.empty() || !IsValidUtf8(offending)) return "un carácter no válido";
-    const auto b0 = static_cast<unsigned char>(offending[0]);
-    char32_t cp = offending.size() == 1 ? b0 : b0 & (0x7F >> offending.size());
-    for (std::size_t i = 1; i < offending.size(); ++i) {
-        cp = (cp << 6) | (static_cast<unsigned char>(offending[i]) & 0x3F);
-    }
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    char32_t cp;
+    if (offending.empty() || DecodeUtf8(offending, 0, cp) != offending.size()) return "un carácter no válido";
+    const std::string code = CodePointName(cp);
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return std::string("un carácter de control (") + code + ")";
     return "el carácter «" + std::string(offending) + "» (" + code + ")";
 }

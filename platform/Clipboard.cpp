@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "common/TextEncoding.h"
 #include "common/UserError.h"
 
 namespace {
@@ -19,26 +20,12 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 // One character at p[i] (a pair taken whole, already checked) written at o; returns the next i.
 qsizetype PutCharacter(const char16_t* p, qsizetype i, char*& o) {
     char32_t c = p[i];
-    if (c < 0x80) {
-        *o++ = static_cast<char>(c);
-        return i + 1;
-    }
     qsizetype next = i + 1;
     if (IsHigh(static_cast<char16_t>(c))) {
         c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
         next = i + 2;
     }
-    if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | (c >> 18));
-        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    o += EncodeUtf8(c, o);
     return next;
 }
 }  // namespace

@@ -52,18 +52,12 @@ std::string DecodeInputText(std::string bytes) {
     if (view.starts_with("\xFF\xFE")) return DecodeUtf16(view.substr(2), true);
     if (view.starts_with("\xFE\xFF")) return DecodeUtf16(view.substr(2), false);
     if (view.starts_with("\xEF\xBB\xBF")) {
-        if (!IsValidUtf8(view.substr(3))) {
-            std::size_t at = 3;
-            char32_t cp;
-            while (at < view.size()) {
-                const std::size_t len = DecodeUtf8(view, at, cp);
-                if (len == 0) break;
-                at += len;
-            }
+        const std::size_t valid = ValidUtf8Prefix(view.substr(3));
+        if (valid != view.size() - 3) {
             throw UserError(
                 "El archivo de entrada empieza con la marca de UTF-8 pero no es UTF-8 válido "
                 "(byte " +
-                std::to_string(at) + ").");
+                std::to_string(3 + valid) + ").");
         }
         bytes.erase(0, 3);
         return bytes;

@@ -161,12 +161,6 @@ bool IsElementName(std::string_view text) {
     return true;
 }
 
-std::string CodePointText(char32_t cp) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
-    return buffer;
-}
-
 // The text as a message can show it on one line: controls and invalid bytes spelled out, long texts
 // cut after 60 characters.
 std::string Shown(std::string_view text) {
@@ -186,7 +180,7 @@ std::string Shown(std::string_view text) {
             out += buffer;
             len = 1;
         } else if (cp < 0x20 || IsForbiddenInXml(cp)) {
-            out += "[" + CodePointText(cp) + "]";
+            out += "[" + CodePointName(cp) + "]";
         } else {
             out.append(text.substr(at, len));
         }
@@ -206,7 +200,7 @@ void ThrowIfBad(std::string_view text, const std::string& what) {
             throw UserError(what + " no es texto UTF-8 válido: " + Shown(text) + ".");
         case TextFault::kForbiddenChar:
             throw UserError(what + " contiene un carácter que XML no admite (" +
-                            CodePointText(check.code_point) + "): " + Shown(text) + ".");
+                            CodePointName(check.code_point) + "): " + Shown(text) + ".");
     }
 }
 
