@@ -22,6 +22,7 @@
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
+#include "platform/AtomicFile.h"
 
 extern char** environ;
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
         const Outcome o = RunInChild(
             [&] {
                 MemorySettingsPages pages;
-                LoadConfigurationText(ReadSettingsFileOrEmpty(input), pages);
+                LoadConfigurationText(ReadWholeFile(input).value_or(std::string()), pages);
                 const std::string saved = SaveConfigurationBytes(pages);
                 std::printf("    %d empresas; guardado %.1f MB\n", pages.CompanyCount(), saved.size() / 1e6);
                 std::fflush(stdout);

@@ -5,7 +5,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
+#include "platform/AtomicFile.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
@@ -95,8 +95,8 @@ void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(co
 
 void TV_Configurar::LoadConfiguration() {
     WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
-    const std::filesystem::path path(SettingsFilePath(ProgramDir));
-    LoadConfigurationText(ReadSettingsFileOrEmpty(path), pages);
+    // A file that is missing or cannot be read loads as an empty one, without a word.
+    LoadConfigurationText(ReadWholeFile(SettingsFilePath(ProgramDir)).value_or(std::string()), pages);
 }
 
 void TV_Configurar::SaveConfiguration() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
@@ -356,24 +355,6 @@ std::string SaveConfigurationBytes(SettingsPages& pages) {
         bytes += *encoded;
         bytes += "\r\n";
     }
-    return bytes;
-}
-
-std::string ReadSettingsFileOrEmpty(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes;
-    char buffer[1 << 16];
-    try {
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-            if (!in) break;
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    // A read that failed part way counts as unreadable, never as a shorter file.
-    if (in.bad()) return {};
     return bytes;
 }
 

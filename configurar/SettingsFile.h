@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,9 +80,6 @@ void LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages);
 // Throws UserError, naming the company and the field, when a value holds a character that code
 // page 1252 cannot hold or one that would break the file's lines (CR, LF, NUL).
 std::string SaveConfigurationBytes(SettingsPages& pages);
-
-// The whole file, or empty when it is missing or cannot be read: such a file counts as empty.
-std::string ReadSettingsFileOrEmpty(const std::filesystem::path& path);
 
 // The RIF of the first stored company whose code equals code exactly, if there is one.
 std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code);

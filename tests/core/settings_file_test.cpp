@@ -385,18 +385,6 @@ TEST(LoadConfiguration, AKeyMissingFromTheFileClearsItsFieldAndTheCaption) {
     EXPECT_EQ(pages.CompanyPage(0).Caption(), "");
 }
 
-TEST(SettingsFile, ReadingAMissingOrUnreadableFileGivesNothing) {
-    std::string dirTemplate = (std::filesystem::temp_directory_path() / "morvak-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-    const std::filesystem::path dir = dirTemplate;
-    EXPECT_EQ(ReadSettingsFileOrEmpty(dir / "Morvak_Anexo.ini"), "");
-    EXPECT_EQ(ReadSettingsFileOrEmpty(dir), "");  // a folder where the file should be
-
-    const std::string bytes = FixtureBytes("cp1252_letters.ini") + std::string(200000, 'x');
-    std::ofstream(dir / "Morvak_Anexo.ini", std::ios::binary) << bytes;
-    EXPECT_EQ(ReadSettingsFileOrEmpty(dir / "Morvak_Anexo.ini"), bytes);
-    std::filesystem::remove_all(dir);
-}
 
 TEST(FindCompanyRif, FirstCompanyWithExactlyThatCode) {
     const std::string bytes =
