@@ -71,7 +71,8 @@ int RunOne(int argc, char** argv, long rows, Source source, const std::string& f
     if (source == Source::System) {
         std::string().swap(text);  // already on the system's clipboard, put there by another program
     } else if (source == Source::Qt) {
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        QGuiApplication::clipboard()->setText(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         std::string().swap(text);
     } else {
         auto held = std::make_shared<std::string>(std::move(text));
@@ -95,7 +96,8 @@ int RunOne(int argc, char** argv, long rows, Source source, const std::string& f
     if (w->Grid->model()->rowCount() != rows + 1) errors << QStringLiteral("filas pegadas de menos");
 
     const std::string target = folder + "/RETENCIONES_SENIAT.XML";
-    SetSaveDialogAnswerer([&](QWidget*, const SaveDialogSettings&) { return std::optional<std::string>(target); });
+    SetSaveDialogAnswerer(
+        [&](QWidget*, const SaveDialogSettings&) { return std::optional<std::string>(target); });
     std::remove(target.c_str());
     ResetPeak();
     start = std::chrono::steady_clock::now();
@@ -107,8 +109,12 @@ int RunOne(int argc, char** argv, long rows, Source source, const std::string& f
     std::remove(target.c_str());
 
     for (const QString& e : errors) std::fprintf(stderr, "error: %s\n", e.toUtf8().constData());
-    std::printf("%8ld  %-7s %7.1f %7.1f %8.1f %8.3f %8.3f %8.1f %8.1f %8.3f %8.1f %8.1f\n", rows, source == Source::Qt ? "Qt" : source == Source::Seam ? "costura" : "sistema",
-                textMB, idle, before, readS, pasteS, pastePeak, idle + 3 * textMB, exportS, exportPeak, outMB);
+    std::printf("%8ld  %-7s %7.1f %7.1f %8.1f %8.3f %8.3f %8.1f %8.1f %8.3f %8.1f %8.1f\n", rows,
+                source == Source::Qt     ? "Qt"
+                : source == Source::Seam ? "costura"
+                                         : "sistema",
+                textMB, idle, before, readS, pasteS, pastePeak, idle + 3 * textMB, exportS, exportPeak,
+                outMB);
     std::fflush(stdout);
     SetSaveDialogAnswerer(nullptr);
     SetClipboardTextProvider(nullptr);
@@ -136,13 +142,15 @@ int main(int argc, char** argv) {
     if (counts.empty()) counts = {100000, 1000000};
     char folder[] = "/tmp/morvak-bench-window-XXXXXX";
     if (!mkdtemp(folder)) return 1;
-    std::printf("   filas  portap.  entr.MB idle MB antes MB   leer s  pegar s  pico MB  meta MB export s  pico MB  sal.MB\n");
+    std::printf(
+        "   filas  portap.  entr.MB idle MB antes MB   leer s  pegar s  pico MB  meta MB export s  pico MB  "
+        "sal.MB\n");
     std::fflush(stdout);
     int failures = 0;
     for (long n : counts) {
         for (const char* mode : modes) {
-            const std::string command = std::string("\"") + argv[0] + "\" --una " + std::to_string(n) + " " + mode +
-                                        " " + folder;
+            const std::string command =
+                std::string("\"") + argv[0] + "\" --una " + std::to_string(n) + " " + mode + " " + folder;
             failures += std::system(command.c_str()) != 0;
         }
     }

@@ -94,8 +94,9 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     }
     if (rif && company) throw UsageError("Indique --rif o --empresa, no ambos.");
     if (!rif && !company)
-        throw UsageError("Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
-                         "su empresa.");
+        throw UsageError(
+            "Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
+            "su empresa.");
     if (config && !company) throw UsageError("La opción --config solo tiene sentido con --empresa.");
     if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");

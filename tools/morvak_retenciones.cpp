@@ -4,11 +4,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <filesystem>
 
 #include "app/ProgramDir.h"
 #include "common/UserError.h"
@@ -101,9 +100,12 @@ int Run(const std::vector<std::string>& args) {
 int Report(std::string_view message, int status) {
     std::string line = "morvak-retenciones: ";
     for (const char c : message) {
-        if (c == '\n') line += "\\n";
-        else if (c == '\r') line += "\\r";
-        else line += c;
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
     }
     line += '\n';
     std::fputs(line.c_str(), stderr);

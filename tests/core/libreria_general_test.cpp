@@ -18,10 +18,18 @@ TEST(TrimBlanks, StripsOnlyBytesUpTo32AtBothEnds) {
         {" \t\r\n  \t", ""},
         {"\nword\t", "word"},
         {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break space in UTF-8 stays
-        {"\xA0" "a" "\xA0", "\xA0" "a" "\xA0"},      // a lone byte above 127 stays
-        {"\x7F" "a\x7F", "\x7F" "a\x7F"},            // DEL is not a blank
-        {"  a \t b  ", "a \t b"},                    // inner blanks stay
-        {std::string("\0a\0", 3), "a"},              // NUL is a blank
+        {"\xA0"
+         "a"
+         "\xA0",
+         "\xA0"
+         "a"
+         "\xA0"},  // a lone byte above 127 stays
+        {"\x7F"
+         "a\x7F",
+         "\x7F"
+         "a\x7F"},                       // DEL is not a blank
+        {"  a \t b  ", "a \t b"},        // inner blanks stay
+        {std::string("\0a\0", 3), "a"},  // NUL is a blank
     };
     for (const auto& c : cases) {
         std::string s = c.in;

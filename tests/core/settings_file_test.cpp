@@ -385,7 +385,6 @@ TEST(LoadConfiguration, AKeyMissingFromTheFileClearsItsFieldAndTheCaption) {
     EXPECT_EQ(pages.CompanyPage(0).Caption(), "");
 }
 
-
 TEST(FindCompanyRif, FirstCompanyWithExactlyThatCode) {
     const std::string bytes =
         "empresa000_rif=J0\r\nempresa000_codigo=ab\r\n"

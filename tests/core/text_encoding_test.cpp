@@ -24,11 +24,11 @@ TEST(Cp1252, KnownCharacters) {
         std::string utf8;
     };
     const std::vector<Case> cases = {
-        {"a\xF1o", "a\xC3\xB1o"},         // ñ
-        {"\xE1", "\xC3\xA1"},             // á
-        {"\x80", "\xE2\x82\xAC"},         // euro sign
-        {"\x9F", "\xC5\xB8"},             // Ÿ
-        {"\x81", "\xC2\x81"},             // unassigned byte keeps its value as a C1 control
+        {"a\xF1o", "a\xC3\xB1o"},  // ñ
+        {"\xE1", "\xC3\xA1"},      // á
+        {"\x80", "\xE2\x82\xAC"},  // euro sign
+        {"\x9F", "\xC5\xB8"},      // Ÿ
+        {"\x81", "\xC2\x81"},      // unassigned byte keeps its value as a C1 control
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);

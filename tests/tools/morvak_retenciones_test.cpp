@@ -72,7 +72,8 @@ class MorvakRetencionesTest : public TempFolderTest {
 // Two companies in the settings file's own code page; the second shares the first one's code.
 const std::string kSettings =
     "generales_General=\r\n"
-    "empresa000_nombre=Compa\xF1\xED" "a Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
+    "empresa000_nombre=Compa\xF1\xED"
+    "a Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
     "empresa001_nombre=Otra\r\nempresa001_rif=J999\r\nempresa001_codigo=CE01\r\n";
 
 const std::vector<std::string> kPeriod = {"--rif", "J123456789", "--mes", "05", "--ano", "2010"};
@@ -109,8 +110,8 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
     const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
     Put(Path("io/m.ini"), kSettings);
     const std::vector<std::string> period = {"--mes", "05", "--ano", "2010"};
-    Outcome r = Run(With(period, {"--empresa", "CE01", "--config", Path("io/m.ini"),
-                                  Fixture("ejemplo_retenciones.txt")}));
+    Outcome r = Run(With(
+        period, {"--empresa", "CE01", "--config", Path("io/m.ini"), Fixture("ejemplo_retenciones.txt")}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
 
