@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "app/TV_Principal.h"
+#include "common/Version.h"
 #include "configurar/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
@@ -11,6 +12,8 @@
 
 void PrepareApplication(QApplication& app) {
     LoadSpanishTranslations(app);
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()));
     app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     // Closing the main window ends the program, whatever other windows exist (hidden).
     app.setQuitOnLastWindowClosed(false);

@@ -17,6 +17,7 @@ class UsageError : public UserError {
 
 struct RelationCommand {
     bool help = false;
+    bool version = false;
     std::string rif;      // given with --rif, or found through --empresa
     std::string company;  // --empresa: the code of a company in the settings file
     std::string config;   // --config: that settings file; empty means the one beside the program

@@ -11,6 +11,7 @@
 
 #include "app/ProgramDir.h"
 #include "common/UserError.h"
+#include "common/Version.h"
 #include "configurar/SettingsFile.h"
 #include "platform/AtomicFile.h"
 #include "retenciones/InputText.h"
@@ -78,6 +79,10 @@ int Run(const std::vector<std::string>& args) {
         ParseRelationCommand(args, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
     if (command.help) {
         std::fputs(kRelationCommandHelp, stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::fputs("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n", stdout);
         return 0;
     }
 
