@@ -15,6 +15,8 @@ void PrepareApplication(QApplication& app) {
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()));
     app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // Desktops match the windows to the installed menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("morvak-anexo"));
     // Closing the main window ends the program, whatever other windows exist (hidden).
     app.setQuitOnLastWindowClosed(false);
 }
