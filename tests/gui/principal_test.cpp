@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/ProgramDir.h"
+#include "configurar/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "platform/Program.h"
