@@ -79,8 +79,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         // Only the name's start: the suffix would push a name near the 255-byte limit past it.
-        temp = folder + kPathSeparator + "." + name.substr(0, 200) + ".tmp-" + std::to_string(ProcessNumber()) +
-               "-" + std::to_string(counter.fetch_add(1));
+        temp = folder + kPathSeparator + "." + name.substr(0, 200) + ".tmp-" +
+               std::to_string(ProcessNumber()) + "-" + std::to_string(counter.fetch_add(1));
         fd = CreateNewFile(temp);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -53,7 +53,8 @@ std::string CompanyRif(const RelationCommand& command) {
     if (path.empty()) {
         int error = 0;
         const auto self = ProgramFilePath(&error);
-        if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+        if (!self)
+            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
         path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
     }
     int error = 0;

@@ -25,11 +25,11 @@
 #include <sstream>
 #include <vector>
 
-#include "configurar/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
+#include "configurar/ProgramDir.h"
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
