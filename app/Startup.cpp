@@ -22,6 +22,8 @@ void PrepareApplication(QApplication& app) {
 }
 
 void CreateProgramWindows() {
+    // The configuration window fills and reads the main window's selector from its own creation on.
+    SetCompanySelector([] { return V_Principal ? V_Principal->Empresa : nullptr; });
     CreateForm(V_Principal);
     CreateForm(V_Configurar);
     CreateForm(V_Retenciones_ISLR);
