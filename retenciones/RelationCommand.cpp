@@ -3,7 +3,12 @@
 #include <optional>
 #include <string_view>
 
+#include "common/Version.h"
+
 const char* const kRelationCommandHelp =
+    "morvak-retenciones (Morvak Anexo) " MORVAK_VERSION
+    "\n"
+    "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
     "                        [-o ARCHIVO] [ENTRADA]\n"
@@ -32,6 +37,7 @@ const char* const kRelationCommandHelp =
     "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
     "                 (1.234,50 -> 1234.50, 2 -> 002, 00-001234 -> 001234...) y las informa.\n"
     "  -h, --help     muestra esta ayuda.\n"
+    "  --version      muestra la versión del programa.\n"
     "\n"
     "Antes de escribir se revisa lo que el portal del SENIAT rechazaría (errores) y lo que\n"
     "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
@@ -106,6 +112,10 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         }
         if (arg == "-h" || arg == "--help") {
             command.help = true;
+            return command;
+        }
+        if (arg == "--version") {
+            command.version = true;
             return command;
         }
         std::string_view name = arg;
