@@ -761,9 +761,9 @@ std::string CellMessage(FindingCode code, std::string_view text) {
         case FindingCode::kConceptUnknown:
             return "El código de concepto no está en la tabla del SENIAT (001 a 086).";
         case FindingCode::kAmountFormat:
-            if (text.find(',') != std::string_view::npos ||
-                std::count(text.begin(), text.end(), '.') > 1)
-                return "El monto usa coma decimal o separador de miles: el SENIAT lo pide con punto decimal y "
+            if (text.find(',') != std::string_view::npos || std::count(text.begin(), text.end(), '.') > 1)
+                return "El monto usa coma decimal o separador de miles: el SENIAT lo pide con punto decimal "
+                       "y "
                        "sin separador de miles.";
             return "El monto lleva punto decimal y a lo sumo 2 decimales, sin separador de miles, signo ni "
                    "exponente.";
