@@ -3,7 +3,12 @@
 #include <optional>
 #include <string_view>
 
+#include "common/Version.h"
+
 const char* const kRelationCommandHelp =
+    "morvak-retenciones (Morvak Anexo) " MORVAK_VERSION
+    "\n"
+    "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [-o ARCHIVO] [ENTRADA]\n"
     "\n"
@@ -27,6 +32,7 @@ const char* const kRelationCommandHelp =
     "                 Se aceptan texto Unicode (UTF-16 con marca), UTF-8 y texto de\n"
     "                 Windows (página de códigos 1252).\n"
     "  -h, --help     muestra esta ayuda.\n"
+    "  --version      muestra la versión del programa.\n"
     "\n"
     "Estado de salida: 0 si el archivo se generó, 2 si la orden está mal escrita,\n"
     "1 ante cualquier otro error.\n";
@@ -96,6 +102,10 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         }
         if (arg == "-h" || arg == "--help") {
             command.help = true;
+            return command;
+        }
+        if (arg == "--version") {
+            command.version = true;
             return command;
         }
         std::string_view name = arg;

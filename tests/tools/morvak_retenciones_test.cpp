@@ -229,6 +229,15 @@ TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Uso: morvak-retenciones (--rif RIF | --empresa CODIGO"), std::string::npos);
     EXPECT_NE(r.out.find("mes anterior"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("morvak-retenciones (Morvak Anexo) " MORVAK_PROJECT_VERSION "\n", 0), 0u);
+}
+
+// The version is the project's, as CMake knows it, and nothing else is printed.
+TEST_F(MorvakRetencionesTest, VersionIsTheProjects) {
+    const Outcome r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "morvak-retenciones (Morvak Anexo) " MORVAK_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
