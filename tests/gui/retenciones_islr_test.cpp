@@ -258,18 +258,18 @@ TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierCo
 }
 
 TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) {
-    std::ofstream(Path("Morvak_Anexo.ini"), std::ios::binary)
+    std::ofstream(InFolder("Morvak_Anexo.ini"), std::ios::binary)
         << "generales_General=\r\nempresa000_nombre=Calc\r\nempresa000_rif=J308554839\r\n"
            "empresa000_codigo=CALC\r\n";
     Start();
     ASSERT_EQ(V_Principal->Empresa->currentText(), "CALC");
     w->Mes->setEditText("11");
     w->Ano->setEditText("2026");
-    const std::string target = Path("R.XML");
+    const std::string target = InFolder("R.XML");
     SaveDialogDouble dialog(target);
 
     // Calc on Linux ends its lines with LF; the same rows with Windows line ends give the same file.
-    const std::string calc = Fixture("clipboard-calc-linux-es_VE.txt");
+    const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");
     auto with_ends = [&](const std::string& end) {
         std::string text;
         for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
@@ -289,7 +289,7 @@ TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) 
         std::filesystem::remove(target);
         QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
         EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
-        EXPECT_EQ(FileBytes(target), Fixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
+        EXPECT_EQ(ReadFile(target), ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
         ExpectWellFormedRelationFile(target, 4);
     }
 

@@ -127,15 +127,15 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
 }
 
 TEST_F(MorvakRetencionesTest, RowsFromAnySpreadsheetGiveTheSameRelation) {
-    const std::string expected = Read(Fixture("clipboard-calc-linux-es_VE_J308554839_202611.xml"));
+    const std::string expected = ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml");
     const std::vector<std::string> args = {"--rif", "J308554839", "--mes", "11", "--ano", "2026"};
-    const std::string calc = Read(Fixture("clipboard-calc-linux-es_VE.txt"));  // LF line ends
+    const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");  // LF line ends
     auto with_ends = [&](const std::string& end) {
         std::string text;
         for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
         return text;
     };
-    Outcome r = Run(With(args, {Fixture("clipboard-calc-linux-es_VE.txt")}));
+    Outcome r = Run(With(args, {FixturePath("clipboard-calc-linux-es_VE.txt").string()}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
     ExpectWellFormedRelation(r.out, 4);
