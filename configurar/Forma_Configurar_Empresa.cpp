@@ -23,12 +23,6 @@ QTabWidget* TabsOf(const QWidget* sheet, int& index) {
 }
 }  // namespace
 
-QString TabSheetCaption(const QWidget* sheet) {
-    int index = -1;
-    QTabWidget* tabs = TabsOf(sheet, index);
-    return tabs ? tabs->tabText(index) : QString();
-}
-
 void SetTabSheetCaption(QWidget* sheet, const QString& caption) {
     int index = -1;
     if (QTabWidget* tabs = TabsOf(sheet, index)) tabs->setTabText(index, caption);

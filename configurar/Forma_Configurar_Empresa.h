@@ -21,6 +21,5 @@ class TV_Forma_Configurar_Empresa : public Form, public Ui::TV_Forma_Configurar_
     void codigoKeyUp();
 };
 
-// The caption of a tab sheet of a QTabWidget, and setting it; empty / nothing for another widget.
-QString TabSheetCaption(const QWidget* sheet);
+// Sets the caption of a tab sheet of a QTabWidget; does nothing for another widget.
 void SetTabSheetCaption(QWidget* sheet, const QString& caption);
