@@ -13,6 +13,7 @@
 #include "common/Version.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
+#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 #include "retenciones/InputText.h"
@@ -50,7 +51,7 @@ std::string ReadInput(const std::string& input) {
     return std::move(*bytes);
 }
 
-// The RIF of the company given with --empresa, from --config or the settings file beside the program.
+// The RIF of the company given with --empresa, from --config or the desktop program's settings file.
 std::string CompanyRif(const RelationCommand& command) {
     std::string path = command.config;
     if (path.empty()) {
@@ -58,7 +59,7 @@ std::string CompanyRif(const RelationCommand& command) {
         const auto self = ProgramFilePath(&error);
         if (!self)
             throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
+        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparator)).path;
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
