@@ -88,7 +88,7 @@ TEST(RelationFile, PeriodIsYearTextThenMonthTextUnchanged) {
 }
 
 TEST(RelationFile, EveryBlockHasOneElementPerColumn) {
-    const WithholdingsTable t = Pasted("A\tB\tC\r\n1\r\n\t\t4\t5\r\n");
+    const WithholdingsTable t = Pasted("A\tB\tC\r\n1\r\n\t4\t5\r\n");
     const Lines lines = BuildRelationLines(t, "R", "2020", "01");
     const Lines expected = {
         kDeclaration,
@@ -99,9 +99,9 @@ TEST(RelationFile, EveryBlockHasOneElementPerColumn) {
         "\t\t<C></C>",
         "\t</DetalleRetencion>",
         "\t<DetalleRetencion>",
-        "\t\t<A>4</A>",
-        "\t\t<B>5</B>",
-        "\t\t<C></C>",
+        "\t\t<A></A>",
+        "\t\t<B>4</B>",
+        "\t\t<C>5</C>",
         "\t</DetalleRetencion>",
         kRootEnd,
     };
@@ -146,14 +146,12 @@ TEST(RelationFile, BreaksAndTabsInAttributesReadBackUnchanged) {
     EXPECT_EQ(parsed.periodo, "20\t240\n1");
 }
 
-TEST(RelationFile, LfInsideACellStaysAsItsByte) {
-    const WithholdingsTable t = Pasted("A\tB\nx\ty");  // LF-only text: one row, "B\nx" a header cell
-    EXPECT_EQ(t.RowCount(), 1);
-    const WithholdingsTable data = Pasted("A\r\nx\ny\r\n");
-    EXPECT_NE(Bytes(data, "R", "2020", "01").find("\t\t<A>x\ny</A>\r\n"), std::string::npos);
-    const ParsedRelation parsed = ExpectWellFormedRelation(Bytes(data, "R", "2020", "01"), 1);
-    ASSERT_EQ(parsed.details.size(), 1u);
-    EXPECT_EQ(parsed.details[0][0].second, "x\ny");
+TEST(RelationFile, RowsEndedByLfExportAsRowsEndedByCrLf) {
+    const std::string crlf = Bytes(Pasted("A\tB\r\nx\ty\r\n\tz\r\n"), "R", "2020", "01");
+    EXPECT_EQ(Bytes(Pasted("A\tB\nx\ty\n\tz\n"), "R", "2020", "01"), crlf);
+    const ParsedRelation parsed = ExpectWellFormedRelation(crlf, 2);
+    ASSERT_EQ(parsed.details.size(), 2u);
+    EXPECT_EQ(parsed.details[1], (std::vector<std::pair<std::string, std::string>>{{"A", ""}, {"B", "z"}}));
 }
 
 TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {

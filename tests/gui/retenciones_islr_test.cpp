@@ -273,6 +273,63 @@ TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierCo
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
+TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) {
+    std::ofstream(Path("Morvak_Anexo.ini"), std::ios::binary)
+        << "generales_General=\r\nempresa000_nombre=Calc\r\nempresa000_rif=J308554839\r\n"
+           "empresa000_codigo=CALC\r\n";
+    Start();
+    ASSERT_EQ(V_Principal->Empresa->currentText(), "CALC");
+    w->Mes->setEditText("11");
+    w->Ano->setEditText("2026");
+    const std::string target = Path("R.XML");
+    SaveDialogDouble dialog(target);
+
+    // Calc on Linux ends its lines with LF; the same rows with Windows line ends give the same file.
+    const std::string calc = Fixture("clipboard-calc-linux-es_VE.txt");
+    auto with_ends = [&](const std::string& end) {
+        std::string text;
+        for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        Paste(with_ends(end));
+        const std::string what = ::testing::PrintToString(end);
+        ASSERT_EQ(w->Grid->model()->columnCount(), 7) << what;
+        ASSERT_EQ(w->Grid->model()->rowCount(), 5) << what;
+        EXPECT_EQ(Shown(6, 0), "PorcentajeRetencion") << what;
+        EXPECT_EQ(Shown(1, 3), "A B") << what;
+        EXPECT_EQ(Shown(2, 3), "") << what;
+        EXPECT_EQ(Shown(3, 3), "30/11/2026") << what;
+        EXPECT_EQ(Shown(4, 3), "ñandú") << what;
+        EXPECT_EQ(Shown(6, 4), "3") << what;
+        std::filesystem::remove(target);
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+        EXPECT_EQ(FileBytes(target), Fixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
+        ExpectWellFormedRelationFile(target, 4);
+    }
+
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        {"empty first cell",
+         "Rif\tFactura\tMonto\nV1\tF-1\t1\n\tF-2\t2\n",
+         {{"Rif", "Factura", "Monto"}, {"V1", "F-1", "1"}, {"", "F-2", "2"}}},
+        {"the same empty first column in every row",
+         "\tRif\tMonto\n\tV1\t1\n",
+         {{"Rif", "Monto"}, {"V1", "1"}}},
+        {"TAB-only line", "Rif\tMonto\r\n\t\t\r\nV1\t1", {{"Rif", "Monto"}, {"V1", "1"}}},
+    };
+    for (const auto& c : cases) {
+        Paste(c.text);
+        EXPECT_EQ(Cells(), c.cells) << c.what;
+        EXPECT_EQ(w->Grid->model()->columnCount(), static_cast<int>(c.cells[0].size())) << c.what;
+        EXPECT_EQ(w->Grid->model()->rowCount(), static_cast<int>(c.cells.size())) << c.what;
+    }
+}
+
 TEST_F(WithholdingsWindow, AClipboardThatCannotBeReadIsReportedAndLeavesTheGridEmpty) {
     Start();
     Paste(Fixture("ejemplo_retenciones.txt"));

@@ -128,6 +128,36 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(MorvakRetencionesTest, RowsFromAnySpreadsheetGiveTheSameRelation) {
+    const std::string expected = Read(Fixture("clipboard-calc-linux-es_VE_J308554839_202611.xml"));
+    const std::vector<std::string> args = {"--rif", "J308554839", "--mes", "11", "--ano", "2026"};
+    const std::string calc = Read(Fixture("clipboard-calc-linux-es_VE.txt"));  // LF line ends
+    auto with_ends = [&](const std::string& end) {
+        std::string text;
+        for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    Outcome r = Run(With(args, {Fixture("clipboard-calc-linux-es_VE.txt")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    ExpectWellFormedRelation(r.out, 4);
+    for (const std::string& input :
+         {calc, with_ends("\r\n"), with_ends("\r"), calc.substr(0, calc.size() - 1)}) {
+        r = Run(args, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << ::testing::PrintToString(input.substr(input.size() - 8));
+    }
+
+    // A row that begins with an empty cell keeps its invoice number under NumeroFactura.
+    r = Run(args, "RifRetenido\tNumeroFactura\tMontoOperacion\nV1\tF-1\t100.00\n\tF-2\t200.00\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const ParsedRelation parsed = ExpectWellFormedRelation(r.out, 2);
+    ASSERT_EQ(parsed.details.size(), 2u);
+    const std::vector<std::pair<std::string, std::string>> second = {
+        {"RifRetenido", ""}, {"NumeroFactura", "F-2"}, {"MontoOperacion", "200.00"}};
+    EXPECT_EQ(parsed.details[1], second);
+}
+
 TEST_F(MorvakRetencionesTest, EmptyCompanyCodeIsLookedUpLikeAnyOther) {
     // The company without a code is the second one; the first with a code must not be taken.
     Put(Path("io/m.ini"),
@@ -187,14 +217,14 @@ TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
 TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     const std::string target = Path("r.xml");
     const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1", "--ano", "2024", "-o", target},
-                          "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
+                          "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx]]>y\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 1);
     EXPECT_EQ(parsed.rif_agente, "J\"<&>\t");
     EXPECT_EQ(parsed.periodo, "202401");
     ASSERT_EQ(parsed.details.size(), 1u);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x\ny"}};
+        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x]]>y"}};
     EXPECT_EQ(parsed.details[0], expected);
 }
 
