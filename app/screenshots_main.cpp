@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -56,10 +57,16 @@ void ClickLater(QAbstractButton* button) {
     QTimer::singleShot(0, button, [button] { button->click(); });
 }
 
-bool ModalIs(QWidget* window) { return QApplication::activeModalWidget() == window; }
+// Shown, framed by the window manager and painted on the screen.
+bool Exposed(QWidget* window) {
+    return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
+           window->frameGeometry() != window->geometry();
+}
+bool ModalIs(QWidget* window) { return QApplication::activeModalWidget() == window && Exposed(window); }
 template <class T>
 T* ModalOf() {
-    return dynamic_cast<T*>(QApplication::activeModalWidget());
+    T* window = dynamic_cast<T*>(QApplication::activeModalWidget());
+    return window && Exposed(window) ? window : nullptr;
 }
 
 }  // namespace
@@ -85,7 +92,7 @@ int main(int argc, char** argv) {
 
     TV_Retenciones_ISLR* w = V_Retenciones_ISLR;
     std::vector<Step> steps = {
-        {"ventana principal", [main] { return main->isVisible(); },
+        {"ventana principal", [main] { return Exposed(main); },
          [main] {
              V_Principal->Empresa->setCurrentIndex(0);
              Shoot(main, "principal");
