@@ -3,7 +3,9 @@
 #include "configurar/SettingsFile.h"
 #include "platform/AtomicFile.h"
 
-void SaveSettingsFile(const std::string& path, SettingsPages& pages) {
+std::string SaveSettingsFile(const std::string& path, SettingsPages& pages) {
     // The bytes are complete (and every value checked) before the file is touched.
-    WriteFileAtomically(path, SaveConfigurationBytes(pages));
+    std::string bytes = SaveConfigurationBytes(pages);
+    WriteFileAtomically(path, bytes);
+    return bytes;
 }

@@ -56,6 +56,8 @@ void TV_Retenciones_ISLR::PasteTable() {
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
 
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
+    // Another copy of the program may have stored a new RIF since this one loaded the file.
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
     const std::string year = Ano->currentText().toStdString();
     const std::string month = Mes->currentText().toStdString();
