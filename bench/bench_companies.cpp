@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "configurar/Configurar.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"

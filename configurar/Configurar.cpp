@@ -10,19 +10,25 @@
 #include <memory>
 #include <vector>
 
-#include "app/ProgramDir.h"
-#include "app/TV_Principal.h"
 #include "common/UserError.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "platform/Question.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
 namespace {
+std::function<QComboBox*()>& SelectorSource() {
+    static std::function<QComboBox*()> source;
+    return source;
+}
+
+QComboBox* CompanySelector() { return SelectorSource() ? SelectorSource()() : nullptr; }
+
 // A page of the settings model over a page form's fields. The fields are the form's edits, read
 // and written directly: the window holds the settings between a load and a save.
 class FormPage : public SettingsPage {
@@ -93,6 +99,8 @@ void TV_Configurar::FormCreate() {
     LoadConfiguration();
     RefreshCompanyList();
 }
+
+void SetCompanySelector(std::function<QComboBox*()> selector) { SelectorSource() = std::move(selector); }
 
 void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(container, form); }
 
@@ -169,8 +177,7 @@ bool TV_Configurar::MayReplaceFile() {
             "Recargar el archivo: la ventana muestra lo que hay ahora en el archivo; se pierden los cambios "
             "hechos en ella.\n"
             "Guardar esta ventana: el archivo se reemplaza con lo que muestra la ventana; se pierde lo que "
-            "se "
-            "guardó desde fuera.\n"
+            "se guardó desde fuera.\n"
             "Volver a la ventana: no se guarda nada todavía.",
         {"Recargar el archivo", "Guardar esta ventana", "Volver a la ventana"});
     if (choice == 1) return true;
@@ -198,8 +205,8 @@ void TV_Configurar::ReloadIfChangedOnDisk() {
 }
 
 void TV_Configurar::RefreshCompanyList() {
-    if (!V_Principal || !V_Configurar) return;
-    QComboBox* selector = V_Principal->Empresa;
+    QComboBox* selector = CompanySelector();
+    if (!selector || !V_Configurar) return;
     QTabWidget* tabs = V_Configurar->Empresas;
     const QString text = selector->currentText();
     QStringList codes;
@@ -254,8 +261,9 @@ void TV_Configurar::EliminarEmpresaClick() {
 }
 
 QWidget* TV_Configurar::FindSelectedCompanyPage() const {
-    if (!V_Principal) return nullptr;
-    const QString text = V_Principal->Empresa->currentText();
+    const QComboBox* selector = CompanySelector();
+    if (!selector) return nullptr;
+    const QString text = selector->currentText();
     for (int i = 0; i < Empresas->count(); ++i) {
         if (Empresas->tabText(i) == text) return Empresas->widget(i);
     }

@@ -25,14 +25,14 @@
 #include <sstream>
 #include <vector>
 
-#include "app/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 #include "tests/gui/ErrorRecorder.h"
