@@ -107,7 +107,8 @@ void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(co
 TV_Configurar::FileOnDisk TV_Configurar::ReadFileOnDisk() const {
     FileOnDisk file;
     int error = 0;
-    if (auto bytes = ReadWholeFile(SettingsFilePath(ProgramDir), &error)) {
+    // Only a plain file: a FIFO or a device named like it must not hang the program.
+    if (auto bytes = ReadPlainFile(SettingsFilePath(ProgramDir), &error)) {
         file.exists = true;
         file.bytes = std::move(*bytes);
     } else if (error != ENOENT) {  // only a missing file means "no companies"

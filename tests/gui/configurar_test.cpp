@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ReviewDialog.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/QuestionRecorder.h"
@@ -681,6 +683,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
     const std::string target = (IniPath().parent_path() / "R.XML").string();
     SaveDialogDouble dialog(target);
+    SetReviewDialogAnswerer([](TV_Revision& review) { review.Guardar->click(); });  // save as it is
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -706,24 +709,42 @@ TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
         EXPECT_EQ(SelectorText(), "B") << c.what;
         EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
     }
+    SetReviewDialogAnswerer(nullptr);
 }
 
 TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
-    fs::create_directory(IniPath());
-    std::ofstream(IniPath() / "dentro") << "x";
-    Start();
-    ASSERT_EQ(errors.texts.size(), 1);
-    const QString path = QString::fromStdString(IniPath().string());
-    EXPECT_TRUE(errors.texts[0].contains("\"" + path + "\": es una carpeta"))
-        << errors.texts[0].toStdString();
-    EXPECT_EQ(Tabs()->count(), 0);
-    EXPECT_EQ(V_Principal->Empresa->count(), 0);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } cases[] = {
+        {"folder",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "dentro") << "x";
+         },
+         "es una carpeta"},
+        // Opening a FIFO to read it would wait for a writer for ever.
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "no es un archivo común"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(IniPath());
+        c.make(IniPath());
+        errors.texts.clear();
+        Restart();
+        ASSERT_EQ(errors.texts.size(), 1) << c.what;
+        const QString path = QString::fromStdString(IniPath().string());
+        EXPECT_TRUE(errors.texts[0].contains("\"" + path + "\": " + QString::fromStdString(c.reason)))
+            << errors.texts[0].toStdString();
+        EXPECT_EQ(Tabs()->count(), 0) << c.what;
+        EXPECT_EQ(V_Principal->Empresa->count(), 0) << c.what;
 
-    // "Configurar" says so again and does not open the window, which could only overwrite the file.
-    V_Principal->Configurar->click();
-    EXPECT_EQ(errors.texts.size(), 2);
-    EXPECT_FALSE(V_Configurar->isVisible());
-    EXPECT_TRUE(fs::is_regular_file(IniPath() / "dentro"));
+        // "Configurar" says so again and does not open the window, which could only overwrite the file.
+        V_Principal->Configurar->click();
+        EXPECT_EQ(errors.texts.size(), 2) << c.what;
+        EXPECT_FALSE(V_Configurar->isVisible()) << c.what;
+        EXPECT_FALSE(fs::is_regular_file(IniPath())) << c.what;
+    }
 
     // Readable again, it loads as usual; saving it unchanged asks nothing.
     fs::remove_all(IniPath());
