@@ -87,6 +87,7 @@ class WindowPages : public SettingsPages {
 
 TV_Configurar::TV_Configurar() {
     setupUi(this);
+    baseTitle_ = windowTitle();
     Ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     Cancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     OnClick(AgregarEmpresa, this, &TV_Configurar::AgregarEmpresaClick);
@@ -108,7 +109,7 @@ TV_Configurar::FileOnDisk TV_Configurar::ReadFileOnDisk() const {
     FileOnDisk file;
     int error = 0;
     // Only a plain file: a FIFO or a device named like it must not hang the program.
-    if (auto bytes = ReadPlainFile(SettingsFilePath(ProgramDir), &error)) {
+    if (auto bytes = ReadPlainFile(settingsFile_.path, &error)) {
         file.exists = true;
         file.bytes = std::move(*bytes);
     } else if (error != ENOENT) {  // only a missing file means "no companies"
@@ -122,12 +123,15 @@ TV_Configurar::FileOnDisk TV_Configurar::ReadFileOnDisk() const {
 void TV_Configurar::LoadConfiguration() { LoadPages(); }
 
 int TV_Configurar::LoadPages() {
+    settingsFile_ = LocateSettingsFile(ProgramDir);
+    // The title says which file the window shows, since it is not always the one beside the program.
+    setWindowTitle(baseTitle_ + QStringLiteral(" — ") + QString::fromStdString(settingsFile_.path));
     const FileOnDisk file = ReadFileOnDisk();
     // Even a file that could not be read counts as loaded: its content is then what the window has
     // not seen, so OK asks before replacing it once it can be read.
     loaded_ = file;
     if (!file.readable) {
-        throw UserError("No se pudo leer el archivo de configuración \"" + SettingsFilePath(ProgramDir) +
+        throw UserError("No se pudo leer el archivo de configuración \"" + settingsFile_.path +
                         "\": " + SystemErrorText(file.error) +
                         ". No se muestran sus empresas, y la configuración no se guardará sobre ese archivo "
                         "mientras no se pueda leer.");
@@ -154,14 +158,14 @@ void TV_Configurar::SaveConfiguration() {
     WindowPages pages(GeneralPage, Empresas, [this] { AppendCompanySheet(); });
     FileOnDisk saved;
     saved.exists = true;
-    saved.bytes = SaveSettingsFile(SettingsFilePath(ProgramDir), pages);
+    saved.bytes = SaveSettingsFile(settingsFile_, pages);
     loaded_ = std::move(saved);
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }
 
 bool TV_Configurar::MayReplaceFile() {
-    const std::string path = SettingsFilePath(ProgramDir);
+    const std::string& path = settingsFile_.path;
     const FileOnDisk now = ReadFileOnDisk();
     if (!now.readable) {
         lastSaveFailed_ = true;  // the next opening shows what the user typed, not an empty window
@@ -199,7 +203,7 @@ void TV_Configurar::ReloadIfChangedOnDisk() {
     const FileOnDisk now = ReadFileOnDisk();
     if (now == loaded_) return;
     if (!now.readable) {
-        throw UserError("No se pudo leer el archivo de configuración \"" + SettingsFilePath(ProgramDir) +
+        throw UserError("No se pudo leer el archivo de configuración \"" + settingsFile_.path +
                         "\" para tomar el RIF de la empresa: " + SystemErrorText(now.error) + ".");
     }
     LoadPages();

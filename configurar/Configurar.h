@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "configurar/SettingsLocation.h"
 #include "platform/Form.h"
 #include "ui_TV_Configurar.h"
 
@@ -24,12 +25,13 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void FormCreate();
     // Makes form a borderless child filling container.
     void EmbedPageForm(QWidget* container, Form* form);
-    // Reads the settings file beside the program into the pages. A missing file counts as empty;
-    // pages are added as needed and never removed. A file that exists but cannot be read (no
-    // permission, a folder, not a regular file) throws UserError and leaves the pages as they were.
+    // Reads the settings file into the pages: the one beside the program, or the user's when the
+    // program's folder takes no file (LocateSettingsFile); the title names it. A missing file counts
+    // as empty; pages are added as needed and never removed. A file that exists but cannot be read
+    // (no permission, a folder, not a plain file) throws UserError and leaves the pages as they were.
     void LoadConfiguration();
-    // Writes the settings file from the pages, atomically, then refills the selector. A failure
-    // throws UserError before the selector is touched; the old file stays whole.
+    // Writes the settings file of the last load from the pages, atomically, then refills the selector. A
+    // failure throws UserError before the selector is touched; the old file stays whole.
     void SaveConfiguration();
     // Asked after OK, before SaveConfiguration: whether the pages may replace the file. When the file
     // changed on disk since the last load or save (another copy of the program saved it, say), the
@@ -76,6 +78,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
 
     TV_Forma_Configurar_Generales* GeneralPage = nullptr;
     bool lastSaveFailed_ = false;
+    QString baseTitle_;
+    SettingsFileLocation settingsFile_;
     FileOnDisk loaded_;
 };
 

@@ -37,8 +37,10 @@ std::optional<std::string> ReadWholeDescriptor(int fd, int* error = nullptr,
                                                std::size_t maxBytes = kNoReadLimit);
 
 // Reads path only if it is a plain file: opening a FIFO or a device never waits, and either gives
-// nothing with *error ENODEV (a folder: EISDIR). For files that must not hang a program at start.
+// nothing with *error kNotAPlainFile (a folder: EISDIR). For files that must not hang a program.
 std::optional<std::string> ReadPlainFile(const std::string& path, int* error = nullptr);
+// The error a FIFO or a device gives ReadPlainFile; SystemErrorText says "no es un archivo común".
+extern const int kNotAPlainFile;
 
 // The path made absolute against the current folder (not otherwise normalised), as messages show it.
 std::string FullPath(const std::string& path);

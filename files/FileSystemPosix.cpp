@@ -74,6 +74,30 @@ FileFacts FileFactsOf(const std::string& path) {
                      static_cast<unsigned>(st.st_mode & 07777)};
 }
 
+bool CanCreateFilesIn(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CreateFolders(const std::string& folder, int* error) {
+    // Each prefix that ends before a separator, then the whole: "/a/b" makes "/a", then "/a/b".
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string prefix = folder.substr(0, end);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (error) *error = errno;
+            return false;
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 std::string FollowLink(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -153,7 +177,7 @@ std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
     } else if (S_ISDIR(st.st_mode)) {
         if (error) *error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
-        if (error) *error = ENODEV;
+        if (error) *error = kNotAPlainFile;
     } else {
         bytes = ReadWholeDescriptor(fd, error);
     }
@@ -224,7 +248,10 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+const int kNotAPlainFile = EMEDIUMTYPE;
+
 std::string SystemErrorText(int error) {
+    if (error == kNotAPlainFile) return "no es un archivo común, sino una tubería o un dispositivo";
     switch (error) {
         case ENOENT:
             return "no existe la carpeta o el archivo";
@@ -260,10 +287,46 @@ std::string SystemErrorText(int error) {
             return "la salida se cerró antes de terminar";
         case ENOMEM:
             return "no hay memoria suficiente";
+        case EBADF:
+            return "el archivo no está abierto para esta operación";
+        case EINVAL:
+            return "el sistema no admite la operación con estos valores";
+        case EEXIST:
+            return "ya existe";
+        case ENOTEMPTY:
+            return "la carpeta no está vacía";
+        case ETXTBSY:
+            return "el archivo es un programa en uso";
+        case EAGAIN:
+            return "el recurso no está disponible por ahora";
+        case EINTR:
+            return "la operación fue interrumpida";
+        case ENXIO:
         case ENODEV:
-            return "no es un archivo común, sino una tubería o un dispositivo";
+            return "el dispositivo no existe o no está conectado";
+        case ESPIPE:
+            return "no se puede saltar dentro de una tubería";
+        case EOVERFLOW:
+            return "el archivo es demasiado grande para leerlo";
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return "el sistema no admite la operación";
+        case EMLINK:
+            return "hay demasiados enlaces";
+        case ETIMEDOUT:
+            return "se agotó el tiempo de espera";
+        case ESTALE:
+            return "el archivo en la red ya no es válido";
+        case ENOTCONN:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+            return "se perdió la conexión con la red";
         default:
-            return std::string("error del sistema: ") + std::strerror(error);
+            // The system's own text would be English: the number lets support look it up.
+            return "error del sistema número " + std::to_string(error);
     }
 }
 

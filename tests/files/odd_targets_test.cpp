@@ -17,6 +17,7 @@
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 #include "tests/TempFolderTest.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -26,8 +27,6 @@ class OddTargetsTest : public TempFolderTest {
   public:
     using TempFolderTest::Names;
     using TempFolderTest::Path;
-    using TempFolderTest::Put;
-    using TempFolderTest::Read;
 };
 
 struct Target {
@@ -41,13 +40,13 @@ TEST_F(OddTargetsTest, LinksLeadToTheirFilesAndAreKept) {
         // As cp does: the link stays a link and its file gets the bytes.
         {"link to a file",
          [](OddTargetsTest& t) {
-             t.Put(t.Path("destino.xml"), "viejo");
+             WriteFile(t.Path("destino.xml"), "viejo");
              fs::create_symlink("destino.xml", t.Path("enlace.xml"));
              return t.Path("enlace.xml");
          },
          [](OddTargetsTest& t) {
              EXPECT_TRUE(fs::is_symlink(t.Path("enlace.xml")));
-             EXPECT_EQ(t.Read(t.Path("destino.xml")), "nuevo");
+             EXPECT_EQ(ReadFile(t.Path("destino.xml")), "nuevo");
          }},
         // A link to a file not made yet: the file is made where it points.
         {"dangling link",
@@ -58,7 +57,7 @@ TEST_F(OddTargetsTest, LinksLeadToTheirFilesAndAreKept) {
          },
          [](OddTargetsTest& t) {
              EXPECT_TRUE(fs::is_symlink(t.Path("enlace.xml")));
-             EXPECT_EQ(t.Read(t.Path("sub/nuevo.xml")), "nuevo");
+             EXPECT_EQ(ReadFile(t.Path("sub/nuevo.xml")), "nuevo");
              EXPECT_EQ(t.Names(t.Path("sub")), std::vector<std::string>{"nuevo.xml"});
          }},
         {"link to a link to nothing",
@@ -70,7 +69,7 @@ TEST_F(OddTargetsTest, LinksLeadToTheirFilesAndAreKept) {
          [](OddTargetsTest& t) {
              EXPECT_TRUE(fs::is_symlink(t.Path("a.xml")));
              EXPECT_TRUE(fs::is_symlink(t.Path("b.xml")));
-             EXPECT_EQ(t.Read(t.Path("c.xml")), "nuevo");
+             EXPECT_EQ(ReadFile(t.Path("c.xml")), "nuevo");
          }},
     };
     for (const Target& target : targets) {
@@ -87,7 +86,7 @@ TEST_F(OddTargetsTest, AFifoIsWrittenIntoAndStaysAFifo) {
     const std::string fifo = Path("tubo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = Read(fifo); });
+    std::thread reader([&] { received = ReadFile(fifo); });
     const std::string bytes(300000, 'x');  // more than the pipe holds at once
     WriteFileAtomically(fifo, bytes);
     reader.join();
@@ -115,15 +114,15 @@ TEST_F(OddTargetsTest, ANameForAnOpenDescriptorIsWrittenThroughIt) {
 // Root may write a read-only file, so a plain write would; anyone else gets what a plain write gets.
 TEST_F(OddTargetsTest, AReadOnlyFileIsReplacedOnlyWhenAPlainWriteCould) {
     const std::string target = Path("solo-lectura.xml");
-    Put(target, "viejo");
+    WriteFile(target, "viejo");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
     if (geteuid() == 0) {
         WriteFileAtomically(target, "nuevo");
-        EXPECT_EQ(Read(target), "nuevo");
+        EXPECT_EQ(ReadFile(target), "nuevo");
     } else {
         const std::string message = ErrorOf([&] { WriteFileAtomically(target, "nuevo"); });
         EXPECT_NE(message.find("\"" + target + "\": permiso denegado"), std::string::npos) << message;
-        EXPECT_EQ(Read(target), "viejo");
+        EXPECT_EQ(ReadFile(target), "viejo");
     }
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -148,7 +147,7 @@ TEST_F(OddTargetsTest, TheTemporaryFileHasNoNameUntilItIsComplete) {
     refusing.open = RefuseUnnamed;
     for (const bool unnamed : {true, false}) {
         const std::string target = Path("salida.xml");
-        Put(target, "viejo");
+        WriteFile(target, "viejo");
         std::vector<std::string> during;
         {
             ScopedFileSystemCalls calls(unnamed ? RealFileSystemCalls() : refusing);
@@ -157,7 +156,7 @@ TEST_F(OddTargetsTest, TheTemporaryFileHasNoNameUntilItIsComplete) {
                 during = Names();
             });
         }
-        EXPECT_EQ(Read(target), "nuevo") << unnamed;
+        EXPECT_EQ(ReadFile(target), "nuevo") << unnamed;
         EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"}) << unnamed;
         if (unnamed) {
             EXPECT_EQ(during, std::vector<std::string>{"salida.xml"});
@@ -170,7 +169,7 @@ TEST_F(OddTargetsTest, TheTemporaryFileHasNoNameUntilItIsComplete) {
 }
 
 TEST_F(OddTargetsTest, ReadingAPlainFileNeverWaitsOnAFifo) {
-    Put(Path("archivo"), "contenido");
+    WriteFile(Path("archivo"), "contenido");
     ASSERT_EQ(mkfifo(Path("tubo").c_str(), 0600), 0);
     fs::create_directory(Path("carpeta"));
     const struct {
@@ -179,7 +178,7 @@ TEST_F(OddTargetsTest, ReadingAPlainFileNeverWaitsOnAFifo) {
         int error;
     } cases[] = {
         {"archivo", "contenido", 0},
-        {"tubo", std::nullopt, ENODEV},
+        {"tubo", std::nullopt, kNotAPlainFile},
         {"carpeta", std::nullopt, EISDIR},
         {"no-existe", std::nullopt, ENOENT},
     };
@@ -188,11 +187,11 @@ TEST_F(OddTargetsTest, ReadingAPlainFileNeverWaitsOnAFifo) {
         EXPECT_EQ(ReadPlainFile(Path(c.name), &error), c.bytes) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
-    EXPECT_EQ(SystemErrorText(ENODEV), "no es un archivo común, sino una tubería o un dispositivo");
+    EXPECT_EQ(SystemErrorText(kNotAPlainFile), "no es un archivo común, sino una tubería o un dispositivo");
 }
 
 TEST_F(OddTargetsTest, ReadingStopsOneBytePastTheLimit) {
-    Put(Path("diez"), std::string(10, 'd'));
+    WriteFile(Path("diez"), std::string(10, 'd'));
     const struct {
         std::string path;
         std::size_t limit;

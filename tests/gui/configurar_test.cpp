@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -32,13 +33,18 @@
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
+#include "configurar/SettingsLocation.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 #include "retenciones/ReviewDialog.h"
-#include "tests/gui/ErrorRecorder.h"
+#include "tests/InjectedFaults.h"
+#include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
+#include "tests/gui/Keys.h"
+#include "tests/gui/Modal.h"
+#include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/QuestionRecorder.h"
 #include "tests/gui/SaveDialogDouble.h"
 
@@ -46,27 +52,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every test gets its own program folder, with a non-ASCII name, holding the program's file and,
+// Every test gets its own program folder (see ProgramFolderTest), holding the program's file and,
 // when the test writes one, the settings file beside it.
-class ConfigWindow : public ::testing::Test {
+class ConfigWindow : public ProgramFolderTest {
   public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "morvak-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "Año 2024";
-        fs::create_directory(folder_);
-        const std::string program = (folder_ / "Morvak_Anexo").string();
-        SetProgramPathProvider([program] { return program; });
-        ProgramDir.clear();
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetProgramPathProvider(nullptr);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
     // Start-up as the program runs it.
     void Start() {
         CreateProgramWindows();
@@ -78,19 +67,13 @@ class ConfigWindow : public ::testing::Test {
         Start();
     }
 
-    fs::path IniPath() const { return folder_ / "Morvak_Anexo.ini"; }
-    void WriteIni(const std::string& bytes) { std::ofstream(IniPath(), std::ios::binary) << bytes; }
-    std::string ReadIni() const {
-        std::ifstream in(IniPath(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::vector<std::string> FolderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    void WriteIni(const std::string& bytes) { WriteFile(SettingsPath(), bytes); }
+    std::string ReadIni() const { return ReadFile(SettingsPath()); }
+    fs::path Root() const { return dir_; }
+    // Moves the program into a folder that does not exist, so none can be written beside it.
+    void ProgramWhereNothingCanBeWritten() {
+        const std::string program = Path("no existe/Morvak_Anexo");
+        SetProgramPathProvider([program] { return program; });
     }
 
     QTabWidget* Tabs() const { return V_Configurar->Empresas; }
@@ -113,13 +96,14 @@ class ConfigWindow : public ::testing::Test {
     // Shows the configuration window modally and, once it runs, does action; gives how it ended,
     // or nothing when action did not close it.
     std::optional<ModalResult> ShowAnd(const std::function<void()>& action) {
-        return RunWhileModal([&] { return V_Configurar->ShowModal(); }, action);
+        return ShowModalAnd(V_Configurar, action);
     }
     // Presses "Configurar" on the main window and does action while the window is open. False
     // when action did not close it.
     bool ConfigureAnd(const std::function<void()>& action) {
         return RunWhileModal(
-                   [&] {
+                   V_Configurar,
+                   [] {
                        V_Principal->Configurar->click();
                        return ModalResult::None;
                    },
@@ -159,52 +143,11 @@ class ConfigWindow : public ::testing::Test {
         MemorySettingsPages pages;
         LoadConfigurationText(ReadIni(), pages);
         change(pages);
-        SaveSettingsFile(IniPath().string(), pages);
+        SaveSettingsFile(SettingsPath().string(), pages);
     }
 
-    ErrorRecorder errors;
     QuestionRecorder questions;
-
-  private:
-    std::optional<ModalResult> RunWhileModal(const std::function<ModalResult()>& show,
-                                             const std::function<void()>& action) {
-        bool acted = false;
-        QTimer act;
-        act.setInterval(1);
-        QObject::connect(&act, &QTimer::timeout, [&] {
-            if (acted || QApplication::activeModalWidget() != V_Configurar) return;
-            acted = true;
-            QApplication::setActiveWindow(V_Configurar);
-            action();
-        });
-        bool stuck = false;
-        QTimer failsafe;
-        failsafe.setSingleShot(true);
-        QObject::connect(&failsafe, &QTimer::timeout, [&] {
-            stuck = true;
-            V_Configurar->SetModalResult(ModalResult::Cancel);
-        });
-        act.start();
-        failsafe.start(3000);
-        const ModalResult result = show();
-        EXPECT_TRUE(acted);
-        if (stuck) return std::nullopt;
-        return result;
-    }
-
-    fs::path root_;
-    fs::path folder_;
 };
-
-// Types text key by key into edit: a press and a release for every character.
-void Type(QLineEdit* edit, const QString& text) {
-    for (QChar c : text) {
-        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, edit, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, edit, key, QString(c), Qt::NoModifier);
-    }
-}
-
 const std::string kThree =
     "generales_General=\r\n"
     "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
@@ -240,7 +183,7 @@ TEST_F(ConfigWindow, WithoutAFileThereAreNoCompaniesAndNothingIsWritten) {
     EXPECT_EQ(V_Principal->Empresa->count(), 0);
     EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), nullptr);
     EXPECT_EQ(V_Configurar->GetCompanyField("rif"), "");
-    EXPECT_FALSE(fs::exists(IniPath()));
+    EXPECT_FALSE(fs::exists(SettingsPath()));
     // Removing with no page does nothing.
     V_Configurar->EliminarEmpresa->click();
     EXPECT_TRUE(errors.texts.isEmpty());
@@ -276,7 +219,9 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
 
 TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     Start();
-    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar");
+    // The title names the file the window shows.
+    EXPECT_EQ(V_Configurar->windowTitle(),
+              "V_Configurar — " + QString::fromStdString(SettingsPath().string()));
     EXPECT_EQ(V_Configurar->Ok->text(), "OK");
     EXPECT_TRUE(V_Configurar->Ok->isDefault());
     EXPECT_FALSE(V_Configurar->Ok->icon().isNull());
@@ -337,7 +282,7 @@ TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {
     EXPECT_TRUE(errors.texts.isEmpty());
     EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
     EXPECT_EQ(SelectorText(), "CE01");
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Morvak_Anexo.ini"}));
 
     // The next run finds them, and saving them unchanged gives the same bytes.
     Restart();
@@ -664,7 +609,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
         questions.answer = c.answer;
         EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.choice;
         ASSERT_EQ(questions.texts.size(), 1u) << c.choice;
-        EXPECT_NE(questions.texts[0].find("\"" + IniPath().string() + "\" cambió"), std::string::npos)
+        EXPECT_NE(questions.texts[0].find("\"" + SettingsPath().string() + "\" cambió"), std::string::npos)
             << questions.texts[0];
         EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Recargar el archivo", "Guardar esta ventana",
                                                                "Volver a la ventana"}));
@@ -681,7 +626,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
 }
 
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
-    const std::string target = (IniPath().parent_path() / "R.XML").string();
+    const std::string target = (SettingsPath().parent_path() / "R.XML").string();
     SaveDialogDouble dialog(target);
     SetReviewDialogAnswerer([](TV_Revision& review) { review.Guardar->click(); });  // save as it is
     struct Case {
@@ -728,12 +673,12 @@ TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
         {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "no es un archivo común"},
     };
     for (const auto& c : cases) {
-        fs::remove_all(IniPath());
-        c.make(IniPath());
+        fs::remove_all(SettingsPath());
+        c.make(SettingsPath());
         errors.texts.clear();
         Restart();
         ASSERT_EQ(errors.texts.size(), 1) << c.what;
-        const QString path = QString::fromStdString(IniPath().string());
+        const QString path = QString::fromStdString(SettingsPath().string());
         EXPECT_TRUE(errors.texts[0].contains("\"" + path + "\": " + QString::fromStdString(c.reason)))
             << errors.texts[0].toStdString();
         EXPECT_EQ(Tabs()->count(), 0) << c.what;
@@ -743,11 +688,11 @@ TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
         V_Principal->Configurar->click();
         EXPECT_EQ(errors.texts.size(), 2) << c.what;
         EXPECT_FALSE(V_Configurar->isVisible()) << c.what;
-        EXPECT_FALSE(fs::is_regular_file(IniPath())) << c.what;
+        EXPECT_FALSE(fs::is_regular_file(SettingsPath())) << c.what;
     }
 
     // Readable again, it loads as usual; saving it unchanged asks nothing.
-    fs::remove_all(IniPath());
+    fs::remove_all(SettingsPath());
     WriteIni(kThree);
     ASSERT_TRUE(ConfigureAnd([] { V_Configurar->Ok->click(); }));
     EXPECT_EQ(Captions(), (QStringList{"A", "B", "C"}));
@@ -789,22 +734,22 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(failure.reason)))
         << errors.texts[0].toStdString();
     if (failure.namesPath) {
-        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(IniPath().string())))
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(SettingsPath().string())))
             << errors.texts[0].toStdString();
     }
-    if (fs::is_regular_file(IniPath())) {
+    if (fs::is_regular_file(SettingsPath())) {
         EXPECT_EQ(ReadIni(), kThree);
     }
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));  // no temporary file
-    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));                    // not refreshed
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Morvak_Anexo.ini"}));  // no temporary file
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));                  // not refreshed
     EXPECT_EQ(SelectorText(), "C");
     EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
     EXPECT_TRUE(V_Configurar->LastSaveFailed());
 
     // The next opening shows what the user typed rather than the old file, and OK can then store it;
     // a file that went away meanwhile is first asked about.
-    const bool gone = !fs::is_regular_file(IniPath());
-    if (gone) fs::remove_all(IniPath());
+    const bool gone = !fs::is_regular_file(SettingsPath());
+    if (gone) fs::remove_all(SettingsPath());
     questions.answer = 1;  // keep this window's version
     ASSERT_TRUE(ConfigureAnd([&] {
         EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
@@ -822,8 +767,7 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_FALSE(V_Configurar->LastSaveFailed());
 }
 
-rlimit savedLimit{};
-void (*savedSignal)(int) = nullptr;
+std::optional<ScopedFileSizeLimit> sizeLimit;
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, ConfigWindowSaveFailure,
@@ -831,27 +775,84 @@ INSTANTIATE_TEST_SUITE_P(
         // A character code page 1252 cannot hold: nothing is written at all.
         SaveFailure{"character", "Empresa 漢", "漢", [](ConfigWindow&) {}, [] {}, false},
         // The disk refuses the bytes part way (a file size limit stands in for a full disk).
-        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG),
-                    [](ConfigWindow&) {
-                        getrlimit(RLIMIT_FSIZE, &savedLimit);
-                        savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-                        rlimit small = savedLimit;
-                        small.rlim_cur = 40;
-                        setrlimit(RLIMIT_FSIZE, &small);
-                    },
-                    [] {
-                        setrlimit(RLIMIT_FSIZE, &savedLimit);
-                        std::signal(SIGXFSZ, savedSignal);
-                    },
-                    true},
+        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG), [](ConfigWindow&) { sizeLimit.emplace(40); },
+                    [] { sizeLimit.reset(); }, true},
         // The name is taken by a folder, so the new file cannot take its place.
         SaveFailure{"rename", "Nueva", SystemErrorText(EISDIR),
                     [](ConfigWindow& test) {
-                        fs::remove(test.IniPath());
-                        fs::create_directory(test.IniPath());
-                        std::ofstream(test.IniPath() / "dentro") << "x";
+                        fs::remove(test.SettingsPath());
+                        fs::create_directory(test.SettingsPath());
+                        WriteFile(test.SettingsPath() / "dentro", "x");
                     },
                     [] {}, true}),
     [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Sets an environment variable for one scope (unset with nullptr), then puts the old value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The command-line program has no Qt, so it computes the user's folder itself: it must be the
+// folder Qt names for the desktop program, under the names the program gives itself.
+TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
+    NameApplication();
+    struct Case {
+        const char* xdg;
+        const char* home;
+    };
+    const std::vector<Case> cases = {
+        {"/tmp/cfg", "/home/ana"},   {nullptr, "/home/ana"},      {"", "/home/ana/"},
+        {nullptr, "/home//ana/./b"}, {nullptr, "/home/José Año"}, {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
+        const QString qt = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/";
+        const char* x = getenv("XDG_CONFIG_HOME");
+        const char* h = getenv("HOME");
+        const std::string ours = UserSettingsFolder(x ? std::optional<std::string_view>(x) : std::nullopt,
+                                                    h ? std::optional<std::string_view>(h) : std::nullopt);
+        EXPECT_EQ(qt.toStdString(), ours)
+            << (c.xdg ? c.xdg : "(sin)") << " | " << (c.home ? c.home : "(sin)");
+    }
+}
+
+}  // namespace
+
+TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanies) {
+    const std::string config = (Root() / "config").string();
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", config.c_str());
+    ProgramWhereNothingCanBeWritten();
+    Start();
+    const std::string userFile = config + "/Morvak/Anexo/Morvak_Anexo.ini";
+    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar — " + QString::fromStdString(userFile));
+    EXPECT_TRUE(ConfigureAnd([&] {
+        V_Configurar->AgregarEmpresa->click();
+        Page(0)->codigo->setText("CE01");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_NE(ReadFile(userFile).find("empresa000_codigo=CE01\r\n"), std::string::npos);
+    Restart();
+    EXPECT_EQ(SelectorItems(), QStringList{"CE01"});
+}
