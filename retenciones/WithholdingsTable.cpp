@@ -124,3 +124,57 @@ void WithholdingsTable::PasteText(std::string text) {
     row_count_ = std::max<int>(1, static_cast<int>(rows));
     col_count_ = std::max<int>(1, static_cast<int>(widest));
 }
+
+void WithholdingsTable::ReplaceCells(const std::vector<CellEdit>& edits) {
+    if (edits.empty()) return;
+    // Sizes first, so that the limit is checked before anything changes and each buffer is allocated once.
+    std::size_t bytes = text_.size();
+    std::size_t extra_cells = 0;
+    for (const CellEdit& e : edits) {
+        bytes = bytes - Cell(e.col, e.row).size() + e.text.size();
+        const std::size_t held =
+            static_cast<std::size_t>(e.row) < rows_.size() ? rows_[static_cast<std::size_t>(e.row)].cells : 0;
+        if (static_cast<std::size_t>(e.col) >= held) bytes += static_cast<std::size_t>(e.col) + 1 - held;
+        if (static_cast<std::size_t>(e.col) >= held)
+            extra_cells += static_cast<std::size_t>(e.col) + 1 - held;
+    }
+    const std::size_t row_total = std::max(rows_.size(), static_cast<std::size_t>(edits.back().row) + 1);
+    bytes += row_total;  // a separator after each row
+    if (bytes > limits_.max_text_bytes) {
+        throw UserError("Las correcciones harían el texto de la tabla demasiado grande (" +
+                        std::to_string(bytes) + " bytes). No se cambió nada.");
+    }
+
+    std::string text;
+    text.reserve(bytes);
+    std::vector<std::uint32_t> starts;
+    starts.reserve(starts_.size() + extra_cells + row_total);
+    std::vector<Row> rows;
+    rows.reserve(row_total);
+    auto edit = edits.begin();
+    for (std::size_t r = 0; r < row_total; ++r) {
+        const int row = static_cast<int>(r);
+        int cells = r < rows_.size() ? rows_[r].cells : 0;
+        // Edits of this row may reach past the cells it holds: the cells between read empty.
+        for (auto e = edit; e != edits.end() && e->row == row; ++e) cells = std::max(cells, e->col + 1);
+        rows.push_back(Row{static_cast<std::uint32_t>(starts.size()), cells});
+        for (int c = 0; c < cells; ++c) {
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            if (edit != edits.end() && edit->row == row && edit->col == c) {
+                text.append(edit->text);
+                ++edit;
+            } else {
+                text.append(Cell(c, row));
+            }
+            text.push_back('\t');
+        }
+        if (cells == 0) text.push_back('\t');
+        // One past the last cell's end plus one: the last separator already counts as that one.
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+    text_ = std::move(text);
+    starts_ = std::move(starts);
+    rows_ = std::move(rows);
+    row_count_ = std::max(row_count_, static_cast<int>(row_total));
+    for (const Row& r : rows_) col_count_ = std::max(col_count_, r.cells);
+}

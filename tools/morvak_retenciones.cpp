@@ -4,15 +4,16 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "app/ProgramDir.h"
 #include "common/UserError.h"
+#include "common/Version.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileSystem.h"
 #include "retenciones/InputText.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
@@ -51,10 +52,11 @@ std::string ReadInput(const std::string& input) {
 std::string CompanyRif(const RelationCommand& command) {
     std::string path = command.config;
     if (path.empty()) {
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) throw UserError("No se pudo saber dónde está el programa: " + error.message() + ".");
-        path = SettingsFilePath(ProgramDirOf(self.string(), '/'));
+        int error = 0;
+        const auto self = ProgramFilePath(&error);
+        if (!self)
+            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
@@ -62,9 +64,10 @@ std::string CompanyRif(const RelationCommand& command) {
         throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
                         "\": " + SystemErrorText(error) + ".");
     }
-    const auto rif = FindCompanyRif(*bytes, command.company);
+    const std::string& code = *command.company;
+    const auto rif = FindCompanyRif(*bytes, code);
     if (!rif) {
-        throw UserError("No hay ninguna empresa con el código \"" + command.company +
+        throw UserError("No hay ninguna empresa con el código \"" + code +
                         "\" en el archivo de configuración \"" + FullPath(path) + "\".");
     }
     return *rif;
@@ -80,8 +83,12 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(kRelationCommandHelp, stdout);
         return 0;
     }
+    if (command.version) {
+        std::fputs("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n", stdout);
+        return 0;
+    }
 
-    const std::string rif = command.company.empty() ? command.rif : CompanyRif(command);
+    const std::string rif = command.company ? CompanyRif(command) : command.rif;
     WithholdingsTable table;
     table.PasteText(DecodeInputText(ReadInput(command.input)));
     const Period& period = command.period;
