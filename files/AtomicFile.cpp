@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "common/UserError.h"
 #include "files/FileSystem.h"
@@ -56,10 +57,49 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string FullPath(const std::string& path) {
     if (path.empty() || IsAbsolutePath(path)) return path;
-    std::optional<std::string> full = CurrentFolder();
-    if (!full) return path;
-    if (full->empty() || full->back() != kPathSeparator) *full += kPathSeparator;
-    return *full + path;
+    return AbsolutePathOf(path).value_or(path);
+}
+
+std::string SystemErrorText(int error) {
+    if (error != 0 && error == kQuotaExceeded) return "se agotó la cuota de disco";
+    switch (error) {
+        case ENOENT:
+            return "no existe la carpeta o el archivo";
+        case ENOTDIR:
+            return "una parte de la ruta no es una carpeta";
+        case EISDIR:
+            return "es una carpeta, no un archivo";
+        case EACCES:
+        case EPERM:
+            return "permiso denegado";
+        case EROFS:
+            return "el disco es de solo lectura";
+        case ENOSPC:
+            return "no queda espacio en el disco";
+        case EIO:
+            return "error de entrada o salida del disco";
+        case ENAMETOOLONG:
+            return "el nombre es demasiado largo";
+        case EMFILE:
+        case ENFILE:
+            return "hay demasiados archivos abiertos";
+        case EXDEV:
+            return "el archivo temporal y el destino están en discos distintos";
+        case EBUSY:
+            return "el archivo está en uso";
+        case ELOOP:
+            return "la ruta tiene demasiados enlaces simbólicos";
+        case EFBIG:
+            return "el archivo es demasiado grande";
+        case EPIPE:
+            return "la salida se cerró antes de terminar";
+        case ENOMEM:
+            return "no hay memoria suficiente";
+        case EINVAL:
+            return "el nombre no es válido";
+        default:
+            return std::string("error del sistema: ") + std::strerror(error);
+    }
 }
 
 void WriteFileAtomically(const std::string& path, const std::function<void(ByteSink&)>& produce) {
@@ -68,8 +108,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     const FileFacts target = FileFactsOf(full);
     const bool existed = target.exists;
     if (target.folder) Fail(full, "crear", EISDIR, existed);
-    const std::size_t slash = full.rfind(kPathSeparator);
-    const std::string folder = slash == 0 ? std::string(1, kPathSeparator) : full.substr(0, slash);
+    const std::size_t slash = full.find_last_of(kPathSeparators);
+    const std::string folder = slash == 0 ? full.substr(0, 1) : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
     if (name.empty()) Fail(full, "crear", EISDIR, existed);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,7 +42,8 @@ inline ParsedRelation ExpectWellFormedRelation(std::string_view bytes, std::size
 }
 
 inline ParsedRelation ExpectWellFormedRelationFile(const std::string& path, std::size_t expectedDetailCount) {
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8; on Windows only the char8_t form reaches the file by that name.
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;
     std::stringstream s;
     s << in.rdbuf();

@@ -1,9 +1,4 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,21 +19,15 @@ namespace {
 class StandardOutputSink : public ByteSink {
   public:
     void Write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                throw UserError("No se pudo escribir en la salida estándar: " +
-                                SystemErrorText(n < 0 ? errno : EIO) + ".");
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (const int error = WriteStandardStream(kStandardOutput, bytes)) {
+            throw UserError("No se pudo escribir en la salida estándar: " + SystemErrorText(error) + ".");
         }
     }
 };
 
 std::string ReadInput(const std::string& input) {
     int error = 0;
-    auto bytes = input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error) : ReadWholeFile(input, &error);
+    auto bytes = input == "-" ? ReadWholeDescriptor(kStandardInput, &error) : ReadWholeFile(input, &error);
     if (!bytes) {
         if (input == "-")
             throw UserError("No se pudo leer la entrada estándar: " + SystemErrorText(error) + ".");
@@ -56,7 +45,7 @@ std::string CompanyRif(const RelationCommand& command) {
         const auto self = ProgramFilePath(&error);
         if (!self)
             throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
+        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparators));
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
@@ -74,17 +63,14 @@ std::string CompanyRif(const RelationCommand& command) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    const RelationCommand command =
-        ParseRelationCommand(args, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    const CalendarDate today = LocalDate();
+    const RelationCommand command = ParseRelationCommand(args, today.year, today.month, today.day);
     if (command.help) {
-        std::fputs(kRelationCommandHelp, stdout);
+        StandardOutputSink().Write(kRelationCommandHelp);
         return 0;
     }
     if (command.version) {
-        std::fputs("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n", stdout);
+        StandardOutputSink().Write("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n");
         return 0;
     }
 
@@ -115,17 +101,16 @@ int Report(std::string_view message, int status) {
             line += c;
     }
     line += '\n';
-    std::fputs(line.c_str(), stderr);
+    WriteStandardStream(kStandardError, line);
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe must be an error we report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return Run(ProgramArguments(argc, argv));
     } catch (const UsageError& e) {
         return Report(e.what(), 2);
     } catch (const UserError& e) {

@@ -3,8 +3,10 @@
 // name the path. The tests run as root in CI, where permission bits stop nothing, so faults come from
 // the file-system seam or from limits the kernel enforces for root too (RLIMIT_FSIZE).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +206,9 @@ TEST_F(SaveFaultsTest, BadPathsAreReportedAndTouchNothing) {
 // A real write failure from the kernel, which root cannot override: a file-size limit below the new
 // content. The write fails part-way with EFBIG (SIGXFSZ is ignored so that it is an error, not death).
 TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file-size limit per process; the injected faults stand in for it";
+#else
     struct sigaction ignore {
     }, previous{};
     ignore.sa_handler = SIG_IGN;
@@ -225,6 +230,7 @@ TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
         fs::remove(target);
     }
     sigaction(SIGXFSZ, &previous, nullptr);
+#endif
 }
 
 TEST_F(SaveFaultsTest, SettingsValueTheFileCannotHoldWritesNothing) {

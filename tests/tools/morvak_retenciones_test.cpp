@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <ctime>
 #include <filesystem>
@@ -12,10 +9,9 @@
 
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
+#include "tests/tools/RunProgram.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -26,6 +22,8 @@ struct Outcome {
 
 std::string Fixture(const std::string& name) { return std::string(MORVAK_FIXTURES_DIR) + "/" + name; }
 
+const std::string kProgramName = std::string("morvak-retenciones") + MORVAK_EXE_SUFFIX;
+
 class MorvakRetencionesTest : public TempFolderTest {
   protected:
     void SetUp() override {
@@ -35,27 +33,12 @@ class MorvakRetencionesTest : public TempFolderTest {
 
     // Runs the program as a user would, with stdin_bytes on its standard input.
     Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
+                std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
         Put(in, stdin_bytes);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid;
         Outcome outcome;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << program;
-            return outcome;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.status = RunProgram(program, args, in, out, err);
+        if (outcome.status == -1) ADD_FAILURE() << "cannot start " << program;
         outcome.out = Read(out);
         outcome.err = Read(err);
         return outcome;
@@ -85,7 +68,10 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 
 TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
-    const std::string target = Path("RETENCIONES_SENIAT.XML");
+    // A folder name outside ASCII: on Windows it reaches the system only through the wide calls.
+    const std::string folder = Path("Año 2026");
+    fs::create_directory(FsPath(folder));
+    const std::string target = folder + "/RETENCIONES_SENIAT.XML";
     Put(target, std::string(5000, 'x'));  // a longer old file is replaced whole
 
     Outcome r = Run(With(kPeriod, {"-o", target, Fixture("ejemplo_retenciones.txt")}));
@@ -93,7 +79,7 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Read(target), expected);
-    EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
+    EXPECT_EQ(TempFolderTest::Names(folder), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
     ExpectWellFormedRelationFile(target, 4);
 
     // Standard input to standard output, with and without "-".
@@ -116,8 +102,8 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
     EXPECT_EQ(r.out, expected);
 
     // Without --config the settings file beside the program is read.
-    const std::string copy = Path("io/morvak-retenciones");
-    fs::copy_file(std::string(MORVAK_BIN_DIR) + "/morvak-retenciones", copy);
+    const std::string copy = Path("io/" + kProgramName);
+    fs::copy_file(std::string(MORVAK_BIN_DIR) + "/" + kProgramName, FsPath(copy));
     Put(Path("io/Morvak_Anexo.ini"), kSettings);
     r = Run(With(period, {"--empresa", "CE01", Fixture("ejemplo_retenciones.txt")}), "", copy);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -167,8 +153,7 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
 
 TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
     const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
+    const std::tm today = *std::localtime(&now);            // one thread: the shared result is safe here
     int year = today.tm_year + 1900, month = today.tm_mon;  // tm_mon counts from 0: this is the month before
     if (month == 0) month = 12, --year;
     char periodo[32];
