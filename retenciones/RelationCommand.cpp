@@ -10,7 +10,8 @@ const char* const kRelationCommandHelp =
     "\n"
     "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
-    "                        [--mes MM] [--ano AAAA] [-o ARCHIVO] [ENTRADA]\n"
+    "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
+    "                        [-o ARCHIVO] [ENTRADA]\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de filas\n"
     "separadas por tabuladores, tal como se copian de una hoja de cálculo: la primera fila\n"
@@ -20,8 +21,9 @@ const char* const kRelationCommandHelp =
     "  --empresa CODIGO\n"
     "                 toma el RIF de la primera empresa configurada con ese código exacto.\n"
     "  --config ARCHIVO\n"
-    "                 archivo de configuración de las empresas; por omisión, Morvak_Anexo.ini\n"
-    "                 junto al programa.\n"
+    "                 archivo de configuración de las empresas; por omisión, el de Morvak_Anexo:\n"
+    "                 Morvak_Anexo.ini junto al programa o, si en la carpeta del programa no se\n"
+    "                 puede escribir, en ~/.config/Morvak/Anexo/.\n"
     "  --mes MM       mes del período, de 1 a 12 (con o sin cero a la izquierda);\n"
     "                 por omisión, el mes anterior al actual.\n"
     "  --ano AAAA     año del período, de cuatro cifras; por omisión, el del mes anterior\n"
@@ -31,11 +33,20 @@ const char* const kRelationCommandHelp =
     "  ENTRADA        archivo con las filas; sin él, o con \"-\", se lee la entrada estándar.\n"
     "                 Se aceptan texto Unicode (UTF-16 con marca), UTF-8 y texto de\n"
     "                 Windows (página de códigos 1252).\n"
+    "  --revisar      solo revisa las filas, sin escribir ningún XML.\n"
+    "  --estricto     si la revisión encuentra algún error, no escribe nada.\n"
+    "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
+    "                 (1.234,50 -> 1234.50, 2 -> 002, 00-001234 -> 001234...) y las informa.\n"
     "  -h, --help     muestra esta ayuda.\n"
     "  --version      muestra la versión del programa.\n"
     "\n"
-    "Estado de salida: 0 si el archivo se generó, 2 si la orden está mal escrita,\n"
-    "1 ante cualquier otro error.\n";
+    "Antes de escribir se revisa lo que el portal del SENIAT rechazaría (errores) y lo que\n"
+    "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
+    "seguido de un resumen con los totales. Sin --estricto el archivo se escribe igual.\n"
+    "\n"
+    "Estado de salida: 0 si el archivo se generó (o, con --revisar, si no hay errores),\n"
+    "3 si la revisión halló errores con --revisar o --estricto, 2 si la orden está mal\n"
+    "escrita, 1 ante cualquier otro error.\n";
 
 namespace {
 
@@ -126,6 +137,13 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
             set_once(month, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--ano") {
             set_once(year, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--revisar" || name == "--estricto" || name == "--corregir") {
+            if (inline_value) throw UsageError("La opción " + std::string(name) + " no lleva valor.");
+            bool& flag = name == "--revisar"    ? command.review_only
+                         : name == "--estricto" ? command.strict
+                                                : command.correct;
+            if (flag) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
+            flag = true;
         } else if (name == "-o") {
             set_once(output, TakeValue(args, i, name, inline_value), name);
         } else {
@@ -141,6 +159,8 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     if (config && !company) throw UsageError("La opción --config solo tiene sentido con --empresa.");
     if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
+    if (output && command.review_only)
+        throw UsageError("Con --revisar no se escribe ningún archivo: quite -o.");
     if (rif) command.rif = *rif;
     command.company = company;
     if (config) command.config = *config;
