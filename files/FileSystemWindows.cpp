@@ -197,6 +197,39 @@ FileFacts FileFactsOf(const std::string& path) {
     return FileFacts{true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, 0};
 }
 
+// Windows' access checks ignore a folder's access rights, so ask the only way that is sure: create a
+// file there, which the system removes again as it is closed.
+bool CanCreateFilesIn(const std::string& folder) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    std::string probe = folder;
+    if (probe.find_last_of(kPathSeparators) + 1 != probe.size()) probe += kPathSeparator;
+    probe += ".morvak-prueba-" + std::to_string(ProcessNumber());
+    const HANDLE handle = ::CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(handle);
+    return true;
+}
+
+bool CreateFolders(const std::string& folder, int* error) {
+    // Each prefix that ends before a separator, then the whole. A drive ("C:") or a share's server
+    // cannot be made, so a prefix's failure counts only if the folder is missing in the end.
+    int failure = 0;
+    for (std::size_t end = folder.find_first_of(kPathSeparators, 1);;
+         end = folder.find_first_of(kPathSeparators, end + 1)) {
+        const std::string prefix = folder.substr(0, end);
+        if (!prefix.empty() && ::_wmkdir(Wide(prefix).c_str()) != 0 && errno != EEXIST) failure = errno;
+        if (end == std::string::npos) break;
+    }
+    const DWORD attributes = ::GetFileAttributesW(Wide(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (error) *error = failure != 0 ? failure : ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 // Links are rare on Windows and need rights to create; the replace step acts on the name given.
 std::string FollowLink(const std::string& path) { return path; }
 
