@@ -42,8 +42,10 @@ class ScopedFileSystemCalls {
 // The separator the system writes between a path's folders, and every character it takes as one.
 extern const char kPathSeparator;
 extern const std::string_view kPathSeparators;
-// The errno value of an exceeded disk quota, or 0 where the system has none.
+// The errno values of an exceeded disk quota and of a network file gone stale, 0 where the system
+// has none; SystemErrorText names them too.
 extern const int kQuotaExceeded;
+extern const int kStaleNetworkFile;
 
 // Whether path starts at a root rather than at the current folder.
 bool IsAbsolutePath(std::string_view path);

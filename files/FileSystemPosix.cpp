@@ -42,6 +42,7 @@ FileSystemCalls& FileSystemSeam() {
 const char kPathSeparator = '/';
 const std::string_view kPathSeparators = "/";
 const int kQuotaExceeded = EDQUOT;
+const int kStaleNetworkFile = ESTALE;
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 

@@ -139,6 +139,7 @@ FileSystemCalls& FileSystemSeam() {
 const char kPathSeparator = '\\';
 const std::string_view kPathSeparators = "\\/";
 const int kQuotaExceeded = 0;
+const int kStaleNetworkFile = 0;
 
 // "C:\x" and "C:/x" start at a drive's root, "\\server\share\x" at a share. "\x" (the current
 // drive's root) and "C:x" (drive C's current folder) depend on the current folder: not absolute.

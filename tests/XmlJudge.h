@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "tests/RelationXml.h"
+#include "tests/TestFiles.h"
 
 // libxml2 as the judge of every relation file the tests produce: a regression to bytes that are not
 // well-formed XML, or that read back with another number of blocks, fails the test that made them.
@@ -42,10 +42,5 @@ inline ParsedRelation ExpectWellFormedRelation(std::string_view bytes, std::size
 }
 
 inline ParsedRelation ExpectWellFormedRelationFile(const std::string& path, std::size_t expectedDetailCount) {
-    // The path is UTF-8; on Windows only the char8_t form reaches the file by that name.
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    std::stringstream s;
-    s << in.rdbuf();
-    return ExpectWellFormedRelation(s.str(), expectedDetailCount);
+    return ExpectWellFormedRelation(ReadFile(Utf8Path(path)), expectedDetailCount);
 }
