@@ -65,7 +65,7 @@ TEST_F(AtomicFileTest, RelativePathIsNamedInFullInMessages) {
     const std::string message = ErrorOf([] { WriteFileAtomically("no-existe/x.xml", "x"); });
     fs::current_path(before);
     // Written with the system's separator (Windows' full path turns the relative part's '/' into '\\').
-    const std::string expected = Utf8(fs::canonical(FsPath(dir_)) / "no-existe" / "x.xml");
+    const std::string expected = Utf8Of(fs::canonical(Utf8Path(dir_)) / "no-existe" / "x.xml");
     EXPECT_NE(message.find("\"" + expected + "\""), std::string::npos) << message;
 }
 
