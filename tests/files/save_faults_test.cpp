@@ -2,7 +2,6 @@
 // can cause: the old file must stay whole, no temporary file may stay behind, and the message must
 // name the path. The faults are those of InjectedFaults.h.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/TempFolderTest.h"
@@ -236,7 +237,7 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
         std::string fragment;
     };
     const std::string good = "A\tB\r\n1\t2\r\n";
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"no RIF", {"-o", "{out}"}, good, 2, "Falta --rif"},
         {"unknown option",
          {"--rif", "J", "--banco", "X", "-o", "{out}"},
@@ -282,11 +283,6 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          good,
          1,
          "No se pudo leer el archivo de entrada \"{dir}/no-existe.txt\": no existe"},
-        {"input name that is not UTF-8, shown escaped",
-         {"--rif", "J", "-o", "{out}", "{dir}/entrada-\xE1.txt"},
-         good,
-         1,
-         "No se pudo leer el archivo de entrada \"{dir}/entrada-\\xE1.txt\": no existe"},
         {"header is not an XML name",
          {"--rif", "J", "-o", "{out}"},
          "A\tMonto Bs\r\n1\t2\r\n",
@@ -311,6 +307,14 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
         {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
     };
+    // Only a POSIX name can hold bytes that are not UTF-8; Windows hands over UTF-16 arguments.
+    if (std::string_view(MORVAK_EXE_SUFFIX).empty()) {
+        cases.push_back({"input name that is not UTF-8, shown escaped",
+                         {"--rif", "J", "-o", "{out}", "{dir}/entrada-\xE1.txt"},
+                         good,
+                         1,
+                         "No se pudo leer el archivo de entrada \"{dir}/entrada-\\xE1.txt\": no existe"});
+    }
     const std::string out = Path("salida.xml");
     auto expand = [&](std::string s) {
         for (const auto& [key, value] :
