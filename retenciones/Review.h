@@ -63,6 +63,7 @@ enum class FindingCode : std::uint8_t {
     kRateOver100,
     kRateUnusual,
     kDuplicateRow,
+    kRepeatsNotChecked,
 };
 FindingKind KindOf(FindingCode code);
 
@@ -145,6 +146,8 @@ struct RelationTexts {
     std::string rif;
     std::string year;
     std::string month;
+
+    bool operator==(const RelationTexts&) const = default;
 };
 
 // Writes every correction the review lists into table and texts; review must be of exactly these.

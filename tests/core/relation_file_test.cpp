@@ -8,18 +8,13 @@
 #include "common/UserError.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 WithholdingsTable Pasted(const std::string& text) {
     WithholdingsTable t;
@@ -213,14 +208,8 @@ TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
     for (const auto& c : cases) {
         const WithholdingsTable t = Pasted(c.table);
         StringSink sink;
-        try {
-            WriteRelation(t, c.rif, c.year, c.month, sink);
-            ADD_FAILURE() << "no error: " << c.what;
-        } catch (const UserError& e) {
-            for (const auto& f : c.fragments) {
-                EXPECT_NE(std::string(e.what()).find(f), std::string::npos) << c.what << ": " << e.what();
-            }
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { WriteRelation(t, c.rif, c.year, c.month, sink); }, c.fragments))
+            << c.what;
         EXPECT_TRUE(sink.text.empty()) << c.what;
         EXPECT_THROW(BuildRelationLines(t, c.rif, c.year, c.month), UserError) << c.what;
     }

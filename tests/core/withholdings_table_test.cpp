@@ -7,17 +7,12 @@
 
 #include "common/UserError.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every cell of the table, row by row, over the whole column count.
 Rows AllCells(const WithholdingsTable& t) {
@@ -262,12 +257,7 @@ TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
     for (const auto& c : cases) {
         WithholdingsTable t(c.limits);
         t.PasteText("o\tc");
-        try {
-            t.PasteText(c.text);
-            ADD_FAILURE() << "no error for " << c.fragment;
-        } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { t.PasteText(c.text); }, {c.fragment}));
         // Nothing half-pasted and nothing of the old paste: the table is cleared.
         EXPECT_EQ(AllCells(t), (Rows{{""}})) << c.fragment;
     }
