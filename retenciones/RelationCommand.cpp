@@ -17,8 +17,10 @@ const char* const kRelationCommandHelp =
     "  --config ARCHIVO\n"
     "                 archivo de configuración de las empresas; por omisión, Morvak_Anexo.ini\n"
     "                 junto al programa.\n"
-    "  --mes MM       mes del período; por omisión, el mes anterior al actual.\n"
-    "  --ano AAAA     año del período; por omisión, el del mes anterior al actual.\n"
+    "  --mes MM       mes del período, de 1 a 12 (con o sin cero a la izquierda);\n"
+    "                 por omisión, el mes anterior al actual.\n"
+    "  --ano AAAA     año del período, de cuatro cifras; por omisión, el del mes anterior\n"
+    "                 al actual.\n"
     "  -o ARCHIVO     archivo XML a escribir; si ya existe, se reemplaza completo.\n"
     "                 Sin -o, el XML se escribe en la salida estándar.\n"
     "  ENTRADA        archivo con las filas; sin él, o con \"-\", se lee la entrada estándar.\n"
@@ -37,6 +39,35 @@ std::string TakeValue(const std::vector<std::string>& args, std::size_t& i, std:
     if (inline_value) return std::string(*inline_value);
     if (i + 1 >= args.size()) throw UsageError("Falta el valor de la opción " + std::string(name) + ".");
     return args[++i];
+}
+
+bool AllDigits(std::string_view text) {
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Periodo is the year's text followed by the month's: "5" or "13" would make a period SENIAT
+// cannot read, so only a real month is taken, always written with two digits.
+std::string CheckedMonth(std::string_view text) {
+    const bool digits = (text.size() == 1 || text.size() == 2) && AllDigits(text);
+    const int month = digits ? std::stoi(std::string(text)) : 0;
+    if (month < 1 || month > 12) {
+        throw UsageError(
+            "La opción --mes admite un mes del 1 al 12, con o sin cero a la izquierda "
+            "(5 o 05); se recibió \"" +
+            std::string(text) + "\".");
+    }
+    return {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10)};
+}
+
+std::string CheckedYear(std::string_view text) {
+    if (text.size() != 4 || !AllDigits(text)) {
+        throw UsageError("La opción --ano admite un año de cuatro cifras (por ejemplo 2026); se recibió \"" +
+                         std::string(text) + "\".");
+    }
+    return std::string(text);
 }
 
 }  // namespace
@@ -101,11 +132,11 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
     if (rif) command.rif = *rif;
-    if (company) command.company = *company;
+    command.company = company;
     if (config) command.config = *config;
     command.period = ProposePeriod(today_year, today_month, today_day);
-    if (month) command.period.month = *month;
-    if (year) command.period.year = *year;
+    if (month) command.period.month = CheckedMonth(*month);
+    if (year) command.period.year = CheckedYear(*year);
     if (input) command.input = *input;
     if (output) command.output = *output;
     return command;

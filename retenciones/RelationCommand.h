@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ class UsageError : public UserError {
 
 struct RelationCommand {
     bool help = false;
-    std::string rif;      // given with --rif, or found through --empresa
-    std::string company;  // --empresa: the code of a company in the settings file
-    std::string config;   // --config: that settings file; empty means the one beside the program
-    Period period;
+    std::string rif;  // given with --rif, or found through --empresa
+    // --empresa: the code of a company in the settings file. An empty code is still a code, so
+    // "given" is the optional's own state, never the text's emptiness.
+    std::optional<std::string> company;
+    std::string config;       // --config: that settings file; empty means the one beside the program
+    Period period;            // --mes checked and written with two digits, --ano four digits
     std::string input = "-";  // "-" is standard input
     std::string output;       // empty: standard output
 };

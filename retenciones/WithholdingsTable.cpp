@@ -125,77 +125,130 @@ void WithholdingsTable::PasteText(std::string text) {
     col_count_ = std::max<int>(1, static_cast<int>(widest));
 }
 
-void WithholdingsTable::Builder::Open() {
-    if (row_open_) return;
-    row_open_ = true;
-    row_text_start_ = static_cast<std::uint32_t>(table_.text_.size());
-    table_.rows_.push_back(Row{static_cast<std::uint32_t>(table_.starts_.size()), 0});
-}
+void WithholdingsTable::ReplaceCells(const std::vector<CellEdit>& edits) {
+    if (edits.empty()) return;
+    // Sizes first, so that the limit is checked before anything changes and each buffer is allocated once.
+    std::size_t bytes = text_.size();
+    std::size_t extra_cells = 0;
+    for (const CellEdit& e : edits) {
+        bytes = bytes - Cell(e.col, e.row).size() + e.text.size();
+        const std::size_t held =
+            static_cast<std::size_t>(e.row) < rows_.size() ? rows_[static_cast<std::size_t>(e.row)].cells : 0;
+        if (static_cast<std::size_t>(e.col) >= held) bytes += static_cast<std::size_t>(e.col) + 1 - held;
+        if (static_cast<std::size_t>(e.col) >= held)
+            extra_cells += static_cast<std::size_t>(e.col) + 1 - held;
+    }
+    const std::size_t row_total = std::max(rows_.size(), static_cast<std::size_t>(edits.back().row) + 1);
+    bytes += row_total;  // a separator after each row
+    if (bytes > limits_.max_text_bytes) {
+        throw UserError("Las correcciones harían el texto de la tabla demasiado grande (" +
+                        std::to_string(bytes) + " bytes). No se cambió nada.");
+    }
 
-void WithholdingsTable::Builder::AppendCell(std::string_view text) {
-    Open();
-    std::string& buffer = table_.text_;
-    // Each cell is followed by one separator byte, so that a cell ends one byte before the next
-    // one starts, as in a pasted text.
-    if (text.size() + 1 > limits_.max_text_bytes - std::min(buffer.size(), limits_.max_text_bytes)) {
-        throw UserError("El archivo es demasiado grande: la tabla admite hasta " +
-                        std::to_string(limits_.max_text_bytes) + " bytes de texto. No se abrió nada.");
+    std::string text;
+    text.reserve(bytes);
+    std::vector<std::uint32_t> starts;
+    starts.reserve(starts_.size() + extra_cells + row_total);
+    std::vector<Row> rows;
+    rows.reserve(row_total);
+    auto edit = edits.begin();
+    for (std::size_t r = 0; r < row_total; ++r) {
+        const int row = static_cast<int>(r);
+        int cells = r < rows_.size() ? rows_[r].cells : 0;
+        // Edits of this row may reach past the cells it holds: the cells between read empty.
+        for (auto e = edit; e != edits.end() && e->row == row; ++e) cells = std::max(cells, e->col + 1);
+        rows.push_back(Row{static_cast<std::uint32_t>(starts.size()), cells});
+        for (int c = 0; c < cells; ++c) {
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            if (edit != edits.end() && edit->row == row && edit->col == c) {
+                text.append(edit->text);
+                ++edit;
+            } else {
+                text.append(Cell(c, row));
+            }
+            text.push_back('\t');
+        }
+        if (cells == 0) text.push_back('\t');
+        // One past the last cell's end plus one: the last separator already counts as that one.
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
     }
-    Row& row = table_.rows_.back();
-    if (row.cells == limits_.max_cols) {
-        // Empty cells at the right never make cells, so only text beyond the limit is refused.
-        if (text.empty()) return;
-        throw UserError("La fila " + std::to_string(table_.rows_.size()) + " del archivo tiene más de " +
-                        std::to_string(limits_.max_cols) +
-                        " columnas; la tabla no admite más. No se abrió nada.");
-    }
-    table_.starts_.push_back(static_cast<std::uint32_t>(buffer.size()));
-    buffer.append(text);
-    buffer.push_back('\t');
-    ++row.cells;
-}
+    text_ = std::move(text);
+    starts_ = std::move(starts);
+    rows_ = std::move(rows);
+    row_count_ = std::max(row_count_, static_cast<int>(row_total));
+    for (const Row& r : rows_) col_count_ = std::max(col_count_, r.cells);
 
-void WithholdingsTable::Builder::EndRow() {
-    if (!row_open_) Open();
-    row_open_ = false;
-    Row& row = table_.rows_.back();
-    // Drop the empty cells at the right. While the row is open, starts_ holds only its cell starts
-    // past row.first, and a cell ends one byte (its separator) before the next start or the text end.
-    auto is_empty = [this, &row](std::uint32_t cell) {
-        const std::uint32_t begin = table_.starts_[row.first + cell];
-        const std::size_t next = row.first + cell + 1;
-        const std::size_t end =
-            (next < table_.starts_.size() ? table_.starts_[next] : table_.text_.size()) - 1;
-        return end == begin;
-    };
-    while (row.cells > 0 && is_empty(static_cast<std::uint32_t>(row.cells) - 1)) --row.cells;
-    if (row.cells == 0) {
-        table_.starts_.resize(row.first);
-        table_.text_.resize(row_text_start_);
-        table_.rows_.pop_back();
-        return;
+    void WithholdingsTable::Builder::Open() {
+        if (row_open_) return;
+        row_open_ = true;
+        row_text_start_ = static_cast<std::uint32_t>(table_.text_.size());
+        table_.rows_.push_back(Row{static_cast<std::uint32_t>(table_.starts_.size()), 0});
     }
-    if (table_.rows_.size() > static_cast<std::size_t>(limits_.max_rows)) {
-        throw UserError("El archivo tiene más de " + std::to_string(limits_.max_rows) +
-                        " filas; la tabla no admite más. No se abrió nada.");
-    }
-    // The text after the last kept cell's separator belongs to the dropped empty cells: only
-    // separators, given back.
-    const std::size_t kept = row.first + static_cast<std::size_t>(row.cells);
-    if (kept < table_.starts_.size()) {
-        table_.text_.resize(table_.starts_[kept]);
-        table_.starts_.resize(kept);
-    }
-    table_.starts_.push_back(static_cast<std::uint32_t>(table_.text_.size()));
-    widest_ = std::max(widest_, row.cells);
-}
 
-WithholdingsTable WithholdingsTable::Builder::Finish() {
-    if (row_open_) EndRow();
-    table_.row_count_ = std::max<int>(1, static_cast<int>(table_.rows_.size()));
-    table_.col_count_ = std::max(1, widest_);
-    WithholdingsTable built = std::move(table_);
-    table_ = WithholdingsTable(limits_);
-    widest_ = 0;
-    return built;
-}
+    void WithholdingsTable::Builder::AppendCell(std::string_view text) {
+        Open();
+        std::string& buffer = table_.text_;
+        // Each cell is followed by one separator byte, so that a cell ends one byte before the next
+        // one starts, as in a pasted text.
+        if (text.size() + 1 > limits_.max_text_bytes - std::min(buffer.size(), limits_.max_text_bytes)) {
+            throw UserError("El archivo es demasiado grande: la tabla admite hasta " +
+                            std::to_string(limits_.max_text_bytes) + " bytes de texto. No se abrió nada.");
+        }
+        Row& row = table_.rows_.back();
+        if (row.cells == limits_.max_cols) {
+            // Empty cells at the right never make cells, so only text beyond the limit is refused.
+            if (text.empty()) return;
+            throw UserError("La fila " + std::to_string(table_.rows_.size()) + " del archivo tiene más de " +
+                            std::to_string(limits_.max_cols) +
+                            " columnas; la tabla no admite más. No se abrió nada.");
+        }
+        table_.starts_.push_back(static_cast<std::uint32_t>(buffer.size()));
+        buffer.append(text);
+        buffer.push_back('\t');
+        ++row.cells;
+    }
+
+    void WithholdingsTable::Builder::EndRow() {
+        if (!row_open_) Open();
+        row_open_ = false;
+        Row& row = table_.rows_.back();
+        // Drop the empty cells at the right. While the row is open, starts_ holds only its cell starts
+        // past row.first, and a cell ends one byte (its separator) before the next start or the text end.
+        auto is_empty = [this, &row](std::uint32_t cell) {
+            const std::uint32_t begin = table_.starts_[row.first + cell];
+            const std::size_t next = row.first + cell + 1;
+            const std::size_t end =
+                (next < table_.starts_.size() ? table_.starts_[next] : table_.text_.size()) - 1;
+            return end == begin;
+        };
+        while (row.cells > 0 && is_empty(static_cast<std::uint32_t>(row.cells) - 1)) --row.cells;
+        if (row.cells == 0) {
+            table_.starts_.resize(row.first);
+            table_.text_.resize(row_text_start_);
+            table_.rows_.pop_back();
+            return;
+        }
+        if (table_.rows_.size() > static_cast<std::size_t>(limits_.max_rows)) {
+            throw UserError("El archivo tiene más de " + std::to_string(limits_.max_rows) +
+                            " filas; la tabla no admite más. No se abrió nada.");
+        }
+        // The text after the last kept cell's separator belongs to the dropped empty cells: only
+        // separators, given back.
+        const std::size_t kept = row.first + static_cast<std::size_t>(row.cells);
+        if (kept < table_.starts_.size()) {
+            table_.text_.resize(table_.starts_[kept]);
+            table_.starts_.resize(kept);
+        }
+        table_.starts_.push_back(static_cast<std::uint32_t>(table_.text_.size()));
+        widest_ = std::max(widest_, row.cells);
+    }
+
+    WithholdingsTable WithholdingsTable::Builder::Finish() {
+        if (row_open_) EndRow();
+        table_.row_count_ = std::max<int>(1, static_cast<int>(table_.rows_.size()));
+        table_.col_count_ = std::max(1, widest_);
+        WithholdingsTable built = std::move(table_);
+        table_ = WithholdingsTable(limits_);
+        widest_ = 0;
+        return built;
+    }

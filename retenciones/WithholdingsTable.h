@@ -44,6 +44,18 @@ class WithholdingsTable {
     // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
     void PasteText(std::string text);
 
+    // One cell's new text, for ReplaceCells.
+    struct CellEdit {
+        int col;
+        int row;
+        std::string text;
+    };
+    // Gives the listed cells their new text and keeps every other cell, the counts and the row order.
+    // Edits are sorted by row, then column, one per cell, each inside the table. Linear in the table's
+    // size: the buffer is rebuilt once. Throws UserError, leaving the table as it was, when the new text
+    // would pass the table's limits.
+    void ReplaceCells(const std::vector<CellEdit>& edits);
+
     // Builds a table cell by cell, for cells that come one at a time (from a workbook, a CSV file or a
     // relation file) rather than as slices of one pasted text. The cells go into the same single
     // buffer and offsets as a paste, so Cell() stays O(1) and a cell costs its bytes plus one offset.

@@ -62,9 +62,10 @@ std::string CompanyRif(const RelationCommand& command) {
         throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
                         "\": " + SystemErrorText(error) + ".");
     }
-    const auto rif = FindCompanyRif(*bytes, command.company);
+    const std::string& code = *command.company;
+    const auto rif = FindCompanyRif(*bytes, code);
     if (!rif) {
-        throw UserError("No hay ninguna empresa con el código \"" + command.company +
+        throw UserError("No hay ninguna empresa con el código \"" + code +
                         "\" en el archivo de configuración \"" + FullPath(path) + "\".");
     }
     return *rif;
@@ -81,7 +82,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    const std::string rif = command.company.empty() ? command.rif : CompanyRif(command);
+    const std::string rif = command.company ? CompanyRif(command) : command.rif;
     WithholdingsTable table;
     table.PasteText(DecodeInputText(ReadInput(command.input)));
     const Period& period = command.period;

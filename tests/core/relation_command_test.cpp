@@ -21,13 +21,12 @@ TEST(RelationCommand, OptionsAndDefaults) {
 
     c = Parse({"entrada.txt", "--mes=3", "--ano", "2012", "-o", "salida.xml", "--rif=J-1 2"});
     EXPECT_EQ(c.rif, "J-1 2");
-    EXPECT_EQ(c.period, (Period{"3", "2012"}));  // used as typed
+    EXPECT_EQ(c.period, (Period{"03", "2012"}));
     EXPECT_EQ(c.input, "entrada.txt");
     EXPECT_EQ(c.output, "salida.xml");
 
     EXPECT_EQ(Parse({"--rif", "", "-"}).input, "-");
     EXPECT_EQ(Parse({"--rif", "J", "--", "-raro.txt"}).input, "-raro.txt");
-    EXPECT_EQ(Parse({"--rif", "J", "--mes", ""}).period.month, "");
     EXPECT_TRUE(Parse({"--rif", "J", "--help"}).help);
     EXPECT_TRUE(Parse({"-h", "--no-existe"}).help);
 
@@ -36,6 +35,60 @@ TEST(RelationCommand, OptionsAndDefaults) {
     EXPECT_EQ(c.config, "/tmp/m.ini");
     EXPECT_EQ(c.rif, "");
     EXPECT_EQ(Parse({"--empresa", "CE01"}).config, "");  // the file beside the program
+    EXPECT_FALSE(Parse({"--rif", "J"}).company.has_value());
+    // An empty code is a code to look up, not a missing option.
+    for (const Args& args : {Args{"--empresa", ""}, Args{"--empresa="}}) {
+        c = Parse(args);
+        ASSERT_TRUE(c.company.has_value()) << ::testing::PrintToString(args);
+        EXPECT_EQ(*c.company, "");
+    }
+}
+
+TEST(RelationCommand, MonthAndYearAreCheckedAndMonthHasTwoDigits) {
+    struct Case {
+        std::string month, year;
+        Period expected;  // empty month: a usage error naming the option at fault
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"1", "2024", {"01", "2024"}, ""},
+        {"01", "2024", {"01", "2024"}, ""},
+        {"5", "2024", {"05", "2024"}, ""},
+        {"9", "0999", {"09", "0999"}, ""},
+        {"10", "2024", {"10", "2024"}, ""},
+        {"12", "9999", {"12", "9999"}, ""},
+        {"0", "2024", {}, "--mes admite un mes del 1 al 12"},
+        {"00", "2024", {}, "se recibió \"00\""},
+        {"13", "2024", {}, "--mes admite"},
+        {"012", "2024", {}, "--mes admite"},
+        {"", "2024", {}, "se recibió \"\""},
+        {" 5", "2024", {}, "--mes admite"},
+        {"5 ", "2024", {}, "--mes admite"},
+        {"+5", "2024", {}, "--mes admite"},
+        {"-1", "2024", {}, "--mes admite"},
+        {"Ù¥", "2024", {}, "--mes admite"},  // an Arabic-Indic five is not a digit here
+        {"5", "24", {}, "--ano admite un año de cuatro cifras"},
+        {"5", "20245", {}, "se recibió \"20245\""},
+        {"5", "", {}, "--ano admite"},
+        {"5", "2O24", {}, "--ano admite"},
+        {"5", " 2024", {}, "--ano admite"},
+    };
+    for (const auto& c : cases) {
+        const Args args = {"--rif", "J", "--mes", c.month, "--ano=" + c.year};
+        if (c.fragment.empty()) {
+            EXPECT_EQ(Parse(args).period, c.expected) << c.month << " " << c.year;
+            continue;
+        }
+        try {
+            Parse(args);
+            ADD_FAILURE() << "no error for " << ::testing::PrintToString(args);
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+    }
+    // Either option alone keeps the other's default from the month before today.
+    EXPECT_EQ(Parse({"--rif", "J", "--mes", "3"}).period, (Period{"03", "2010"}));
+    EXPECT_EQ(Parse({"--rif", "J", "--ano", "2030"}).period, (Period{"12", "2030"}));
 }
 
 TEST(RelationCommand, MistakesAreUsageErrors) {

@@ -218,7 +218,7 @@ TEST(LoadConfiguration, FilesWithFaults) {
         {"value_with_equals.ini", "a=b", {{"X==Y=", "=J1", "C=D"}}},
         {"duplicate_names.ini", "", {{"Primero", "J1", "C"}}},
         {"utf8_bom.ini", "", {{"N", "R", "C"}}},
-        {"nul.ini", "g", {{"N", "J1", ""}}},
+        {"nul_byte.ini", "g", {{"N", "J1", ""}}},
         {"no_final_break.ini", "", {{"Distribuidora Ejemplo", "J123456789", "CE01"}}},
         {"cp1252_letters.ini",
          "",

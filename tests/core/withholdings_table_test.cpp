@@ -234,4 +234,37 @@ TEST(WithholdingsTableBuilder, BeyondLimitsIsAnErrorNamingTheLimit) {
     }
 }
 
+TEST(WithholdingsTable, ReplaceCellsChangesOnlyTheCellsNamed) {
+    struct Case {
+        const char* what;
+        std::vector<WithholdingsTable::CellEdit> edits;
+        Rows cells;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {{"RIF", "Monto", "Tasa"}, {"v1", "1.234,50", ""}, {"v2", "7", "3"}}},
+        {"longer and shorter texts",
+         {{0, 1, "V000000001"}, {1, 1, "1234.50"}, {2, 2, ""}},
+         {{"RIF", "Monto", "Tasa"}, {"V000000001", "1234.50", ""}, {"v2", "7", ""}}},
+        {"past the end of a short row",
+         {{2, 1, "5"}},
+         {{"RIF", "Monto", "Tasa"}, {"v1", "1.234,50", "5"}, {"v2", "7", "3"}}},
+        {"a header and a TAB kept inside a cell",
+         {{0, 0, "RifRetenido"}, {0, 2, "a\tb"}},
+         {{"RifRetenido", "Monto", "Tasa"}, {"v1", "1.234,50", ""}, {"a\tb", "7", "3"}}},
+    };
+    for (const Case& c : cases) {
+        WithholdingsTable t;
+        t.PasteText("RIF\tMonto\tTasa\r\nv1\t1.234,50\r\nv2\t7\t3\r\n");
+        t.ReplaceCells(c.edits);
+        EXPECT_EQ(AllCells(t), c.cells) << c.what;
+        EXPECT_EQ(t.ColCount(), 3) << c.what;
+        EXPECT_EQ(t.RowCount(), 3) << c.what;
+    }
+    // A text that would pass the limits changes nothing.
+    WithholdingsTable t({20, 10, 10});
+    t.PasteText("a\tb\r\n");
+    EXPECT_THROW(t.ReplaceCells({{0, 0, std::string(30, 'x')}}), UserError);
+    EXPECT_EQ(AllCells(t), (Rows{{"a", "b"}}));
+}
+
 }  // namespace

@@ -124,6 +124,18 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(MorvakRetencionesTest, EmptyCompanyCodeIsLookedUpLikeAnyOther) {
+    // The company without a code is the second one; the first with a code must not be taken.
+    Put(Path("io/m.ini"),
+        kSettings + "empresa002_nombre=Sin\r\nempresa002_rif=J555\r\nempresa002_codigo=\r\n");
+    const Outcome r =
+        Run({"--empresa", "", "--config", Path("io/m.ini"), "--mes", "5", "--ano", "2010"}, "A\r\n1\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const ParsedRelation parsed = ExpectWellFormedRelation(r.out, 1);
+    EXPECT_EQ(parsed.rif_agente, "J555");
+    EXPECT_EQ(parsed.periodo, "201005");
+}
+
 TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
     // The sample saved as "Unicode text" (UTF-16 LE with its mark) gives the same file.
     const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
@@ -170,12 +182,12 @@ TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
 
 TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     const std::string target = Path("r.xml");
-    const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1\"", "--ano", "2024", "-o", target},
+    const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1", "--ano", "2024", "-o", target},
                           "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 1);
     EXPECT_EQ(parsed.rif_agente, "J\"<&>\t");
-    EXPECT_EQ(parsed.periodo, "20241\"");
+    EXPECT_EQ(parsed.periodo, "202401");
     ASSERT_EQ(parsed.details.size(), 1u);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x\ny"}};
@@ -216,6 +228,22 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          good,
          1,
          "con el código \"C\\nE\""},
+        {"empty code, no company without a code",
+         {"--empresa", "", "--config", "{dir}/io/m.ini", "-o", "{out}"},
+         good,
+         1,
+         "No hay ninguna empresa con el código \"\" en el archivo de configuración"},
+        {"month 13",
+         {"--rif", "J", "--mes", "13", "-o", "{out}"},
+         good,
+         2,
+         "--mes admite un mes del 1 al 12"},
+        {"month 0", {"--rif", "J", "--mes=0", "-o", "{out}"}, good, 2, "se recibió \"0\""},
+        {"two-digit year",
+         {"--rif", "J", "--ano", "26", "-o", "{out}"},
+         good,
+         2,
+         "--ano admite un año de cuatro cifras"},
         {"settings file missing",
          {"--empresa", "CE01", "--config", "{dir}/no.ini", "-o", "{out}"},
          good,
