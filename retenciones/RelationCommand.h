@@ -26,6 +26,9 @@ struct RelationCommand {
     Period period;            // --mes checked and written with two digits, --ano four digits
     std::string input = "-";  // "-" is standard input
     std::string output;       // empty: standard output
+    std::string format;       // --formato: "xlsx", "xlsm", "ods", "csv", "tsv", "txt" or "xml"; empty: by
+                              // the input's extension
+    std::string sheet;        // --hoja: a workbook's sheet; empty: the first
 };
 
 // args excludes the program's name. `today` supplies the default period (the month before it).

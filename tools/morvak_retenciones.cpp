@@ -13,7 +13,7 @@
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "platform/AtomicFile.h"
-#include "retenciones/InputText.h"
+#include "importar/OpenFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
@@ -83,8 +83,14 @@ int Run(const std::vector<std::string>& args) {
     }
 
     const std::string rif = command.company ? CompanyRif(command) : command.rif;
-    WithholdingsTable table;
-    table.PasteText(DecodeInputText(ReadInput(command.input)));
+    // By --formato, else by the file's extension; standard input and files of any other extension
+    // are rows of text, read as the paste reads them.
+    std::optional<FileFormat> format =
+        command.format.empty() ? (command.input == "-" ? std::nullopt : FormatOfPath(command.input))
+                               : FormatOfName(command.format);
+    const std::string name = command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
+    const WithholdingsTable table =
+        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name).table;
     const Period& period = command.period;
     if (command.output.empty()) {
         StandardOutputSink sink;
