@@ -154,9 +154,11 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     if (input) command.input = *input;
     if (output) command.output = *output;
     if (format) {
-        static const std::vector<std::string_view> kFormats = {"xlsx", "xlsm", "ods", "csv", "tsv", "txt", "xml"};
+        static const std::vector<std::string_view> kFormats = {"xlsx", "xlsm", "ods", "csv",
+                                                               "tsv",  "txt",  "xml"};
         if (std::find(kFormats.begin(), kFormats.end(), *format) == kFormats.end()) {
-            throw UsageError("La opción --formato admite xlsx, ods, csv, tsv o xml; se recibió \"" + *format + "\".");
+            throw UsageError("La opción --formato admite xlsx, ods, csv, tsv o xml; se recibió \"" + *format +
+                             "\".");
         }
         command.format = *format;
     }

@@ -12,8 +12,8 @@
 #include "app/ProgramDir.h"
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
-#include "platform/AtomicFile.h"
 #include "importar/OpenFile.h"
+#include "platform/AtomicFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
@@ -88,9 +88,11 @@ int Run(const std::vector<std::string>& args) {
     std::optional<FileFormat> format =
         command.format.empty() ? (command.input == "-" ? std::nullopt : FormatOfPath(command.input))
                                : FormatOfName(command.format);
-    const std::string name = command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
+    const std::string name =
+        command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
     const WithholdingsTable table =
-        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name).table;
+        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name)
+            .table;
     const Period& period = command.period;
     if (command.output.empty()) {
         StandardOutputSink sink;

@@ -27,6 +27,10 @@ TEST(RelationCommand, OptionsAndDefaults) {
 
     EXPECT_EQ(Parse({"--rif", "", "-"}).input, "-");
     EXPECT_EQ(Parse({"--rif", "J", "--", "-raro.txt"}).input, "-raro.txt");
+    c = Parse({"--rif", "J", "--formato", "ods", "--hoja=Hoja 2"});
+    EXPECT_EQ(c.format, "ods");
+    EXPECT_EQ(c.sheet, "Hoja 2");
+    EXPECT_EQ(Parse({"--rif", "J"}).format, "");
     EXPECT_TRUE(Parse({"--rif", "J", "--help"}).help);
     EXPECT_TRUE(Parse({"-h", "--no-existe"}).help);
 
@@ -102,7 +106,11 @@ TEST(RelationCommand, MistakesAreUsageErrors) {
         {{"--rif"}, "Falta el valor de la opción --rif"},
         {{"--rif", "J", "-o"}, "Falta el valor de la opción -o"},
         {{"--rif", "J", "--mes"}, "Falta el valor"},
-        {{"--rif", "J", "--formato", "x"}, "Opción desconocida: --formato"},
+        {{"--rif", "J", "--banco", "x"}, "Opción desconocida: --banco"},
+        {{"--rif", "J", "--formato", "x"}, "--formato admite xlsx, ods, csv, tsv o xml; se recibió \"x\""},
+        {{"--rif", "J", "--formato", "XLSX"}, "--formato admite"},
+        {{"--rif", "J", "--hoja", ""}, "--hoja está vacío"},
+        {{"--rif", "J", "--hoja", "A", "--hoja=B"}, "--hoja aparece más de una vez"},
         {{"--rif", "J", "-x"}, "Opción desconocida: -x"},
         {{"--rif", "J", "a.txt", "b.txt"}, "Sobra el argumento \"b.txt\""},
         {{"--rif", "J", "--rif", "K"}, "--rif aparece más de una vez"},

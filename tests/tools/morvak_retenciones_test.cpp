@@ -202,7 +202,8 @@ TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
     const std::string as_text =
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\r\nV114702834\t00012345\t00000001\t03/11/2026\t002\t1234.5\t3\r\n"
-        "J308554839\tA-0099\tNA\t30/11/2026\t53\t1000.3\t2\r\nE812345670\t0\t00001234\t03/11/2026\t1\t0.3\t0.5\r\n";
+        "J308554839\tA-0099\tNA\t30/11/2026\t53\t1000.3\t2\r\nE812345670\t0\t00001234\t03/11/"
+        "2026\t1\t0.3\t0.5\r\n";
     const Outcome pasted = Run(period, as_text);
     ASSERT_EQ(pasted.status, 0) << pasted.err;
     ExpectWellFormedRelation(pasted.out, 3);
@@ -313,7 +314,11 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          1,
          "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
         {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
-        {"unknown format", {"--rif", "J", "--formato", "pdf", "-o", "{out}"}, good, 2, "--formato admite xlsx"},
+        {"unknown format",
+         {"--rif", "J", "--formato", "pdf", "-o", "{out}"},
+         good,
+         2,
+         "--formato admite xlsx"},
         {"sheet of a text", {"--rif", "J", "--hoja", "Notas", "-o", "{out}"}, good, 1, "Solo los libros"},
         {"unknown sheet",
          {"--rif", "J", "--hoja", "Hoja9", "-o", "{out}", "{fixtures}/import/retenciones.xlsx"},
@@ -325,13 +330,17 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          "",
          1,
          "está dañado"},
-        {"text on standard input read as a workbook", {"--rif", "J", "--formato", "ods", "-o", "{out}"}, good, 1,
+        {"text on standard input read as a workbook",
+         {"--rif", "J", "--formato", "ods", "-o", "{out}"},
+         good,
+         1,
          "la entrada estándar no es un libro .ods"},
     };
     const std::string out = Path("salida.xml");
     auto expand = [&](std::string s) {
-        for (const auto& [key, value] :
-             {std::pair<std::string, std::string>{"{out}", out}, {"{dir}", dir_}, {"{fixtures}", MORVAK_FIXTURES_DIR}}) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{out}", out},
+                                         {"{dir}", dir_},
+                                         {"{fixtures}", MORVAK_FIXTURES_DIR}}) {
             for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
         }
         return s;
