@@ -1,10 +1,10 @@
 #include "app/TV_Principal.h"
 
-#include <QDir>
 #include <QLabel>
 
-#include "app/ProgramDir.h"
 #include "configurar/Configurar.h"
+#include "configurar/ProgramDir.h"
+#include "files/FileSystem.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 
@@ -16,7 +16,7 @@ TV_Principal::TV_Principal() {
     OnClick(B_Retenciones_ISLR, this, &TV_Principal::B_Retenciones_ISLRClick);
 }
 
-void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), QDir::separator().toLatin1()); }
+void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), kPathSeparator); }
 
 // Reloads the stored companies, lets the user edit them, and stores them only on OK. After a failed
 // save the window still holds what the user typed, so that is shown again rather than the file.

@@ -22,7 +22,7 @@
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 extern char** environ;
 

@@ -9,17 +9,23 @@
 #include <memory>
 #include <vector>
 
-#include "app/ProgramDir.h"
-#include "app/TV_Principal.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
 namespace {
+std::function<QComboBox*()>& SelectorSource() {
+    static std::function<QComboBox*()> source;
+    return source;
+}
+
+QComboBox* CompanySelector() { return SelectorSource() ? SelectorSource()() : nullptr; }
+
 // A page of the settings model over a page form's fields. The fields are the form's edits, read
 // and written directly: the window holds the settings between a load and a save.
 class FormPage : public SettingsPage {
@@ -91,6 +97,8 @@ void TV_Configurar::FormCreate() {
     RefreshCompanyList();
 }
 
+void SetCompanySelector(std::function<QComboBox*()> selector) { SelectorSource() = std::move(selector); }
+
 void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(container, form); }
 
 void TV_Configurar::LoadConfiguration() {
@@ -108,8 +116,8 @@ void TV_Configurar::SaveConfiguration() {
 }
 
 void TV_Configurar::RefreshCompanyList() {
-    if (!V_Principal || !V_Configurar) return;
-    QComboBox* selector = V_Principal->Empresa;
+    QComboBox* selector = CompanySelector();
+    if (!selector || !V_Configurar) return;
     QTabWidget* tabs = V_Configurar->Empresas;
     const QString text = selector->currentText();
     QStringList codes;
@@ -147,8 +155,9 @@ void TV_Configurar::EliminarEmpresaClick() {
 }
 
 QWidget* TV_Configurar::FindSelectedCompanyPage() const {
-    if (!V_Principal) return nullptr;
-    const QString text = V_Principal->Empresa->currentText();
+    const QComboBox* selector = CompanySelector();
+    if (!selector) return nullptr;
+    const QString text = selector->currentText();
     for (int i = 0; i < Empresas->count(); ++i) {
         if (Empresas->tabText(i) == text) return Empresas->widget(i);
     }

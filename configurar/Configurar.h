@@ -1,17 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/Form.h"
 #include "ui_TV_Configurar.h"
 
+class QComboBox;
 class QWidget;
 class TV_Forma_Configurar_Generales;
 
 // The configuration window. It owns the company data for the whole run: one tab of Empresas per
 // company, each holding a company page form whose edits are the company's fields and whose tab
 // caption is the company's code. It fills the main window's selector with the codes and answers
-// for the fields of the company selected there. Every text in and out is UTF-8.
+// for the fields of the company selected there; it reaches that selector only through
+// SetCompanySelector. Every text in and out is UTF-8.
 class TV_Configurar : public Form, public Ui::TV_Configurar {
   public:
     TV_Configurar();
@@ -26,7 +29,7 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // Writes the settings file from the pages, atomically, then refills the selector. A failure
     // throws UserError before the selector is touched; the old file stays whole.
     void SaveConfiguration();
-    // Refills V_Principal's selector with the tab captions, in order, and selects the first.
+    // Refills the main window's selector with the tab captions, in order, and selects the first.
     void RefreshCompanyList();
     // Appends an empty company page and makes it the active one.
     void AgregarEmpresaClick();
@@ -48,3 +51,7 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
 };
 
 extern TV_Configurar* V_Configurar;
+
+// How the configuration window finds the main window's company selector: start-up wires it before
+// the windows are created. The function gives null while there is no selector; unset, there is none.
+void SetCompanySelector(std::function<QComboBox*()> selector);

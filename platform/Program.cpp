@@ -5,6 +5,8 @@
 #include <QTranslator>
 #include <algorithm>
 
+#include "files/FileSystem.h"
+
 namespace {
 std::function<std::string()>& PathProvider() {
     static std::function<std::string()> provider;
@@ -14,7 +16,8 @@ std::function<std::string()>& PathProvider() {
 
 std::string ProgramPath() {
     if (PathProvider()) return PathProvider()();
-    return QCoreApplication::applicationFilePath().toStdString();
+    // The same answer the command-line program gets; empty when the system cannot tell.
+    return ProgramFilePath().value_or(std::string());
 }
 
 void SetProgramPathProvider(std::function<std::string()> provider) { PathProvider() = std::move(provider); }

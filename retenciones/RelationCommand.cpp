@@ -4,7 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "common/Version.h"
+
 const char* const kRelationCommandHelp =
+    "morvak-retenciones (Morvak Anexo) " MORVAK_VERSION
+    "\n"
+    "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [-o ARCHIVO]\n"
     "                        [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
@@ -37,6 +42,7 @@ const char* const kRelationCommandHelp =
     "                 otro archivo, como texto tabulado. Los textos pueden ser Unicode (UTF-16\n"
     "                 con marca), UTF-8 o de Windows (página de códigos 1252).\n"
     "  -h, --help     muestra esta ayuda.\n"
+    "  --version      muestra la versión del programa.\n"
     "\n"
     "Estado de salida: 0 si el archivo se generó, 2 si la orden está mal escrita,\n"
     "1 ante cualquier otro error.\n";
@@ -106,6 +112,10 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         }
         if (arg == "-h" || arg == "--help") {
             command.help = true;
+            return command;
+        }
+        if (arg == "--version") {
+            command.version = true;
             return command;
         }
         std::string_view name = arg;

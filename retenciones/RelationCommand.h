@@ -18,6 +18,7 @@ class UsageError : public UserError {
 
 struct RelationCommand {
     bool help = false;
+    bool version = false;
     std::string rif;  // given with --rif, or found through --empresa
     // --empresa: the code of a company in the settings file. An empty code is still a code, so
     // "given" is the optional's own state, never the text's emptiness.

@@ -4,7 +4,7 @@
 
 #include "common/ByteSink.h"
 #include "configurar/Configurar.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "platform/Clipboard.h"
 #include "platform/Today.h"
 #include "retenciones/Period.h"

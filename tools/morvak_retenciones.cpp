@@ -4,16 +4,17 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "app/ProgramDir.h"
 #include "common/UserError.h"
+#include "common/Version.h"
+#include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileSystem.h"
 #include "importar/OpenFile.h"
-#include "platform/AtomicFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
@@ -51,10 +52,11 @@ std::string ReadInput(const std::string& input) {
 std::string CompanyRif(const RelationCommand& command) {
     std::string path = command.config;
     if (path.empty()) {
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) throw UserError("No se pudo saber dónde está el programa: " + error.message() + ".");
-        path = SettingsFilePath(ProgramDirOf(self.string(), '/'));
+        int error = 0;
+        const auto self = ProgramFilePath(&error);
+        if (!self)
+            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
@@ -79,6 +81,10 @@ int Run(const std::vector<std::string>& args) {
         ParseRelationCommand(args, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
     if (command.help) {
         std::fputs(kRelationCommandHelp, stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::fputs("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n", stdout);
         return 0;
     }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramDir.h"
+#include "configurar/ProgramDir.h"
 
 namespace {
 

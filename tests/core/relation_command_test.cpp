@@ -18,6 +18,7 @@ TEST(RelationCommand, OptionsAndDefaults) {
     EXPECT_EQ(c.input, "-");
     EXPECT_EQ(c.output, "");
     EXPECT_FALSE(c.help);
+    EXPECT_FALSE(c.version);
 
     c = Parse({"entrada.txt", "--mes=3", "--ano", "2012", "-o", "salida.xml", "--rif=J-1 2"});
     EXPECT_EQ(c.rif, "J-1 2");
@@ -33,6 +34,8 @@ TEST(RelationCommand, OptionsAndDefaults) {
     EXPECT_EQ(Parse({"--rif", "J"}).format, "");
     EXPECT_TRUE(Parse({"--rif", "J", "--help"}).help);
     EXPECT_TRUE(Parse({"-h", "--no-existe"}).help);
+    EXPECT_TRUE(Parse({"--version", "--no-existe"}).version);
+    EXPECT_FALSE(Parse({"--rif", "J", "--", "--version"}).version);
 
     c = Parse({"--empresa", "CE01", "--config=/tmp/m.ini"});
     EXPECT_EQ(c.company, "CE01");

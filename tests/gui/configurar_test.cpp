@@ -25,12 +25,12 @@
 #include <sstream>
 #include <vector>
 
-#include "app/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
-#include "platform/AtomicFile.h"
+#include "configurar/ProgramDir.h"
+#include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/FocusChain.h"

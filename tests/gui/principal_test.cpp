@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
+#include "configurar/ProgramDir.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/FocusChain.h"
@@ -62,6 +62,13 @@ TEST_F(MainWindow, StartUpCreatesTheMainWindowHiddenAndSetsProgramDir) {
     EXPECT_EQ(V_Principal->Empresa->currentText(), "");
     EXPECT_TRUE(V_Principal->Configurar->isEnabled());
     EXPECT_TRUE(V_Principal->B_Retenciones_ISLR->isEnabled());
+}
+
+// Both programs find their own file through the file layer; for the desktop program that must be
+// the file Qt knows it runs from.
+TEST(ProgramPath, IsTheFileQtRunsFrom) {
+    SetProgramPathProvider(nullptr);
+    EXPECT_EQ(ProgramPath(), QCoreApplication::applicationFilePath().toStdString());
 }
 
 TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {

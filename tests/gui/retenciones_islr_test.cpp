@@ -20,13 +20,13 @@
 #include <functional>
 #include <sstream>
 
-#include "app/ProgramDir.h"
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "common/UserError.h"
 #include "configurar/Configurar.h"
 #include "configurar/Forma_Configurar_Empresa.h"
-#include "platform/AtomicFile.h"
+#include "configurar/ProgramDir.h"
+#include "files/AtomicFile.h"
 #include "platform/Clipboard.h"
 #include "platform/Program.h"
 #include "platform/Today.h"

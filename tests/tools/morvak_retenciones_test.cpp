@@ -234,6 +234,15 @@ TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     EXPECT_NE(r.out.find("mes anterior"), std::string::npos);
     EXPECT_NE(r.out.find("--formato FORMATO"), std::string::npos);
     EXPECT_NE(r.out.find("--hoja NOMBRE"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("morvak-retenciones (Morvak Anexo) " MORVAK_PROJECT_VERSION "\n", 0), 0u);
+}
+
+// The version is the project's, as CMake knows it, and nothing else is printed.
+TEST_F(MorvakRetencionesTest, VersionIsTheProjects) {
+    const Outcome r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "morvak-retenciones (Morvak Anexo) " MORVAK_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {

@@ -1,4 +1,4 @@
-#include "app/ProgramDir.h"
+#include "configurar/ProgramDir.h"
 
 std::string ProgramDir;
 

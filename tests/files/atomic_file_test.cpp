@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "platform/AtomicFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileSystem.h"
 #include "tests/TempFolderTest.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The operating system's side of the file layer: every call in it that differs between systems, and
+// nothing else. FileSystemPosix.cpp implements it for Linux; CMake picks the source for the system
+// being built, so another system's source can sit beside it without conditionals anywhere else.
+// Failures are reported as errno values, which SystemErrorText turns into Spanish. The same source
+// also holds the reader and SystemErrorText of AtomicFile.h, which are all system calls.
+
+// The calls a write goes through. Tests replace members to inject failures (disk full, a rename
+// that fails ...) and must restore them; ScopedFileSystemCalls does that.
+struct FileSystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+FileSystemCalls& FileSystemSeam();
+FileSystemCalls RealFileSystemCalls();
+
+// Restores the real calls when it goes out of scope.
+class ScopedFileSystemCalls {
+  public:
+    explicit ScopedFileSystemCalls(const FileSystemCalls& calls) { FileSystemSeam() = calls; }
+    ~ScopedFileSystemCalls() { FileSystemSeam() = RealFileSystemCalls(); }
+    ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;
+    ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;
+};
+
+// The separator between a path's folders.
+extern const char kPathSeparator;
+
+// Whether path starts at a root rather than at the current folder.
+bool IsAbsolutePath(std::string_view path);
+// The current folder, or nothing when the system cannot tell.
+std::optional<std::string> CurrentFolder();
+// The full path of the running program's file; nothing, with *error set, when the system cannot tell.
+std::optional<std::string> ProgramFilePath(int* error = nullptr);
+// A number no other running process has, for names of temporary files.
+std::uint64_t ProcessNumber();
+
+// What a write needs to know of its target before it starts.
+struct FileFacts {
+    bool exists = false;
+    bool folder = false;
+    unsigned permissions = 0;
+};
+FileFacts FileFactsOf(const std::string& path);
+// The file a symbolic link leads to, or path itself when it is no link or leads nowhere.
+std::string FollowLink(const std::string& path);
+
+// Creates path for writing, failing when it exists (through the seam's open); -1 and errno on failure.
+int CreateNewFile(const std::string& path);
+// Gives an open file the permissions of the file it will replace. Only a wish: failure is harmless.
+void SetPermissions(int fd, unsigned permissions);
+// Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
+void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size);
+// Makes a rename inside folder durable where the file system allows it. Failure is harmless.
+void SyncFolder(const std::string& folder);

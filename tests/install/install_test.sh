@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, as `cmake --install` does for a user, and checks what a
+# desktop finds there: both programs, a valid menu entry whose program and icon exist, readable
+# manual pages. Usage: install_test.sh BUILD_DIR VERSION
+set -uo pipefail
+build=$1 version=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() { echo "FALLO: $*" >&2; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install falló" >&2; exit 1; }
+
+for program in Morvak_Anexo morvak-retenciones; do
+  [ -x "$prefix/bin/$program" ] || fail "falta bin/$program"
+done
+out=$("$prefix/bin/morvak-retenciones" --version 2>&1)
+[ "$out" = "morvak-retenciones (Morvak Anexo) $version" ] || fail "--version del programa instalado: '$out'"
+
+desktop="$prefix/share/applications/morvak-anexo.desktop"
+if [ -f "$desktop" ]; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rechaza la entrada del menú"
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name no es un programa instalado"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "falta el icono $icon de 32x32"
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "falta el icono $icon escalable"
+  grep -q '^Categories=.*Office;.*Finance;' "$desktop" || fail "categorías del menú"
+else
+  fail "falta share/applications/morvak-anexo.desktop"
+fi
+
+for page in morvak-retenciones Morvak_Anexo; do
+  man="$prefix/share/man/man1/$page.1.gz"
+  if [ ! -f "$man" ]; then fail "falta el manual $page.1.gz"; continue; fi
+  text=$(zcat "$man") || { fail "$page.1.gz no se descomprime"; continue; }
+  grep -q "Morvak Anexo $version" <<<"$text" || fail "$page.1 no lleva la versión $version"
+  if command -v groff >/dev/null; then
+    warnings=$(groff -k -man -Tutf8 -ww -z <<<"$text" 2>&1)
+    [ -z "$warnings" ] || fail "groff avisa en $page.1: $warnings"
+  fi
+done
+
+[ "$failures" -eq 0 ]
