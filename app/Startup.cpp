@@ -6,14 +6,26 @@
 #include "app/TV_Principal.h"
 #include "common/Version.h"
 #include "configurar/Configurar.h"
+#include "configurar/SettingsLocation.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 
+namespace {
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+void NameApplication() {
+    QCoreApplication::setOrganizationName(Text(kOrganizationName));
+    QCoreApplication::setApplicationName(Text(kApplicationName));
+    QCoreApplication::setApplicationVersion(Text(kProgramVersion));
+}
+
 void PrepareApplication(QApplication& app) {
     LoadSpanishTranslations(app);
-    QCoreApplication::setApplicationVersion(
-        QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()));
+    NameApplication();
     app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     // Desktops match the windows to the installed menu entry (and its icon) by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("morvak-anexo"));

@@ -4,7 +4,12 @@ class QApplication;
 
 // The program's start, in its fixed order. main() calls the three in turn.
 
-// Qt's Spanish texts and the program's icon. The application keeps the title of its file.
+// The organisation, application name and version Qt knows the program by; the user's
+// configuration folder ends in the first two (see configurar/SettingsLocation.h).
+void NameApplication();
+
+// Qt's Spanish texts, the program's names (NameApplication) and its icon. The application keeps the title of
+// its file.
 void PrepareApplication(QApplication& app);
 
 // Creates the program's windows, each into its global, in this order: the main window (which sets

@@ -84,6 +84,7 @@ class WindowPages : public SettingsPages {
 
 TV_Configurar::TV_Configurar() {
     setupUi(this);
+    baseTitle_ = windowTitle();
     Ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     Cancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     OnClick(AgregarEmpresa, this, &TV_Configurar::AgregarEmpresaClick);
@@ -104,13 +105,16 @@ void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(co
 void TV_Configurar::LoadConfiguration() {
     WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
     // A file that is missing or cannot be read loads as an empty one, without a word.
-    LoadConfigurationText(ReadWholeFile(SettingsFilePath(ProgramDir)).value_or(std::string()), pages);
+    settingsFile_ = LocateSettingsFile(ProgramDir);
+    // The title says which file the window shows, since it is not always the one beside the program.
+    setWindowTitle(baseTitle_ + QStringLiteral(" — ") + QString::fromStdString(settingsFile_.path));
+    LoadConfigurationText(ReadWholeFile(settingsFile_.path).value_or(std::string()), pages);
 }
 
 void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
     WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
-    SaveSettingsFile(SettingsFilePath(ProgramDir), pages);
+    SaveSettingsFile(settingsFile_, pages);
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "configurar/SettingsLocation.h"
 #include "platform/Form.h"
 #include "ui_TV_Configurar.h"
 
@@ -23,11 +24,12 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void FormCreate();
     // Makes form a borderless child filling container.
     void EmbedPageForm(QWidget* container, Form* form);
-    // Reads the settings file beside the program into the pages. A missing or unreadable file
-    // counts as empty; pages are added as needed and never removed.
+    // Reads the settings file into the pages: the one beside the program, or the user's when the
+    // program's folder takes no file (LocateSettingsFile); the title names it. A missing or
+    // unreadable file counts as empty; pages are added as needed and never removed.
     void LoadConfiguration();
-    // Writes the settings file from the pages, atomically, then refills the selector. A failure
-    // throws UserError before the selector is touched; the old file stays whole.
+    // Writes the settings file of the last load from the pages, atomically, then refills the selector. A
+    // failure throws UserError before the selector is touched; the old file stays whole.
     void SaveConfiguration();
     // Refills the main window's selector with the tab captions, in order, and selects the first.
     void RefreshCompanyList();
@@ -48,6 +50,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
   private:
     TV_Forma_Configurar_Generales* GeneralPage = nullptr;
     bool lastSaveFailed_ = false;
+    QString baseTitle_;
+    SettingsFileLocation settingsFile_;
 };
 
 extern TV_Configurar* V_Configurar;

@@ -1,9 +1,39 @@
 #include "configurar/SettingsSave.h"
 
+#include <cstdlib>
+
+#include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "files/AtomicFile.h"
+#include "files/FileSystem.h"
 
 void SaveSettingsFile(const std::string& path, SettingsPages& pages) {
     // The bytes are complete (and every value checked) before the file is touched.
     WriteFileAtomically(path, SaveConfigurationBytes(pages));
+}
+
+namespace {
+std::optional<std::string_view> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+}  // namespace
+
+SettingsFileLocation LocateSettingsFile(std::string_view programDir) {
+    const std::string beside = SettingsFilePath(programDir);
+    return ChooseSettingsFile(programDir, FileFactsOf(beside).exists,
+                              CanCreateFilesIn(std::string(programDir)),
+                              UserSettingsFolder(Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+}
+
+void SaveSettingsFile(const SettingsFileLocation& location, SettingsPages& pages) {
+    if (location.inUserFolder) {
+        const std::string folder = location.path.substr(0, location.path.rfind('/') + 1);
+        int error = 0;
+        if (!CreateFolders(folder, &error)) {
+            throw UserError("No se pudo crear la carpeta de configuración \"" + FullPath(folder) +
+                            "\": " + SystemErrorText(error) + ".");
+        }
+    }
+    SaveSettingsFile(location.path, pages);
 }

@@ -55,6 +55,11 @@ struct FileFacts {
     unsigned permissions = 0;
 };
 FileFacts FileFactsOf(const std::string& path);
+// Whether this user may create a file in folder; false when folder does not exist.
+bool CanCreateFilesIn(const std::string& folder);
+// Creates folder and the missing folders above it, readable by this user only (as XDG asks for
+// configuration). True when folder exists afterwards; otherwise false with *error set.
+bool CreateFolders(const std::string& folder, int* error);
 // The file a symbolic link leads to, or path itself when it is no link or leads nowhere.
 std::string FollowLink(const std::string& path);
 

@@ -67,6 +67,30 @@ FileFacts FileFactsOf(const std::string& path) {
     return FileFacts{true, S_ISDIR(st.st_mode), static_cast<unsigned>(st.st_mode & 07777)};
 }
 
+bool CanCreateFilesIn(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CreateFolders(const std::string& folder, int* error) {
+    // Each prefix that ends before a separator, then the whole: "/a/b" makes "/a", then "/a/b".
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string prefix = folder.substr(0, end);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (error) *error = errno;
+            return false;
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 std::string FollowLink(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;

@@ -11,8 +11,8 @@ const char* const kRelationCommandHelp =
     "\n"
     "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
-    "                        [--mes MM] [--ano AAAA] [-o ARCHIVO]\n"
-    "                        [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
+    "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
+    "                        [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de una tabla:\n"
     "filas separadas por tabuladores, tal como se copian de una hoja de cálculo, un libro,\n"
@@ -23,8 +23,9 @@ const char* const kRelationCommandHelp =
     "  --empresa CODIGO\n"
     "                 toma el RIF de la primera empresa configurada con ese código exacto.\n"
     "  --config ARCHIVO\n"
-    "                 archivo de configuración de las empresas; por omisión, Morvak_Anexo.ini\n"
-    "                 junto al programa.\n"
+    "                 archivo de configuración de las empresas; por omisión, el de Morvak_Anexo:\n"
+    "                 Morvak_Anexo.ini junto al programa o, si en la carpeta del programa no se\n"
+    "                 puede escribir, en ~/.config/Morvak/Anexo/.\n"
     "  --mes MM       mes del período, de 1 a 12 (con o sin cero a la izquierda);\n"
     "                 por omisión, el mes anterior al actual.\n"
     "  --ano AAAA     año del período, de cuatro cifras; por omisión, el del mes anterior\n"
@@ -41,11 +42,22 @@ const char* const kRelationCommandHelp =
     "                 retenciones) y .txt o .tsv (texto tabulado, como al pegar); cualquier\n"
     "                 otro archivo, como texto tabulado. Los textos pueden ser Unicode (UTF-16\n"
     "                 con marca), UTF-8 o de Windows (página de códigos 1252).\n"
+    "                 Una relación .xml trae su RIF y su período: sin --rif ni --empresa se\n"
+    "                 usa su RifAgente, y sin --mes o --ano, su Periodo tal como está.\n"
+    "  --revisar      solo revisa las filas, sin escribir ningún XML.\n"
+    "  --estricto     si la revisión encuentra algún error, no escribe nada.\n"
+    "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
+    "                 (1.234,50 -> 1234.50, 2 -> 002, 00-001234 -> 001234...) y las informa.\n"
     "  -h, --help     muestra esta ayuda.\n"
     "  --version      muestra la versión del programa.\n"
     "\n"
-    "Estado de salida: 0 si el archivo se generó, 2 si la orden está mal escrita,\n"
-    "1 ante cualquier otro error.\n";
+    "Antes de escribir se revisa lo que el portal del SENIAT rechazaría (errores) y lo que\n"
+    "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
+    "seguido de un resumen con los totales. Sin --estricto el archivo se escribe igual.\n"
+    "\n"
+    "Estado de salida: 0 si el archivo se generó (o, con --revisar, si no hay errores),\n"
+    "3 si la revisión halló errores con --revisar o --estricto, 2 si la orden está mal\n"
+    "escrita, 1 ante cualquier otro error.\n";
 
 namespace {
 
@@ -136,6 +148,13 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
             set_once(month, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--ano") {
             set_once(year, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--revisar" || name == "--estricto" || name == "--corregir") {
+            if (inline_value) throw UsageError("La opción " + std::string(name) + " no lleva valor.");
+            bool& flag = name == "--revisar"    ? command.review_only
+                         : name == "--estricto" ? command.strict
+                                                : command.correct;
+            if (flag) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
+            flag = true;
         } else if (name == "-o") {
             set_once(output, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--formato") {
@@ -148,18 +167,30 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         }
     }
     if (rif && company) throw UsageError("Indique --rif o --empresa, no ambos.");
-    if (!rif && !company)
+    // A relation file names its own agent and period; the options, when given, take their place.
+    const std::string_view input_name = input ? std::string_view(*input) : std::string_view("-");
+    const bool relation_input =
+        (format && *format == "xml") ||
+        (!format && input_name.size() > 4 &&
+         std::equal(input_name.end() - 4, input_name.end(), ".xml", [](char a, char b) {
+             return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         }));
+    if (relation_input && !rif && !company) command.rif_from_input = true;
+    if (!rif && !company && !relation_input)
         throw UsageError(
             "Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
             "su empresa.");
     if (config && !company) throw UsageError("La opción --config solo tiene sentido con --empresa.");
     if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
+    if (output && command.review_only)
+        throw UsageError("Con --revisar no se escribe ningún archivo: quite -o.");
     if (rif) command.rif = *rif;
     command.company = company;
     if (config) command.config = *config;
     command.period = ProposePeriod(today_year, today_month, today_day);
     if (month) command.period.month = CheckedMonth(*month);
+    command.period_from_input = {relation_input && !year, relation_input && !month};
     if (year) command.period.year = CheckedYear(*year);
     if (input) command.input = *input;
     if (output) command.output = *output;

@@ -11,6 +11,7 @@
 // and writing around it, so everything a user can get wrong here is tested without running it.
 
 // A mistake in how the program was called: the program exits with status 2 instead of 1.
+// (Status 3 is the review's: errors found with --revisar or --estricto.)
 class UsageError : public UserError {
   public:
     using UserError::UserError;
@@ -23,13 +24,23 @@ struct RelationCommand {
     // --empresa: the code of a company in the settings file. An empty code is still a code, so
     // "given" is the optional's own state, never the text's emptiness.
     std::optional<std::string> company;
-    std::string config;       // --config: that settings file; empty means the one beside the program
-    Period period;            // --mes checked and written with two digits, --ano four digits
-    std::string input = "-";  // "-" is standard input
-    std::string output;       // empty: standard output
-    std::string format;       // --formato: "xlsx", "xlsm", "ods", "csv", "tsv", "txt" or "xml"; empty: by
-                              // the input's extension
-    std::string sheet;        // --hoja: a workbook's sheet; empty: the first
+    std::string config;        // --config: that settings file; empty means the one beside the program
+    Period period;             // --mes checked and written with two digits, --ano four digits
+    std::string input = "-";   // "-" is standard input
+    std::string output;        // empty: standard output
+    bool review_only = false;  // --revisar: review, write nothing
+    bool strict = false;       // --estricto: write nothing when the review finds an error
+    bool correct = false;      // --corregir: write the review's corrections into the table first
+    std::string format;        // --formato: "xlsx", "xlsm", "ods", "csv", "tsv", "txt" or "xml"; empty: by
+                               // the input's extension
+    std::string sheet;         // --hoja: a workbook's sheet; empty: the first
+    // A relation file as input (.xml, or --formato xml) brings its RifAgente, used without --rif or
+    // --empresa, and its Periodo's year and month, each used unless --ano or --mes is given.
+    bool rif_from_input = false;
+    struct {
+        bool year = false;
+        bool month = false;
+    } period_from_input;
 };
 
 // args excludes the program's name. `today` supplies the default period (the month before it).

@@ -13,6 +13,8 @@
 #include "platform/Today.h"
 #include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
+#include "retenciones/Review.h"
+#include "retenciones/ReviewDialog.h"
 #include "retenciones/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
@@ -44,6 +46,7 @@ void TV_Retenciones_ISLR::FormCreate() {
     const Period period = ProposePeriod(today.year, today.month, today.day);
     Mes->setEditText(QString::fromStdString(period.month));
     Ano->setEditText(QString::fromStdString(period.year));
+    ReviewTable();
 }
 
 void TV_Retenciones_ISLR::ClearGrid() {
@@ -54,17 +57,51 @@ void TV_Retenciones_ISLR::PasteTable() {
     // Cleared first, as the paste always starts from an empty table: the old content's memory is
     // given back before the new text arrives, and a clipboard that cannot be read leaves it empty.
     ClearGrid();
+    // The status line follows the table whatever happens to the paste.
+    struct ReviewAtEnd {
+        TV_Retenciones_ISLR* window;
+        ~ReviewAtEnd() {
+            try {
+                window->ReviewTable();
+            } catch (...) {  // out of memory: the paste's own outcome is the one to report
+            }
+        }
+    } review_at_end{this};
     std::string text = ClipboardText();
     model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+}
+
+RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
+    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+            Ano->currentText().toStdString(), Mes->currentText().toStdString()};
+}
+
+void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
+
+void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
+    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month));
+    Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
 
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
 
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
-    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
-    const std::string year = Ano->currentText().toStdString();
-    const std::string month = Mes->currentText().toStdString();
-    ExportRelation(this, SaveDialog1, Table(), rif, year, month);
+    RelationTexts texts = CurrentTexts();
+    // What would make the file malformed is refused first, as it always was.
+    ValidateRelation(Table(), texts.rif, texts.year, texts.month);
+    for (;;) {
+        ReviewTable(texts);
+        if (model_->LastReview().Count() == 0) break;
+        const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table());
+        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kSaveAsIs) break;
+        // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
+        // dialog shows what remains.
+        const Review review = model_->LastReview();
+        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
+        Mes->setEditText(QString::fromStdString(texts.month));
+    }
+    ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month);
 }
 
 void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
@@ -112,7 +149,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     }
     // Only now, with the whole file read, is the grid replaced.
     model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
-    if (!opened.relation) return;
+    if (!opened.relation) return ReviewTable();
 
     std::string notice;
     if (const std::optional<YearMonth> period = SplitPeriodo(opened.periodo)) {
@@ -131,5 +168,6 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
                   "\", pero la empresa seleccionada tiene el RIF \"" + rif +
                   "\". Al generar el archivo se usará el RIF de la empresa seleccionada.";
     }
+    ReviewTable();  // with the file's period
     ShowNotice(this, notice);
 }

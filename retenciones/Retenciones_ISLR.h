@@ -6,13 +6,15 @@
 #include "platform/Form.h"
 #include "platform/OpenDialog.h"
 #include "platform/SaveDialog.h"
+#include "retenciones/Review.h"
 #include "ui_TV_Retenciones_ISLR.h"
 
 class WithholdingsModel;
 class WithholdingsTable;
 
 // The withholdings window: the period (Mes, Ano), the pasted table in Grid, the sample on the page
-// "Ejemplo", and the two buttons that paste from the clipboard and export the relation file. Its
+// "Ejemplo", the format's rules on the page "Formato SENIAT", the review's status line at the foot
+// (Estado), and the two buttons that paste from the clipboard and export the relation file. Its
 // state lives in its controls and lasts, hidden between showings, until the program ends.
 class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
   public:
@@ -29,8 +31,11 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
     // Empties the table to one empty cell.
     void ClearGrid();
-    // Empties the table, then fills it from the clipboard's text.
+    // Empties the table, then fills it from the clipboard's text, and reviews it.
     void PasteTable();
+    // Reviews the table with the selected company's RIF and the period shown: tints the grid's cells
+    // and writes the status line.
+    void ReviewTable();
 
     WithholdingsModel* GridModel() const { return model_; }
     const WithholdingsTable& Table() const;
@@ -41,6 +46,9 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     OpenDialog OpenDialog1;
 
   private:
+    RelationTexts CurrentTexts() const;
+    void ReviewTable(const RelationTexts& texts);
+
     WithholdingsModel* model_;
     std::string last_folder_;
 };

@@ -562,22 +562,33 @@ class ReviewBuilder {
 
     void Rows() {
         const int rows = table_.RowCount();
-        Totals& totals = r_.totals_;
-        totals.withholdings = rows - 1;
-        // Repeated rows: an open-addressed table of (hash high half, row) over twice the rows.
+        r_.totals_.withholdings = rows - 1;
+        // Repeated rows: an open-addressed table of (hash high half, row) over twice the rows. Rows go
+        // in blocks whose slots are fetched ahead, so the random reads of a large table overlap.
         std::size_t slots = 16;
         while (slots < 2 * static_cast<std::size_t>(rows)) slots *= 2;
         std::vector<std::uint64_t> seen(slots, 0);
+        const std::size_t mask = slots - 1;
+        constexpr int kBlock = 64;
+        std::uint64_t hashes[kBlock];
         const int* col = r_.columns_;
-        for (int row = 1; row < rows; ++row) {
-            for (int f = 0; f < kFieldCount; ++f) {
-                if (col[f] < 0) continue;
-                const std::string_view text = table_.Cell(col[f], row);
-                const FindingCode code = CheckCell(static_cast<Field>(f), text, row);
-                if (code != kNoFinding) Cell(row, code, static_cast<Field>(f));
+        for (int first = 1; first < rows; first += kBlock) {
+            const int last = std::min(rows, first + kBlock);
+            for (int row = first; row < last; ++row) {
+                const std::uint64_t h = HashRow(row);
+                hashes[row - first] = h;
+                __builtin_prefetch(&seen[static_cast<std::size_t>(h) & mask]);
             }
-            Sum(row);
-            Repeat(row, seen);
+            for (int row = first; row < last; ++row) {
+                for (int f = 0; f < kFieldCount; ++f) {
+                    if (col[f] < 0) continue;
+                    const std::string_view text = table_.Cell(col[f], row);
+                    const FindingCode code = CheckCell(static_cast<Field>(f), text, row);
+                    if (code != kNoFinding) Cell(row, code, static_cast<Field>(f));
+                }
+                Sum(row);
+                Repeat(row, hashes[row - first], seen);
+            }
         }
     }
 
@@ -642,9 +653,13 @@ class ReviewBuilder {
         r_.totals_.withheld += PercentOf(*amount, *rate);
     }
 
-    void Repeat(int row, std::vector<std::uint64_t>& seen) {
-        std::uint64_t h = 0x84222325CBF29CE4ULL;
-        for (int c = 0; c < table_.ColCount(); ++c) h = HashCell(h, table_.Cell(c, row));
+    std::uint64_t HashRow(int row) const {
+        std::string_view text = table_.RowText(row);
+        while (!text.empty() && text.back() == '\t') text.remove_suffix(1);  // empty cells at the end
+        return HashCell(0x84222325CBF29CE4ULL, text);
+    }
+
+    void Repeat(int row, std::uint64_t h, std::vector<std::uint64_t>& seen) {
         const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
         const std::size_t mask = seen.size() - 1;
         for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
@@ -746,6 +761,10 @@ std::string CellMessage(FindingCode code, std::string_view text) {
         case FindingCode::kConceptUnknown:
             return "El código de concepto no está en la tabla del SENIAT (001 a 086).";
         case FindingCode::kAmountFormat:
+            if (text.find(',') != std::string_view::npos || std::count(text.begin(), text.end(), '.') > 1)
+                return "El monto usa coma decimal o separador de miles: el SENIAT lo pide con punto decimal "
+                       "y "
+                       "sin separador de miles.";
             return "El monto lleva punto decimal y a lo sumo 2 decimales, sin separador de miles, signo ni "
                    "exponente.";
         case FindingCode::kAmountAmbiguous:

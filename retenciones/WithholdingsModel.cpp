@@ -1,5 +1,9 @@
 #include "retenciones/WithholdingsModel.h"
 
+#include <QColor>
+
+#include "retenciones/ReviewDialog.h"
+
 WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& change) {
@@ -8,7 +12,14 @@ void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& ch
         WithholdingsModel* model;
         ~EndReset() { model->endResetModel(); }
     } end{this};
+    review_ = Review();
     change(table_);
+}
+
+void WithholdingsModel::SetReview(Review review) {
+    review_ = std::move(review);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 int WithholdingsModel::rowCount(const QModelIndex& parent) const {
@@ -20,9 +31,30 @@ int WithholdingsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant WithholdingsModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const std::string_view cell = table_.Cell(index.column(), index.row());
-    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    if (!index.isValid()) return {};
+    switch (role) {
+        case Qt::DisplayRole: {
+            const std::string_view cell = table_.Cell(index.column(), index.row());
+            return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+        }
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole: {
+            if (review_.Count() == 0) return {};
+            const auto finding = review_.FindingAtCell(index.column(), index.row());
+            if (!finding) return {};
+            const bool error = review_.KindAt(*finding) == FindingKind::kError;
+            if (role == Qt::BackgroundRole) return error ? kErrorTint : kAvisoTint;
+            if (role == Qt::ForegroundRole) return QColor(Qt::black);  // the tints are light in any theme
+            const FindingText f = review_.Describe(table_, *finding);
+            QString tip = QString(error ? "Error: " : "Aviso: ") + QString::fromStdString(f.message);
+            if (f.correction)
+                tip += QString::fromUtf8("\nCorrección: ") + QString::fromStdString(*f.correction);
+            return tip;
+        }
+        default:
+            return {};
+    }
 }
 
 Qt::ItemFlags WithholdingsModel::flags(const QModelIndex& index) const {

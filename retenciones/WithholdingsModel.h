@@ -3,10 +3,12 @@
 #include <QAbstractTableModel>
 #include <functional>
 
+#include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
 
 // The withholdings table as the grid shows it: read-only, one model over the table's own buffer, so
-// a million rows cost no per-cell objects and a cell's text is made only when it is drawn.
+// a million rows cost no per-cell objects and a cell's text is made only when it is drawn. Cells with
+// a finding of the last review are tinted, with the finding as their tool tip, looked up when drawn.
 class WithholdingsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -14,9 +16,13 @@ class WithholdingsModel : public QAbstractTableModel {
     explicit WithholdingsModel(QObject* parent = nullptr);
 
     const WithholdingsTable& Table() const { return table_; }
+    const Review& LastReview() const { return review_; }
 
     // Runs change on the table as one reset of the model; views are told even when change throws.
+    // The last review no longer fits the table and is dropped.
     void Change(const std::function<void(WithholdingsTable&)>& change);
+    // A review of the table as it is now; the views redraw its tints.
+    void SetReview(Review review);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,4 +31,5 @@ class WithholdingsModel : public QAbstractTableModel {
 
   private:
     WithholdingsTable table_;
+    Review review_;
 };

@@ -41,6 +41,15 @@ std::string_view WithholdingsTable::Cell(int col, int row) const {
     return std::string_view(text_.data() + begin, end - begin);
 }
 
+std::string_view WithholdingsTable::RowText(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (r.cells == 0) return {};
+    const std::uint32_t begin = starts_[r.first];
+    const std::uint32_t end = starts_[r.first + static_cast<std::uint32_t>(r.cells)] - 1;
+    return std::string_view(text_.data() + begin, end - begin);
+}
+
 void WithholdingsTable::SetColCount(int count) {
     count = std::max(count, 1);
     if (count < col_count_) {

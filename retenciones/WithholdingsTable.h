@@ -30,6 +30,11 @@ class WithholdingsTable {
     // the table. The view stays valid until the table next changes.
     std::string_view Cell(int col, int row) const;
 
+    // The cells of a row as they sit in the buffer, one after the other with one separator byte
+    // between them (a TAB, unless ReplaceCells put another text there): a whole row in one view, for
+    // hashing. Rows with the same cells give the same text, empty cells at the end aside.
+    std::string_view RowText(int row) const;
+
     // A value below 1 gives 1; growing adds empty cells. Shrinking drops the cells that fall outside,
     // so they read empty if the table grows again.
     void SetColCount(int count);

@@ -1,6 +1,7 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -12,11 +13,13 @@
 #include "common/Version.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
+#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
+#include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
 
 namespace {
@@ -48,7 +51,7 @@ std::string ReadInput(const std::string& input) {
     return std::move(*bytes);
 }
 
-// The RIF of the company given with --empresa, from --config or the settings file beside the program.
+// The RIF of the company given with --empresa, from --config or the desktop program's settings file.
 std::string CompanyRif(const RelationCommand& command) {
     std::string path = command.config;
     if (path.empty()) {
@@ -56,7 +59,7 @@ std::string CompanyRif(const RelationCommand& command) {
         const auto self = ProgramFilePath(&error);
         if (!self)
             throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = SettingsFilePath(ProgramDirOf(*self, kPathSeparator));
+        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparator)).path;
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
@@ -73,6 +76,96 @@ std::string CompanyRif(const RelationCommand& command) {
     return *rif;
 }
 
+// One line on standard error, whatever the message quotes (a code typed with a line break, say).
+void AppendOneLine(std::string& line, std::string_view message) {
+    for (const char c : message) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+}
+
+int Report(std::string_view message, int status) {
+    std::string line = "morvak-retenciones: ";
+    AppendOneLine(line, message);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return status;
+}
+
+// The review on standard error: a line per finding, then the count of those not shown. Only the
+// first kShown are spelled out: a million lines would bury the summary and cost more than the export.
+class FindingsReport {
+  public:
+    static constexpr std::size_t kShown = 1000;
+
+    // morvak-retenciones: error: fila 3, MontoOperacion «1.234,50»: …; corrección: 1234.50
+    void Findings(const Review& review, const WithholdingsTable& table) {
+        const std::size_t shown = std::min(review.Count(), kShown);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const FindingText f = review.Describe(table, i);
+            std::string line = f.kind == FindingKind::kError ? "error: " : "aviso: ";
+            if (Place(line, f)) line += ": ";
+            line += f.message;
+            if (f.correction) {
+                if (line.ends_with('.')) line.pop_back();
+                line += "; corrección: " + *f.correction;
+            }
+            Line(line);
+        }
+        if (review.Count() > shown) {
+            std::size_t errors = 0;
+            for (std::size_t i = shown; i < review.Count(); ++i)
+                errors += review.KindAt(i) == FindingKind::kError ? 1 : 0;
+            const std::size_t avisos = review.Count() - shown - errors;
+            Line("… y " + std::to_string(review.Count() - shown) + " hallazgos más que no se muestran (" +
+                 std::to_string(errors) + (errors == 1 ? " error, " : " errores, ") + std::to_string(avisos) +
+                 (avisos == 1 ? " aviso)" : " avisos)"));
+        }
+    }
+
+    // morvak-retenciones: corregido: fila 3, MontoOperacion «1.234,50» → 1234.50
+    void Corrected(const FindingText& f) {
+        if (corrected_++ >= kShown) return;
+        std::string line = "corregido: ";
+        Place(line, f);
+        Line(line + " → " + *f.correction);
+    }
+
+    void Line(std::string_view text) {
+        buffer_ += "morvak-retenciones: ";
+        AppendOneLine(buffer_, text);
+        buffer_ += '\n';
+    }
+
+    // After the last Corrected: the count of those not shown.
+    void EndCorrections() {
+        if (corrected_ > kShown)
+            Line("… y " + std::to_string(corrected_ - kShown) + " correcciones más que no se muestran");
+    }
+
+    void Flush() {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stderr);
+        buffer_.clear();
+    }
+
+  private:
+    // "fila 3, MontoOperacion «1.234,50»", "RifAgente «J-1»", "fila 1, FechaOperacion"; false when
+    // the finding is about the whole relation.
+    static bool Place(std::string& line, const FindingText& f) {
+        if (f.row > 0) line += "fila " + std::to_string(f.row) + (f.column.empty() ? "" : ", ");
+        line += f.column;
+        if (f.col >= 0 || (f.row == 0 && !f.column.empty())) line += " «" + f.value + "»";
+        return f.row > 0 || !f.column.empty();
+    }
+
+    std::string buffer_;
+    std::size_t corrected_ = 0;
+};
+
 int Run(const std::vector<std::string>& args) {
     const std::time_t now = std::time(nullptr);
     std::tm today{};
@@ -88,43 +181,62 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    const std::string rif = command.company ? CompanyRif(command) : command.rif;
     // By --formato, else by the file's extension; standard input and files of any other extension
     // are rows of text, read as the paste reads them.
-    std::optional<FileFormat> format =
+    const std::optional<FileFormat> format =
         command.format.empty() ? (command.input == "-" ? std::nullopt : FormatOfPath(command.input))
                                : FormatOfName(command.format);
     const std::string name =
         command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
-    const WithholdingsTable table =
-        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name)
-            .table;
-    const Period& period = command.period;
+    OpenedFile opened =
+        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name);
+    WithholdingsTable table = std::move(opened.table);
+    RelationTexts texts{command.company ? CompanyRif(command) : command.rif, command.period.year,
+                        command.period.month};
+    if (command.rif_from_input) texts.rif = opened.rif_agente;
+    // The file's period as it stands, split after the year, so that the review judges it unchanged.
+    const std::string_view periodo = opened.periodo;
+    if (command.period_from_input.year)
+        texts.year = periodo.substr(0, std::min<std::size_t>(4, periodo.size()));
+    if (command.period_from_input.month) texts.month = periodo.size() > 4 ? periodo.substr(4) : "";
+    // A file that cannot be well-formed is refused before anything is reported of its content.
+    ValidateRelation(table, texts.rif, texts.year, texts.month);
+
+    FindingsReport report;
+    Review review = ReviewRelation(table, texts.rif, texts.year, texts.month);
+    if (command.correct && review.Count() > 0) {
+        for (std::size_t i = 0; i < review.Count(); ++i) {
+            const FindingText f = review.Describe(table, i);
+            if (f.correction) report.Corrected(f);
+        }
+        report.EndCorrections();
+        if (ApplyCorrections(review, table, texts) > 0) {
+            review = ReviewRelation(table, texts.rif, texts.year, texts.month);
+        }
+    }
+    report.Findings(review, table);
+    if (review.Count() > 0 || command.review_only || command.correct) report.Line(review.StatusLine());
+
+    if (command.review_only) {
+        report.Flush();
+        return review.Errors() > 0 ? 3 : 0;
+    }
+    if (command.strict && review.Errors() > 0) {
+        report.Line("no se escribió ningún archivo: la revisión halló errores y se pidió --estricto.");
+        report.Flush();
+        return 3;
+    }
     if (command.output.empty()) {
         StandardOutputSink sink;
-        WriteRelation(table, rif, period.year, period.month, sink);
+        WriteRelation(table, texts.rif, texts.year, texts.month, sink);
     } else {
         WriteFileAtomically(command.output, [&](ByteSink& sink) {
-            WriteRelation(table, rif, period.year, period.month, sink);
+            WriteRelation(table, texts.rif, texts.year, texts.month, sink);
         });
     }
+    // Reported once the file is written, so that an error in writing stays the one line shown.
+    report.Flush();
     return 0;
-}
-
-// One line on standard error, whatever the message quotes (a code typed with a line break, say).
-int Report(std::string_view message, int status) {
-    std::string line = "morvak-retenciones: ";
-    for (const char c : message) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
-    }
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-    return status;
 }
 
 }  // namespace

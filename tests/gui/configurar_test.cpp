@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
+#include "configurar/SettingsLocation.h"
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
@@ -72,6 +74,12 @@ class ConfigWindow : public ::testing::Test {
     }
 
     fs::path IniPath() const { return folder_ / "Morvak_Anexo.ini"; }
+    fs::path Root() const { return root_; }
+    // Moves the program into a folder that does not exist, so none can be written beside it.
+    void ProgramWhereNothingCanBeWritten() {
+        const std::string program = (root_ / "no existe" / "Morvak_Anexo").string();
+        SetProgramPathProvider([program] { return program; });
+    }
     void WriteIni(const std::string& bytes) { std::ofstream(IniPath(), std::ios::binary) << bytes; }
     std::string ReadIni() const {
         std::ifstream in(IniPath(), std::ios::binary);
@@ -233,7 +241,8 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
 
 TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     Start();
-    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar");
+    // The title names the file the window shows.
+    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar — " + QString::fromStdString(IniPath().string()));
     EXPECT_EQ(V_Configurar->Ok->text(), "OK");
     EXPECT_TRUE(V_Configurar->Ok->isDefault());
     EXPECT_FALSE(V_Configurar->Ok->icon().isNull());
@@ -645,3 +654,78 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Sets an environment variable for one scope (unset with nullptr), then puts the old value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The command-line program has no Qt, so it computes the user's folder itself: it must be the
+// folder Qt names for the desktop program, under the names the program gives itself.
+TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
+    NameApplication();
+    struct Case {
+        const char* xdg;
+        const char* home;
+    };
+    const std::vector<Case> cases = {
+        {"/tmp/cfg", "/home/ana"},   {nullptr, "/home/ana"},      {"", "/home/ana/"},
+        {nullptr, "/home//ana/./b"}, {nullptr, "/home/José Año"}, {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
+        const QString qt = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/";
+        const char* x = getenv("XDG_CONFIG_HOME");
+        const char* h = getenv("HOME");
+        const std::string ours = UserSettingsFolder(x ? std::optional<std::string_view>(x) : std::nullopt,
+                                                    h ? std::optional<std::string_view>(h) : std::nullopt);
+        EXPECT_EQ(qt.toStdString(), ours)
+            << (c.xdg ? c.xdg : "(sin)") << " | " << (c.home ? c.home : "(sin)");
+    }
+}
+
+}  // namespace
+
+TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanies) {
+    const std::string config = (Root() / "config").string();
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", config.c_str());
+    ProgramWhereNothingCanBeWritten();
+    Start();
+    const std::string userFile = config + "/Morvak/Anexo/Morvak_Anexo.ini";
+    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar — " + QString::fromStdString(userFile));
+    EXPECT_TRUE(ConfigureAnd([&] {
+        V_Configurar->AgregarEmpresa->click();
+        Page(0)->codigo->setText("CE01");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_NE(ReadFile(userFile).find("empresa000_codigo=CE01\r\n"), std::string::npos);
+    Restart();
+    EXPECT_EQ(SelectorItems(), QStringList{"CE01"});
+}

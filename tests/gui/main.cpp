@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 // One application object for every window test, created before any widget exists.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A program folder that cannot be written sends the settings to the user's folder: never the
+    // real one of whoever runs the tests.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

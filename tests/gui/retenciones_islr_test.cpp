@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Program.h"
 #include "platform/Today.h"
+#include "retenciones/Review.h"
+#include "retenciones/ReviewDialog.h"
 #include "retenciones/WithholdingsModel.h"
 #include "tests/XmlJudge.h"
 #include "tests/gui/ErrorRecorder.h"
@@ -70,6 +73,16 @@ class WithholdingsWindow : public ::testing::Test {
         SetTodayProvider([] { return CalendarDate{2010, 6, 15}; });
         SetProgramPathProvider([this] { return Path("Morvak_Anexo"); });
         SetClipboardTextProvider([this] { return clipboard; });
+        // The review dialog is answered "Guardar así" unless a test answers it otherwise, so the
+        // export goes on as it did before there was a review.
+        SetReviewDialogAnswerer([this](TV_Revision& dialog) {
+            ++reviews_shown;
+            if (answer_review) {
+                answer_review(dialog);
+            } else {
+                dialog.Guardar->click();
+            }
+        });
         ProgramDir.clear();
     }
     void TearDown() override {
@@ -77,6 +90,7 @@ class WithholdingsWindow : public ::testing::Test {
         SetTodayProvider(nullptr);
         SetProgramPathProvider(nullptr);
         SetClipboardTextProvider(nullptr);
+        SetReviewDialogAnswerer(nullptr);
     }
     // Start-up, with the companies of settings (nothing: no settings file).
     void Start(const char* settings = nullptr) {
@@ -104,6 +118,8 @@ class WithholdingsWindow : public ::testing::Test {
 
     QTemporaryDir folder;
     std::string clipboard;
+    int reviews_shown = 0;
+    std::function<void(TV_Revision&)> answer_review;
     ErrorRecorder errors;
     TV_Retenciones_ISLR* w = nullptr;
 };
@@ -148,9 +164,10 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->property("cancel").toBool());
     }
-    ASSERT_EQ(w->PageControl1->count(), 2);
+    ASSERT_EQ(w->PageControl1->count(), 3);
     EXPECT_EQ(w->PageControl1->tabText(0), "Datos");
     EXPECT_EQ(w->PageControl1->tabText(1), "Ejemplo");
+    EXPECT_EQ(w->PageControl1->tabText(2), "Formato SENIAT");
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
     EXPECT_EQ(w->Grid->parentWidget(), w->TabSheet1);
     EXPECT_EQ(w->Memo1->parentWidget(), w->TabSheet2);
@@ -173,12 +190,15 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
     EXPECT_EQ(w->GenerarArchivo->geometry(), QRect(412, 10, 187, 25));
     EXPECT_EQ(w->AbrirArchivo->geometry(), QRect(604, 10, 88, 25));
-    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 698, 352));
+    // The review's status line takes the foot, below the page control.
+    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 698, 332));
+    EXPECT_EQ(w->Estado->geometry(), QRect(0, 391, 698, 20));
     EXPECT_EQ(w->Grid->geometry(), w->TabSheet1->rect());
     w->resize(900, 600);
     QApplication::processEvents();
     EXPECT_EQ(w->Panel1->geometry(), QRect(0, 0, 900, 59));
-    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 900, 541));
+    EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 900, 521));
+    EXPECT_EQ(w->Estado->geometry(), QRect(0, 580, 900, 20));
     EXPECT_EQ(w->Grid->geometry(), w->TabSheet1->rect());
     EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
 }
@@ -444,6 +464,175 @@ TEST_F(WithholdingsWindow, EndToEndFromStartUp) {
     EXPECT_EQ(parsed.periodo, "201005");
 }
 
+// The review: a company whose RIF passes its check digit, the period 11/2026, and the rows as
+// LibreOffice Calc copies them in a Spanish locale (with CR LF line ends).
+class ReviewedWindow : public WithholdingsWindow {
+  protected:
+    void SetUp() override {
+        WithholdingsWindow::SetUp();
+        SetTodayProvider([] { return CalendarDate{2026, 12, 15}; });
+        std::ofstream(Path("Morvak_Anexo.ini"), std::ios::binary)
+            << "generales_General=\r\nempresa000_nombre=Ejemplo\r\nempresa000_rif=J308554839\r\n"
+               "empresa000_codigo=CE01\r\n";
+        Start();
+        for (char c : Fixture("clipboard_calc_es_VE.txt")) {
+            if (c == '\n') sample += '\r';
+            sample += c;
+        }
+    }
+    std::string sample;
+};
+
+TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
+    Paste(sample);
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+    QAbstractItemModel* grid = w->Grid->model();
+    const QModelIndex amount = grid->index(1, 5), rif = grid->index(1, 0), date = grid->index(1, 3);
+    EXPECT_EQ(amount.data().toString(), "1.234,50");
+    EXPECT_EQ(amount.data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
+    EXPECT_EQ(amount.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    const QString tip = amount.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith("Error: El monto usa coma decimal")) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QString::fromUtf8("\nCorrección: 1234.50"))) << tip.toStdString();
+    EXPECT_EQ(rif.data(Qt::BackgroundRole).value<QColor>(), kAvisoTint);
+    EXPECT_TRUE(rif.data(Qt::ToolTipRole).toString().startsWith("Aviso: "))
+        << rif.data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_FALSE(date.data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(date.data(Qt::ToolTipRole).isValid());
+
+    Paste("RifRetenido\r\n");
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
+    EXPECT_FALSE(grid->index(0, 0).data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
+    struct Case {
+        const char* what;
+        std::vector<std::function<void(TV_Revision&)>> answers;  // one per showing of the dialog
+        bool saved;
+        const char* amount;  // in the grid afterwards, and in the file when saved
+    };
+    auto key = [](Qt::Key k) {
+        return [k](TV_Revision& d) {
+            d.show();
+            QTest::keyClick(&d, k);
+        };
+    };
+    auto guardar = [](TV_Revision& d) { d.Guardar->click(); };
+    const std::vector<Case> cases = {
+        {"Guardar así saves the table as it is", {guardar}, true, "1.234,50"},
+        {"Escape cancels: nothing written, nothing changed", {key(Qt::Key_Escape)}, false, "1.234,50"},
+        {"the close box cancels too", {[](TV_Revision& d) { d.close(); }}, false, "1.234,50"},
+        // Enter applies; what has no correction is shown again, and then saved as it is.
+        {"Enter applies the corrections", {key(Qt::Key_Return), guardar}, true, "1234.50"},
+        {"applying, then cancelling, keeps the corrections in the grid",
+         {key(Qt::Key_Return), key(Qt::Key_Escape)},
+         false,
+         "1234.50"},
+    };
+    const std::string target = Path("R.XML");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(target);
+        Paste(sample);
+        SaveDialogDouble dialog(target);
+        std::size_t answered = 0;
+        std::vector<QString> titles;
+        answer_review = [&](TV_Revision& d) {
+            titles.push_back(d.windowTitle());
+            if (answered < c.answers.size()) c.answers[answered](d);
+            ++answered;
+        };
+        reviews_shown = 0;
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+        EXPECT_EQ(static_cast<std::size_t>(reviews_shown), c.answers.size());
+        EXPECT_EQ(titles.front(), QString::fromUtf8("Revisión de la relación"));
+        EXPECT_EQ(dialog.shown.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(target), c.saved);
+        EXPECT_EQ(Shown(5, 1).toStdString(), c.amount);
+        if (c.saved) {
+            const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 4);
+            EXPECT_EQ(parsed.details[0][5].second, c.amount);
+            EXPECT_EQ(parsed.periodo, "202611");
+        }
+    }
+    // After the corrections the status line counts what is left.
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 4 errores · 5 avisos");
+}
+
+TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
+    // 1,200 rows whose code lost its zeros (an error each) and one unusual rate (an aviso).
+    std::string rows =
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\nV114702834\t1\t1\t15/11/2026\t002\t10\t15\r\n";
+    for (int i = 2; i <= 1200; ++i)
+        rows += "V114702834\t" + std::to_string(i) + "\t1\t15/11/2026\t2\t10\t3\r\n";
+    Paste(rows);
+    bool checked = false;
+    answer_review = [&](TV_Revision& d) {
+        checked = true;
+        QAbstractItemModel* m = d.Hallazgos->model();
+        ASSERT_EQ(m->rowCount(), TV_Revision::kShown);
+        QStringList headers;
+        for (int c = 0; c < m->columnCount(); ++c) headers << m->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(headers,
+                  QStringList({"Fila", "Columna", "Valor", "Problema", QString::fromUtf8("Corrección")}));
+        EXPECT_EQ(m->index(0, 0).data().toString(), "3");
+        EXPECT_EQ(m->index(0, 1).data().toString(), "CodigoConcepto");
+        EXPECT_EQ(m->index(0, 2).data().toString(), "2");
+        EXPECT_TRUE(m->index(0, 3).data().toString().startsWith("Error: "))
+            << m->index(0, 3).data().toString().toStdString();
+        EXPECT_EQ(m->index(0, 4).data().toString(), "002");
+        EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
+        EXPECT_TRUE(d.Resumen->text().contains("Se hallaron 1.199 errores y 1 aviso"))
+            << d.Resumen->text().toStdString();
+        EXPECT_TRUE(
+            d.Resumen->text().contains("Se muestran los primeros 1.000; quedan 199 errores y 1 aviso"))
+            << d.Resumen->text().toStdString();
+        EXPECT_TRUE(d.Aplicar->isDefault());
+        EXPECT_FALSE(d.Guardar->isDefault());
+        EXPECT_EQ(d.Guardar->shortcut(), QKeySequence("Alt+G"));
+        EXPECT_TRUE(d.Cancelar->property("cancel").toBool());
+        d.Cancelar->click();
+    };
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ReviewedWindow, WithNothingFoundTheSaveDialogComesStraightAway) {
+    Paste(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\nV114702834\t1\t1\t15/11/2026\t002\t1234.50\t3\r\n");
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "1 retención · Monto: 1.234,50 · Retención: 37,04 · sin errores ni avisos");
+    SaveDialogDouble dialog(Path("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(reviews_shown, 0);
+    EXPECT_EQ(dialog.shown.size(), 1u);
+    ExpectWellFormedRelationFile(Path("R.XML"), 1);
+}
+
+TEST_F(ReviewedWindow, TheFormatPageExampleHasSevenColumnsAndPassesTheReview) {
+    EXPECT_EQ(w->Memo2->parentWidget(), w->TabSheet3);
+    EXPECT_TRUE(w->Memo2->isReadOnly());
+    const QString text = w->Memo2->toPlainText();
+    const qsizetype at = text.indexOf("RifRetenido\tNumeroFactura");
+    ASSERT_GE(at, 0);
+    const std::string example = text.mid(at).replace("\n", "\r\n").toStdString();
+    WithholdingsTable table;
+    table.PasteText(example);
+    EXPECT_EQ(table.ColCount(), 7);
+    EXPECT_EQ(table.RowCount(), 4);
+    const Review review = ReviewRelation(table, "J308554839", "2026", "11");
+    for (std::size_t i = 0; i < review.Count(); ++i) ADD_FAILURE() << review.Describe(table, i).message;
+}
+
 TEST(ClipboardText, SystemClipboardTextArrivesWholeAsUtf8) {
     // The NUL stays: dropping what follows it would lose cells without a word.
     const QString text = QString::fromUtf8("Año\tMonto\r\n") + QChar(0) + QString::fromUtf8("resto\t€ 𝄞");
@@ -539,6 +728,8 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     EXPECT_EQ(Cells()[1], (std::vector<std::string>{"V114702834", "00012345", "00000001", "03/11/2026", "002",
                                                     "1234.5", "3"}));
     EXPECT_EQ(Shown(4, 1), "002");
+    // The review's status line speaks of what was opened.
+    EXPECT_TRUE(w->Estado->text().startsWith("3 retenciones")) << w->Estado->text().toStdString();
 
     // Cancelling the sheet list, or the dialog, changes nothing.
     const Rows before = Cells();

@@ -90,7 +90,11 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
 
     Outcome r = Run(With(kPeriod, {"-o", target, Fixture("ejemplo_retenciones.txt")}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The sample's lower-case RIFs and its "na" are reported, and the file is written all the same.
+    EXPECT_TRUE(
+        r.err.ends_with("morvak-retenciones: 4 retenciones · Monto: 493.425,80 · Retención: 80.181,70 · "
+                        "6 errores · 5 avisos\n"))
+        << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Read(target), expected);
     EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
@@ -374,6 +378,113 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     EXPECT_EQ(r.out, "");
 }
 
+// The review: findings on standard error, and what each option makes of them.
+TEST_F(MorvakRetencionesTest, ReviewReportsAndItsOptionsDecideWhatIsWritten) {
+    const std::string header =
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\n";
+    const std::string clean = header + "V114702834\t0000012345\t00001234\t15/05/2010\t002\t100.00\t3\r\n";
+    const std::string comma = clean + "J308554839\t77\t00-001234\t16/05/2010\t002\t1.234,50\t3\r\n";
+    const std::string aviso = clean + "V114702833\t77\t00001234\t16/05/2010\t002\t50\t3\r\n";
+    const std::string comma_line =
+        "morvak-retenciones: error: fila 3, NumeroControl «00-001234»: El número de control es solo su parte "
+        "numérica, de 1 a 8 dígitos, sin el prefijo de serie ni separadores (NA si no hay); corrección: "
+        "001234\n"
+        "morvak-retenciones: error: fila 3, MontoOperacion «1.234,50»: El monto usa coma decimal o separador "
+        "de miles: el SENIAT lo pide con punto decimal y sin separador de miles; corrección: 1234.50\n";
+    const std::string comma_summary =
+        "morvak-retenciones: 2 retenciones · Monto: 1.334,50 · Retención: 40,04 · 2 errores · 0 avisos\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string input;
+        int status;
+        std::string err;         // standard error, whole
+        const char* file_holds;  // in the written file; nullptr: the old file stays
+    };
+    const std::vector<Case> cases = {
+        {"nothing found: silent as ever", {}, clean, 0, "", "<MontoOperacion>100.00<"},
+        {"errors reported, file written unchanged", {}, comma, 0, comma_line + comma_summary, "1.234,50"},
+        {"--estricto with errors writes nothing",
+         {"--estricto"},
+         comma,
+         3,
+         comma_line + comma_summary +
+             "morvak-retenciones: no se escribió ningún archivo: la revisión halló errores y se pidió "
+             "--estricto.\n",
+         nullptr},
+        {"--estricto with avisos only writes",
+         {"--estricto"},
+         aviso,
+         0,
+         "morvak-retenciones: aviso: fila 3, RifRetenido «V114702833»: El último dígito del RIF no es el "
+         "verificador que corresponde (4): revise que esté bien copiado.\n"
+         "morvak-retenciones: 2 retenciones · Monto: 150,00 · Retención: 4,50 · 0 errores · 1 aviso\n",
+         "V114702833"},
+        {"--corregir writes the corrections and reports each",
+         {"--corregir"},
+         comma,
+         0,
+         "morvak-retenciones: corregido: fila 3, NumeroControl «00-001234» → 001234\n"
+         "morvak-retenciones: corregido: fila 3, MontoOperacion «1.234,50» → 1234.50\n"
+         "morvak-retenciones: 2 retenciones · Monto: 1.334,50 · Retención: 40,04 · sin errores ni avisos\n",
+         "<MontoOperacion>1234.50<"},
+        {"--corregir --estricto: nothing left, so written",
+         {"--corregir", "--estricto"},
+         comma,
+         0,
+         "morvak-retenciones: corregido: fila 3, NumeroControl «00-001234» → 001234\n"
+         "morvak-retenciones: corregido: fila 3, MontoOperacion «1.234,50» → 1234.50\n"
+         "morvak-retenciones: 2 retenciones · Monto: 1.334,50 · Retención: 40,04 · sin errores ni avisos\n",
+         "<NumeroControl>001234<"},
+    };
+    const std::string out = Path("salida.xml");
+    const std::vector<std::string> period = {"--rif", "J308554839", "--mes", "05", "--ano", "2010"};
+    for (const Case& c : cases) {
+        Put(out, "archivo anterior");
+        const Outcome r = Run(With(With(period, c.options), {"-o", out}), c.input);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        if (c.file_holds) {
+            EXPECT_NE(Read(out).find(c.file_holds), std::string::npos) << c.what;
+            ExpectWellFormedRelationFile(out, c.input == clean ? 1 : 2);
+        } else {
+            EXPECT_EQ(Read(out), "archivo anterior") << c.what;
+        }
+    }
+
+    // --revisar writes nothing at all and tells by its status whether errors were found.
+    for (const auto& [input, status] : {std::pair{clean, 0}, std::pair{aviso, 0}, std::pair{comma, 3}}) {
+        const Outcome r = Run(With(period, {"--revisar"}), input);
+        EXPECT_EQ(r.status, status) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(" · Monto: "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"});
+    const Outcome usage = Run(With(period, {"--revisar", "-o", out}), clean);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("Con --revisar no se escribe ningún archivo"), std::string::npos) << usage.err;
+
+    // Past a thousand findings only their count by kind is given, before the summary.
+    std::string many = header;
+    for (int i = 0; i < 1200; ++i)
+        many += "V114702834\t" + std::to_string(i) + "\t1\t15/05/2010\t2\t1\t3\r\n";
+    const Outcome r = Run(With(period, {"--revisar"}), many);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1002);
+    EXPECT_NE(
+        r.err.find("morvak-retenciones: … y 200 hallazgos más que no se muestran (200 errores, 0 avisos)\n"
+                   "morvak-retenciones: 1200 retenciones"),
+        std::string::npos)
+        << r.err.substr(r.err.size() - 300);
+}
+
+TEST_F(MorvakRetencionesTest, HelpNamesTheReviewOptions) {
+    const Outcome r = Run({"--help"});
+    for (const char* option : {"--revisar", "--estricto", "--corregir", "3 si la revisión halló errores"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
 // Inputs no spreadsheet writes on purpose. Each ends in a result or a one-line Spanish error, with
 // the exit status to match; bench/hostile_inputs runs the 100 MB versions and measures memory.
 TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
@@ -416,7 +527,10 @@ TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
         const Outcome r = Run({"--rif", "J1", "--mes", "01", "--ano", "2024"}, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         if (c.status == 0) {
-            EXPECT_EQ(r.err, "") << c.what;
+            // Only the review speaks, and its summary comes last.
+            EXPECT_NE(r.err.rfind("morvak-retenciones: " + std::to_string(c.details) + " retenci"),
+                      std::string::npos)
+                << c.what << ": " << r.err.substr(0, 500);
             EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.what;
             ExpectWellFormedRelation(r.out, c.details);
         } else {

@@ -1,0 +1,88 @@
+// Which settings file the programs use, on real folders: beside the program when it can be, in the
+// user's configuration folder (created at the first save) when not.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "configurar/SettingsFile.h"
+#include "configurar/SettingsSave.h"
+#include "tests/TempFolderTest.h"
+
+namespace {
+
+class SettingsLocationTest : public TempFolderTest {
+  protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        if (const char* old = getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
+        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        std::filesystem::create_directory(Path("programa"));
+    }
+    void TearDown() override {
+        if (oldXdg_)
+            setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        chmod(Path("programa").c_str(), 0755);
+        TempFolderTest::TearDown();
+    }
+    std::string UserFile() const { return Path("config/Morvak/Anexo/Morvak_Anexo.ini"); }
+    static MemorySettingsPages OneCompany() {
+        MemorySettingsPages pages;
+        pages.AppendCompanyPage();
+        pages.CompanyPage(0).SetText(kFieldCodigo, "CE01");
+        return pages;
+    }
+    std::optional<std::string> oldXdg_;
+};
+
+TEST_F(SettingsLocationTest, BesideAWritableProgramFolderOtherwiseInTheUsersFolder) {
+    EXPECT_EQ(LocateSettingsFile(Path("programa/")),
+              (SettingsFileLocation{Path("programa/Morvak_Anexo.ini"), false}));
+    EXPECT_EQ(LocateSettingsFile(Path("no-existe/")), (SettingsFileLocation{UserFile(), true}));
+    Put(Path("archivo"), "x");  // a file is no folder to write into
+    EXPECT_EQ(LocateSettingsFile(Path("archivo/")), (SettingsFileLocation{UserFile(), true}));
+}
+
+// Permission bits stop nobody but root's fellow users: run as root, there is nothing to see.
+TEST_F(SettingsLocationTest, ReadOnlyProgramFolderUsesTheFileThereOnlyWhenItExists) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    chmod(Path("programa").c_str(), 0555);
+    EXPECT_EQ(LocateSettingsFile(Path("programa/")), (SettingsFileLocation{UserFile(), true}));
+    chmod(Path("programa").c_str(), 0755);
+    Put(Path("programa/Morvak_Anexo.ini"), "generales_General=\r\n");
+    chmod(Path("programa").c_str(), 0555);
+    EXPECT_EQ(LocateSettingsFile(Path("programa/")),
+              (SettingsFileLocation{Path("programa/Morvak_Anexo.ini"), false}));
+}
+
+TEST_F(SettingsLocationTest, TheFirstSaveCreatesTheUsersFolderPrivately) {
+    MemorySettingsPages pages = OneCompany();
+    SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);
+    EXPECT_EQ(Read(UserFile()), SaveConfigurationBytes(pages));
+    struct stat st {};
+    ASSERT_EQ(stat(Path("config/Morvak/Anexo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);  // the folder is there now
+    EXPECT_EQ(Names(Path("config/Morvak/Anexo")), std::vector<std::string>{"Morvak_Anexo.ini"});
+}
+
+TEST_F(SettingsLocationTest, AFolderThatCannotBeCreatedIsNamedAndNothingIsWritten) {
+    Put(Path("config"), "un archivo, no una carpeta");
+    MemorySettingsPages pages = OneCompany();
+    const std::string message = ErrorOf([&] {
+        SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);
+    });
+    EXPECT_NE(
+        message.find("No se pudo crear la carpeta de configuración \"" + Path("config/Morvak/Anexo/") + "\""),
+        std::string::npos)
+        << message;
+    EXPECT_EQ(Read(Path("config")), "un archivo, no una carpeta");
+}
+
+}  // namespace
