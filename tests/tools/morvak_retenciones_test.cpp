@@ -231,6 +231,27 @@ TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
     EXPECT_EQ(r.out, Read(relation)) << r.err;
 }
 
+TEST_F(MorvakRetencionesTest, ReviewOfARelationFileUsesItsOwnAgentAndPeriod) {
+    std::string relation = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    relation.replace(relation.find("J123456789"), 10, "J308554839");  // a RIF whose check digit is right
+    relation.replace(relation.find("201005"), 6, "20245");
+    Put(Path("io/relacion.xml"), relation);
+    Outcome r = Run({"--revisar", Path("io/relacion.xml")});
+    EXPECT_EQ(r.status, 3) << r.err;  // the sample's lower-case RIFs are errors
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("error: Periodo «20245»"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("RifAgente"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("4 retenciones"), std::string::npos) << r.err;
+    // --mes and --ano take the place of the file's period; --rif of its agent.
+    r = Run({"--revisar", "--mes", "6", "--ano", "2024", "--rif", "J123456789", Path("io/relacion.xml")});
+    EXPECT_EQ(r.err.find("Periodo"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("RifAgente «J123456789»"), std::string::npos) << r.err;
+    // Written again without options, it keeps its own agent and period.
+    r = Run({Path("io/relacion.xml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, relation);
+}
+
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
