@@ -1,5 +1,6 @@
 #include "fuzz/FuzzChecks.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -17,19 +18,28 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The paste as plainly as it can be said: lines at CR, blanks (bytes <= 32) trimmed from both ends,
-// blank lines dropped, cells at TAB.
-Rows ReferencePaste(std::string_view text) {
+// The paste as plainly as it can be said: every LF without a CR in front becomes CR LF; lines at
+// CR; blank lines (bytes <= 32 only) dropped; blanks trimmed from a line's end, and from its start
+// those other than TAB up to its first TAB or other character; cells at TAB; then the columns at
+// the left whose cell is blank in every row (a row too short for a column reads empty there) are
+// removed.
+Rows ReferencePaste(std::string_view input) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::string text;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '\n' && (i == 0 || input[i - 1] != '\r')) text += '\r';
+        text += input[i];
+    }
     Rows rows;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\r', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line = std::string_view(text).substr(at, end - at);
         at = end + 1;
-        while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
-        while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.remove_suffix(1);
-        if (line.empty()) continue;
+        if (std::all_of(line.begin(), line.end(), blank)) continue;
+        while (blank(line.back())) line.remove_suffix(1);
+        while (line.front() != '\t' && blank(line.front())) line.remove_prefix(1);
         auto& cells = rows.emplace_back();
         for (std::size_t from = 0;;) {
             const std::size_t tab = line.find('\t', from);
@@ -38,6 +48,14 @@ Rows ReferencePaste(std::string_view text) {
             from = tab + 1;
         }
     }
+    auto column_blank = [&](std::size_t c) {
+        return std::all_of(rows.begin(), rows.end(), [&](const std::vector<std::string>& cells) {
+            return c >= cells.size() || std::all_of(cells[c].begin(), cells[c].end(), blank);
+        });
+    };
+    std::size_t drop = 0;
+    while (!rows.empty() && column_blank(drop)) ++drop;
+    for (auto& cells : rows) cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(drop));
     return rows;
 }
 

@@ -8,25 +8,53 @@
 
 namespace {
 
-// Walks the text as the paste reads it: lines at CR, trimmed, blank ones skipped, cells at TAB.
-// Calls on_row() before the cells of each kept line, on_cell(offset) for each cell's start and
-// on_row_end(offset) with the offset just past the line's end. Linear: the views only advance.
+// Walks the text as the paste reads it. Lines end at CR, and at an LF that no CR precedes: text
+// copied on Linux ends its lines with LF alone, and reading each such LF as CR LF makes it the same
+// text as Windows gives. Each line loses its blanks at the end, TABs included, so trailing empty
+// cells make no cells; at its start it loses the blanks in front of its first TAB, so the TABs
+// there keep their empty cells and a row stays under its headers. A line left blank takes no row.
+// The rest splits into cells at TAB, and its first `skip` cells are dropped: no more than the
+// blank cells every kept line begins with. Calls on_row(blank_leading) before the cells of each kept
+// line, with the number of blank cells it begins with; on_cell(offset) for each kept cell's start;
+// on_row_end(offset) with the offset just past the line's end.
+// Linear, without copies: the views only advance.
 template <typename OnRow, typename OnCell, typename OnRowEnd>
-void ScanPaste(std::string_view all, OnRow on_row, OnCell on_cell, OnRowEnd on_row_end) {
+void ScanPaste(std::string_view all, std::size_t skip, OnRow on_row, OnCell on_cell, OnRowEnd on_row_end) {
     std::string_view rest = all;
+    std::string_view piece;
     std::string_view line;
     std::string_view cell;
     while (!rest.empty()) {
-        TakeToken(rest, "\r", line);
-        TrimBlanks(line);
-        if (line.empty()) continue;
-        on_row();
-        const std::size_t line_end = static_cast<std::size_t>(line.data() - all.data()) + line.size();
-        while (!line.empty()) {
-            TakeToken(line, "\t", cell);
-            on_cell(static_cast<std::size_t>(cell.data() - all.data()));
+        TakeToken(rest, "\r", piece);
+        // An LF at a piece's start is the LF of a CR LF pair (or, at the text's very start, ends an
+        // empty line): no row either way. Any further LF in the piece ends a line of its own.
+        if (piece.starts_with('\n')) piece.remove_prefix(1);
+        while (!piece.empty()) {
+            TakeToken(piece, "\n", line);
+            std::string_view trimmed = line;
+            TrimBlanks(trimmed);
+            if (trimmed.empty()) continue;
+            const std::string_view lead =
+                line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()));
+            on_row(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')));
+            // The kept cells begin after the skip-th TAB of the lead, or at its first TAB when
+            // nothing is skipped, or where the text begins when the lead has no TAB.
+            std::size_t begin = lead.size();
+            if (skip > 0) {
+                begin = 0;
+                for (std::size_t i = 0; i < skip; ++i) begin = lead.find('\t', begin) + 1;
+            } else if (const std::size_t tab = lead.find('\t'); tab != std::string_view::npos) {
+                begin = tab;
+            }
+            std::string_view row = line.substr(
+                begin, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size() - begin);
+            const std::size_t line_end = static_cast<std::size_t>(row.data() - all.data()) + row.size();
+            while (!row.empty()) {
+                TakeToken(row, "\t", cell);
+                on_cell(static_cast<std::size_t>(cell.data() - all.data()));
+            }
+            on_row_end(line_end);
         }
-        on_row_end(line_end);
     }
 }
 
@@ -82,28 +110,26 @@ void WithholdingsTable::PasteText(std::string text) {
                         " bytes. No se pegó nada.");
     }
 
-    // First pass: count rows, cells and the widest line, so that limits are checked before anything is
-    // kept and the index is allocated once, at its exact size.
+    // First pass: count rows, cells, the widest line and the blank columns every line begins with,
+    // so that limits are checked before anything is kept and the index is allocated once, at its
+    // exact size.
     std::size_t rows = 0;
     std::size_t starts = 0;
     std::size_t widest = 0;
     std::size_t cells_in_line = 0;
+    std::size_t blank_columns = std::numeric_limits<std::size_t>::max();
     ScanPaste(
-        text,
-        [&] {
+        text, 0,
+        [&](std::size_t blank_leading) {
             if (rows == static_cast<std::size_t>(limits_.max_rows)) {
                 throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
                                 " filas; la tabla no admite más. No se pegó nada.");
             }
             ++rows;
             cells_in_line = 0;
+            blank_columns = std::min(blank_columns, blank_leading);
         },
         [&](std::size_t) {
-            if (cells_in_line == static_cast<std::size_t>(limits_.max_cols)) {
-                throw UserError("La fila " + std::to_string(rows) + " del texto pegado tiene más de " +
-                                std::to_string(limits_.max_cols) +
-                                " columnas; la tabla no admite más. No se pegó nada.");
-            }
             ++cells_in_line;
             ++starts;
         },
@@ -111,14 +137,35 @@ void WithholdingsTable::PasteText(std::string text) {
             ++starts;
             widest = std::max(widest, cells_in_line);
         });
+    // A selection that began in empty columns: those columns are left out of every row.
+    const std::size_t skip = rows == 0 ? 0 : blank_columns;
+    starts -= skip * rows;
+    widest -= skip;
+    if (widest > static_cast<std::size_t>(limits_.max_cols)) {
+        std::size_t row = 0;  // only to name the first line too wide, so only on this path
+        ScanPaste(
+            text, skip,
+            [&](std::size_t) {
+                ++row;
+                cells_in_line = 0;
+            },
+            [&](std::size_t) {
+                if (++cells_in_line > static_cast<std::size_t>(limits_.max_cols)) {
+                    throw UserError("La fila " + std::to_string(row) + " del texto pegado tiene más de " +
+                                    std::to_string(limits_.max_cols) +
+                                    " columnas; la tabla no admite más. No se pegó nada.");
+                }
+            },
+            [](std::size_t) {});
+    }
 
     std::vector<std::uint32_t> new_starts;
     std::vector<Row> new_rows;
     new_starts.reserve(starts);
     new_rows.reserve(rows);
     ScanPaste(
-        text,
-        [&] {
+        text, skip,
+        [&](std::size_t) {
             new_rows.push_back(Row{static_cast<std::uint32_t>(new_starts.size()), 0});
         },
         [&](std::size_t offset) {

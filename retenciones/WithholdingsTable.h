@@ -43,8 +43,11 @@ class WithholdingsTable {
     // Empties every cell and shrinks the table to 1 x 1.
     void ClearGrid();
 
-    // The paste over a given text: clears the table, then fills it from text. Lines end at CR; each
-    // line is trimmed of blanks, blank lines take no row, and the rest splits into cells at TAB.
+    // The paste over a given text: clears the table, then fills it from text. Lines end at CR, and
+    // at an LF without a CR in front of it; blank lines take no row; the rest splits into cells at
+    // TAB. A line keeps the empty cells it begins with, so every cell stays under its header; it
+    // loses its blanks at the end, and those at its start up to its first TAB. The columns at the
+    // left that are blank in every row (a selection begun in empty columns) are left out.
     // Bytes are kept as they are (a NUL or any other control character stays in its cell).
     // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
     void PasteText(std::string text);

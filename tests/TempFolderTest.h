@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/UserError.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 
-// A test that works in a folder of its own, removed afterwards, with the small file helpers that
-// tests of file writing keep needing.
+// A test that works in a folder of its own, removed afterwards. ReadFile, WriteFile and ErrorOf come
+// with it.
 class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,27 +34,6 @@ class TempFolderTest : public ::testing::Test {
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
-    // The message of the UserError that f throws; a test failure when it throws none.
-    static std::string ErrorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const UserError& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "no UserError";
-        return {};
     }
 
     std::string dir_;

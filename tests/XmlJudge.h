@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tests/RelationXml.h"
+#include "tests/TestFiles.h"
 
 // libxml2 as the judge of every relation file the tests produce: a regression to bytes that are not
 // well-formed XML, or that read back with another number of blocks, fails the test that made them.
@@ -41,9 +42,5 @@ inline ParsedRelation ExpectWellFormedRelation(std::string_view bytes, std::size
 }
 
 inline ParsedRelation ExpectWellFormedRelationFile(const std::string& path, std::size_t expectedDetailCount) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    std::stringstream s;
-    s << in.rdbuf();
-    return ExpectWellFormedRelation(s.str(), expectedDetailCount);
+    return ExpectWellFormedRelation(ReadFile(path), expectedDetailCount);
 }

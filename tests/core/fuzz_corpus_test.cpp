@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzChecks.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +38,7 @@ void RunOver(const std::string& target, Check check) {
     const auto files = KeptInputs(target);
     ASSERT_FALSE(files.empty()) << "no kept inputs for " << target;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        const std::string bytes = s.str();
+        const std::string bytes = ReadFile(file);
         EXPECT_EQ(check(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "")
             << file.string();
     }

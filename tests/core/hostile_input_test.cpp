@@ -10,6 +10,7 @@
 #include "configurar/SettingsPages.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"
 
 namespace {
@@ -20,13 +21,8 @@ std::string Export(const WithholdingsTable& table) {
     return sink.text;
 }
 
-std::string ErrorOf(const WithholdingsTable& table) {
-    try {
-        Export(table);
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
+std::string ExportError(const WithholdingsTable& table) {
+    return ErrorOf([&] { Export(table); });
 }
 
 TEST(HostileInput, OneHugeLineIsOneCell) {
@@ -51,7 +47,8 @@ TEST(HostileInput, AMillionTabsOnOneLine) {
     ExpectWellFormedRelation(Export(table), 0);  // no data row: the empty header cells are never written
 
     table.PasteText("A" + tabs + "B\r\nx\r\n");
-    EXPECT_NE(ErrorOf(table).find("El encabezado de la columna 2 (fila 1) está vacío"), std::string::npos);
+    EXPECT_NE(ExportError(table).find("El encabezado de la columna 2 (fila 1) está vacío"),
+              std::string::npos);
 
     // Trailing TABs are blanks at the line's end: they make no cells.
     table.PasteText("A\r\nx" + tabs + "\r\n");
@@ -63,12 +60,12 @@ TEST(HostileInput, NulBytesAreRefusedWithTheirPlace) {
     WithholdingsTable table;
     table.PasteText(std::string("A\tB\r\n1\tx\0y\r\n", 12));
     EXPECT_EQ(table.Cell(1, 1), std::string_view("x\0y", 3));  // kept in its cell, not cut
-    const std::string message = ErrorOf(table);
+    const std::string message = ExportError(table);
     EXPECT_NE(message.find("fila 2, columna 2"), std::string::npos) << message;
     EXPECT_NE(message.find("U+0000"), std::string::npos) << message;
 
     table.PasteText(std::string("A\0B\r\nx\r\n", 8));
-    EXPECT_NE(ErrorOf(table).find("no es un nombre de elemento XML"), std::string::npos);
+    EXPECT_NE(ExportError(table).find("no es un nombre de elemento XML"), std::string::npos);
 
     table.PasteText(std::string(100000, '\0'));  // all blanks: no row at all
     EXPECT_EQ(table.RowCount(), 1);

@@ -5,6 +5,7 @@
 
 #include "common/UserError.h"
 #include "retenciones/InputText.h"
+#include "tests/UserErrors.h"
 
 namespace {
 
@@ -74,13 +75,7 @@ TEST(DecodeInputText, MalformedInputIsRefusedNotGuessed) {
          "byte 5"},
     };
     for (const auto& c : cases) {
-        try {
-            DecodeInputText(c.bytes);
-            ADD_FAILURE() << "no error: " << c.what;
-        } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos)
-                << c.what << ": " << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { DecodeInputText(c.bytes); }, {c.fragment})) << c.what;
     }
 }
 

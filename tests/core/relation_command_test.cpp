@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "retenciones/RelationCommand.h"
+#include "tests/UserErrors.h"
 
 namespace {
 
@@ -96,12 +97,8 @@ TEST(RelationCommand, MonthAndYearAreCheckedAndMonthHasTwoDigits) {
             EXPECT_EQ(Parse(args).period, c.expected) << c.month << " " << c.year;
             continue;
         }
-        try {
-            Parse(args);
-            ADD_FAILURE() << "no error for " << ::testing::PrintToString(args);
-        } catch (const UsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError<UsageError>([&] { Parse(args); }, {c.fragment}))
+            << ::testing::PrintToString(args);
     }
     // Either option alone keeps the other's default from the month before today.
     EXPECT_EQ(Parse({"--rif", "J", "--mes", "3"}).period, (Period{"03", "2010"}));
@@ -135,12 +132,8 @@ TEST(RelationCommand, MistakesAreUsageErrors) {
         {{"--empresa", "A", "--empresa", "B"}, "--empresa aparece más de una vez"},
     };
     for (const auto& c : cases) {
-        try {
-            Parse(c.args);
-            ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.args);
-        } catch (const UsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError<UsageError>([&] { Parse(c.args); }, {c.fragment}))
+            << ::testing::PrintToString(c.args);
     }
 }
 

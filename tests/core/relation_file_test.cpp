@@ -8,18 +8,13 @@
 #include "common/UserError.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 WithholdingsTable Pasted(const std::string& text) {
     WithholdingsTable t;
@@ -88,7 +83,7 @@ TEST(RelationFile, PeriodIsYearTextThenMonthTextUnchanged) {
 }
 
 TEST(RelationFile, EveryBlockHasOneElementPerColumn) {
-    const WithholdingsTable t = Pasted("A\tB\tC\r\n1\r\n\t\t4\t5\r\n");
+    const WithholdingsTable t = Pasted("A\tB\tC\r\n1\r\n\t4\t5\r\n");
     const Lines lines = BuildRelationLines(t, "R", "2020", "01");
     const Lines expected = {
         kDeclaration,
@@ -99,9 +94,9 @@ TEST(RelationFile, EveryBlockHasOneElementPerColumn) {
         "\t\t<C></C>",
         "\t</DetalleRetencion>",
         "\t<DetalleRetencion>",
-        "\t\t<A>4</A>",
-        "\t\t<B>5</B>",
-        "\t\t<C></C>",
+        "\t\t<A></A>",
+        "\t\t<B>4</B>",
+        "\t\t<C>5</C>",
         "\t</DetalleRetencion>",
         kRootEnd,
     };
@@ -146,14 +141,12 @@ TEST(RelationFile, BreaksAndTabsInAttributesReadBackUnchanged) {
     EXPECT_EQ(parsed.periodo, "20\t240\n1");
 }
 
-TEST(RelationFile, LfInsideACellStaysAsItsByte) {
-    const WithholdingsTable t = Pasted("A\tB\nx\ty");  // LF-only text: one row, "B\nx" a header cell
-    EXPECT_EQ(t.RowCount(), 1);
-    const WithholdingsTable data = Pasted("A\r\nx\ny\r\n");
-    EXPECT_NE(Bytes(data, "R", "2020", "01").find("\t\t<A>x\ny</A>\r\n"), std::string::npos);
-    const ParsedRelation parsed = ExpectWellFormedRelation(Bytes(data, "R", "2020", "01"), 1);
-    ASSERT_EQ(parsed.details.size(), 1u);
-    EXPECT_EQ(parsed.details[0][0].second, "x\ny");
+TEST(RelationFile, RowsEndedByLfExportAsRowsEndedByCrLf) {
+    const std::string crlf = Bytes(Pasted("A\tB\r\nx\ty\r\n\tz\r\n"), "R", "2020", "01");
+    EXPECT_EQ(Bytes(Pasted("A\tB\nx\ty\n\tz\n"), "R", "2020", "01"), crlf);
+    const ParsedRelation parsed = ExpectWellFormedRelation(crlf, 2);
+    ASSERT_EQ(parsed.details.size(), 2u);
+    EXPECT_EQ(parsed.details[1], (std::vector<std::pair<std::string, std::string>>{{"A", ""}, {"B", "z"}}));
 }
 
 TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {
@@ -215,14 +208,8 @@ TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
     for (const auto& c : cases) {
         const WithholdingsTable t = Pasted(c.table);
         StringSink sink;
-        try {
-            WriteRelation(t, c.rif, c.year, c.month, sink);
-            ADD_FAILURE() << "no error: " << c.what;
-        } catch (const UserError& e) {
-            for (const auto& f : c.fragments) {
-                EXPECT_NE(std::string(e.what()).find(f), std::string::npos) << c.what << ": " << e.what();
-            }
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { WriteRelation(t, c.rif, c.year, c.month, sink); }, c.fragments))
+            << c.what;
         EXPECT_TRUE(sink.text.empty()) << c.what;
         EXPECT_THROW(BuildRelationLines(t, c.rif, c.year, c.month), UserError) << c.what;
     }

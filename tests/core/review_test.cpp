@@ -9,6 +9,7 @@
 
 #include "retenciones/Decimal.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ WithholdingsTable TableOf(const std::vector<std::vector<std::string>>& rows) {
     WithholdingsTable table;
     table.PasteText(text);
     return table;
-}
-
-std::string Fixture(const char* name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 Review ReviewOf(const WithholdingsTable& table) { return ReviewRelation(table, "J308554839", "2026", "11"); }
@@ -321,7 +315,7 @@ TEST(Decimal, ParsesFormatsAndRoundsExactly) {
 TEST(Review, ApplyingTheCorrectionsLeavesOnlyWhatHasNone) {
     // The sample as LibreOffice Calc copies it in a Spanish locale, with CR LF line ends.
     std::string text;
-    for (char c : Fixture("clipboard_calc_es_VE.txt")) {
+    for (char c : ReadFixture("clipboard_calc_es_VE.txt")) {
         if (c == '\n') text += '\r';
         text += c;
     }

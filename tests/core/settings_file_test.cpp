@@ -11,15 +11,12 @@
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 
 namespace {
 
-std::string FixtureBytes(const std::string& name) {
-    const std::filesystem::path path = std::filesystem::path(MORVAK_FIXTURES_DIR) / "settings" / name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string FixtureBytes(const std::string& name) { return ReadFixture("settings/" + name); }
 
 struct Company {
     std::string nombre, rif, codigo;
@@ -332,14 +329,9 @@ TEST(SaveConfiguration, ValuesTheFileCannotHoldStopTheSaveNamingCompanyAndField)
         AddCompany(pages, {"Primera", "J0", "CE01"});
         AddCompany(pages, {"Segunda", "J2", c.code});
         pages.CompanyPage(1).SetText(c.field, c.value);
-        try {
-            SaveConfigurationBytes(pages);
-            ADD_FAILURE() << "the save went through";
-        } catch (const UserError& e) {
-            const std::string message = e.what();
-            EXPECT_TRUE(message.starts_with("No se puede guardar la configuración")) << message;
-            for (const auto& part : c.inMessage) EXPECT_NE(message.find(part), std::string::npos) << message;
-        }
+        const std::string message = ErrorOf([&] { SaveConfigurationBytes(pages); });
+        EXPECT_TRUE(message.starts_with("No se puede guardar la configuración")) << message;
+        for (const auto& part : c.inMessage) EXPECT_NE(message.find(part), std::string::npos) << message;
     }
 }
 

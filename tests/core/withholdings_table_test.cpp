@@ -7,17 +7,12 @@
 
 #include "common/UserError.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every cell of the table, row by row, over the whole column count.
 Rows AllCells(const WithholdingsTable& t) {
@@ -60,11 +55,13 @@ TEST(WithholdingsTable, PasteSplitsTrimsAndSkipsAsSpreadsheetsCopy) {
         {"empty text", "", {{""}}},
         {"blank lines only", " \r\n\t\r\n\r\n", {{""}}},
         {"no CR: one row", "a\tb", {{"a", "b"}}},
-        {"LF-only line ends: one row, LFs stay in cells", "h1\th2\nv1\tv2\n", {{"h1", "h2\nv1", "v2"}}},
+        {"LF-only line ends", "h1\th2\nv1\tv2\n", {{"h1", "h2"}, {"v1", "v2"}}},
         {"line of TABs between data lines is skipped",
          "a\tb\r\n\t\t\t\r\nc\td\r\n",
          {{"a", "b"}, {"c", "d"}}},
-        {"leading empty cells shift left", "a\tb\tc\r\n\t\tx\ty\r\n", {{"a", "b", "c"}, {"x", "y", ""}}},
+        {"leading empty cells stay, widening the table",
+         "a\tb\tc\r\n\t\tx\ty\r\n",
+         {{"a", "b", "c", ""}, {"", "", "x", "y"}}},
         {"short line: remaining cells read empty",
          "a\tb\tc\td\r\n1\t2\r\n",
          {{"a", "b", "c", "d"}, {"1", "2", "", ""}}},
@@ -76,6 +73,116 @@ TEST(WithholdingsTable, PasteSplitsTrimsAndSkipsAsSpreadsheetsCopy) {
         {"double quotes mean nothing", "\"a\tb\"\"", {{"\"a", "b\"\""}}},
         {"NUL inside a cell is kept, not cut", std::string("a\0b\tc", 5), {{std::string("a\0b", 3), "c"}}},
         {"final CR LF takes no row", "a\r\nb\r\n", {{"a"}, {"b"}}},
+    };
+    for (const auto& c : cases) {
+        WithholdingsTable t;
+        t.PasteText(c.text);
+        EXPECT_EQ(AllCells(t), c.cells) << c.what;
+    }
+}
+
+// Rows copied on Linux end in LF, on Windows in CR LF, on old Macs in CR; all give one table.
+TEST(WithholdingsTable, EveryLineEndGivesTheSameTable) {
+    const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");
+    const Rows calc_rows = {
+        {"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
+         "MontoOperacion", "PorcentajeRetencion"},
+        {"V012345678", "0000012345", "00-001234", "15/11/2026", "002", "1.234,50", "3"},
+        {"J298765432", "Factura segunda l\xC3\xADnea", "Con \"comillas\"", "01/11/2026", "002",
+         "1.000.000,25", "1,5"},
+        {"G200012345", "A B", "", "30/11/2026",
+         "\xC3\xB1"
+         "and\xC3\xBA",
+         "0,50", "5"},
+        {"V087654321", "0000000099", "00-000099", "05/11/2026", "002", "250,00", "3"},
+    };
+    const std::string ejemplo = ReadFixture("ejemplo_retenciones.txt");
+    Rows ejemplo_rows;
+    {
+        WithholdingsTable t;
+        t.PasteText(ejemplo);
+        ejemplo_rows = AllCells(t);
+        ASSERT_EQ(t.ColCount(), 6);
+        ASSERT_EQ(t.RowCount(), 5);
+    }
+    // The lines of a sample, without their ends.
+    auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                lines.push_back(line);
+                line.clear();
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                line += text[i];
+            }
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    struct Ends {
+        const char* what;
+        std::vector<std::string> ends;  // used in turn, line after line
+    };
+    const std::vector<Ends> styles = {
+        {"LF", {"\n"}},
+        {"CR LF", {"\r\n"}},
+        {"CR", {"\r"}},
+        {"mixed", {"\n", "\r\n", "\r"}},
+        {"mixed, blank lines between", {"\n\n", "\r\n\r\n", "\r\r", "\n\r\n", "\r\n\n"}},
+    };
+    struct Sample {
+        const char* what;
+        std::string text;
+        Rows rows;
+    };
+    for (const Sample& sample : {Sample{"Calc", calc, calc_rows}, Sample{"Ejemplo", ejemplo, ejemplo_rows}}) {
+        const auto lines = lines_of(sample.text);
+        ASSERT_EQ(lines.size(), sample.rows.size()) << sample.what;
+        for (const Ends& style : styles) {
+            for (const bool final_end : {true, false}) {
+                std::string text;
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    text += lines[i];
+                    if (final_end || i + 1 < lines.size()) text += style.ends[i % style.ends.size()];
+                }
+                WithholdingsTable t;
+                t.PasteText(text);
+                EXPECT_EQ(AllCells(t), sample.rows) << sample.what << ", " << style.what
+                                                    << (final_end ? ", final line end" : ", none at the end");
+            }
+        }
+    }
+    // The Calc bytes as they are, and the sample's as it is, are among the texts above.
+    WithholdingsTable t;
+    t.PasteText(calc);
+    EXPECT_EQ(AllCells(t), calc_rows);
+}
+
+TEST(WithholdingsTable, CellsStayUnderTheirHeaders) {
+    const std::vector<PasteCase> cases = {
+        {"empty first cell of a data row",
+         "Rif\tFactura\tMonto\n\tF-2\t200.00\n",
+         {{"Rif", "Factura", "Monto"}, {"", "F-2", "200.00"}}},
+        {"empty first cell of the header row", "\tB\r\nx\ty\r\n", {{"", "B"}, {"x", "y"}}},
+        {"the same empty first column in every row", "\tA\tB\n\t1\t2\n", {{"A", "B"}, {"1", "2"}}},
+        {"empty columns left out only as far as every row has them",
+         "\t\tA\tB\n\t\t1\n\t\t\t2\n\t3\n",
+         {{"", "A", "B"}, {"", "1", ""}, {"", "", "2"}, {"3", "", ""}}},
+        {"a short row ends the blank columns at its last cell",
+         "\t\t\tx\ny\n",
+         {{"", "", "", "x"}, {"y", "", "", ""}}},
+        {"a column blank in every row after a filled one stays",
+         "\t\tx\ny\t\tz\n",
+         {{"", "", "x"}, {"y", "", "z"}}},
+        {"TAB-only line: no row, and no say in the blank columns", "\tA\n\t\t\t\n\t\n\tB\n", {{"A"}, {"B"}}},
+        {"spaces before the first TAB are trimmed, the TAB stays", "  \tA\nx\ty\n", {{"", "A"}, {"x", "y"}}},
+        {"cells of spaces count as blank columns", "\t \tA\r\n \t\t B\r\n", {{"A"}, {" B"}}},
+        {"a cell of spaces in a kept column stays", "\t \tA\r\n\tB\r\n", {{" ", "A"}, {"B", ""}}},
+        {"a kept cell keeps its leading spaces", "\t  A\n\tB\n", {{"  A"}, {"B"}}},
+        {"trailing TABs and blanks still make no cells", "\tA\t \t\n\tB\t\t\n", {{"A"}, {"B"}}},
+        {"leading TAB, line ended by CR alone", "\tA\rB\r", {{"", "A"}, {"B", ""}}},
     };
     for (const auto& c : cases) {
         WithholdingsTable t;
@@ -143,16 +250,14 @@ TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
         {{9, 100, 100}, "a\tb\r\nc\td\r\n", "demasiado grande (10 bytes)"},
         {{100, 2, 100}, "a\r\nb\r\nc\r\n", "más de 2 filas"},
         {{100, 100, 2}, "a\tb\r\nc\td\te\r\n", "La fila 2 del texto pegado tiene más de 2 columnas"},
+        // Leading empty cells count, unless every row has them.
+        {{100, 100, 2}, "a\tb\r\n\tc\td\r\n", "La fila 2 del texto pegado tiene más de 2 columnas"},
+        {{100, 100, 2}, "\ta\r\n\t\tb\tc\r\n", "La fila 2 del texto pegado tiene más de 2 columnas"},
     };
     for (const auto& c : cases) {
         WithholdingsTable t(c.limits);
         t.PasteText("o\tc");
-        try {
-            t.PasteText(c.text);
-            ADD_FAILURE() << "no error for " << c.fragment;
-        } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { t.PasteText(c.text); }, {c.fragment}));
         // Nothing half-pasted and nothing of the old paste: the table is cleared.
         EXPECT_EQ(AllCells(t), (Rows{{""}})) << c.fragment;
     }
@@ -160,6 +265,10 @@ TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
     WithholdingsTable t({12, 2, 3});
     t.PasteText("a\tb\tc\r\nd\te\r\n");
     EXPECT_EQ(AllCells(t), (Rows{{"a", "b", "c"}, {"d", "e", ""}}));
+    // Columns left out of every row do not count against the limit.
+    WithholdingsTable u({100, 2, 2});
+    u.PasteText("\t\t\ta\tb\r\n\t\t\tc\r\n");
+    EXPECT_EQ(AllCells(u), (Rows{{"a", "b"}, {"c", ""}}));
 }
 
 // A builder's input: rows of cells as a reader hands them over, each row then ended.

@@ -13,6 +13,7 @@
 #include "common/UserError.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
+#include "tests/InjectedFaults.h"
 #include "tests/TempFolderTest.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +25,9 @@ class AtomicFileTest : public TempFolderTest {};
 TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
     const std::string target = Path("salida.xml");
     WriteFileAtomically(target, std::string("uno\r\ndos\r\n\0fin", 14));
-    EXPECT_EQ(Read(target), std::string("uno\r\ndos\r\n\0fin", 14));
+    EXPECT_EQ(ReadFile(target), std::string("uno\r\ndos\r\n\0fin", 14));
     WriteFileAtomically(target, "corto");
-    EXPECT_EQ(Read(target), "corto");  // nothing of the longer old content is left
+    EXPECT_EQ(ReadFile(target), "corto");  // nothing of the longer old content is left
     EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"});
 
     WriteFileAtomically(target, [](ByteSink& sink) {
@@ -34,12 +35,12 @@ TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
         sink.Write("");
         sink.Write("bc");
     });
-    EXPECT_EQ(Read(target), "abc");
+    EXPECT_EQ(ReadFile(target), "abc");
 }
 
 TEST_F(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
     const std::string target = Path("f.xml");
-    Put(target, "old");
+    WriteFile(target, "old");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     WriteFileAtomically(target, "new");
     struct stat st {};
@@ -52,7 +53,7 @@ TEST_F(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
 TEST_F(AtomicFileTest, NameNearTheLengthLimitIsWritten) {
     const std::string name = std::string(250, 'R') + ".xml";
     WriteFileAtomically(Path(name), "contenido");
-    EXPECT_EQ(Read(Path(name)), "contenido");
+    EXPECT_EQ(ReadFile(Path(name)), "contenido");
     EXPECT_EQ(Names(), std::vector<std::string>{name});
 }
 
@@ -77,7 +78,7 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporary) {
         {"target is a folder", Path("carpeta"), {"\"" + Path("carpeta") + "\"", "es una carpeta"}},
     };
     fs::create_directory(Path("carpeta"));
-    Put(target, "contenido anterior");
+    WriteFile(target, "contenido anterior");
     for (const auto& c : cases) {
         const std::string message = ErrorOf([&] { WriteFileAtomically(c.path, "nuevo"); });
         EXPECT_NE(message.find(c.path), std::string::npos) << c.what << ": " << message;
@@ -89,39 +90,16 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporary) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"carpeta", "datos.xml"}));
 }
 
-// Injected failures. The write fault lets the first call through halfway so the temporary file really
-// holds part of the new content when the failure comes.
-int g_writes = 0;
-ssize_t WriteHalfThenDiskFull(int fd, const void* data, size_t size) {
-    if (g_writes++ == 0) return ::write(fd, data, size / 2 + 1);
-    errno = ENOSPC;
-    return -1;
-}
-int FailFsync(int) {
-    errno = EIO;
-    return -1;
-}
-int FailRename(const char*, const char*) {
-    errno = EXDEV;
-    return -1;
-}
-int FailOpen(const char*, int, mode_t) {
-    errno = EACCES;
-    return -1;
-}
-
 TEST_F(AtomicFileTest, InjectedFaultsLeaveTheOldFileWholeAndReportThePath) {
     struct Case {
         const char* what;
         FileSystemCalls calls;
         std::string fragment;
     };
-    FileSystemCalls disk_full = RealFileSystemCalls(), bad_fsync = disk_full, bad_rename = disk_full,
-                    no_temp = disk_full;
-    disk_full.write = WriteHalfThenDiskFull;
-    bad_fsync.fsync = FailFsync;
-    bad_rename.rename = FailRename;
-    no_temp.open = FailOpen;
+    const FileSystemCalls disk_full = With([](FileSystemCalls& c) { c.write = HalfThenDiskFull; });
+    const FileSystemCalls bad_fsync = With([](FileSystemCalls& c) { c.fsync = FsyncFails; });
+    const FileSystemCalls bad_rename = With([](FileSystemCalls& c) { c.rename = RenameFails; });
+    const FileSystemCalls no_temp = With([](FileSystemCalls& c) { c.open = OpenDenied; });
     const std::vector<Case> cases = {
         {"disk full mid-write", disk_full, "No se pudo escribir el archivo"},
         {"flush fails", bad_fsync, "No se pudo escribir el archivo"},
@@ -132,8 +110,8 @@ TEST_F(AtomicFileTest, InjectedFaultsLeaveTheOldFileWholeAndReportThePath) {
     const std::string old_content(100000, 'o');
     const std::string new_content(300000, 'n');
     for (const auto& c : cases) {
-        Put(target, old_content);
-        g_writes = 0;
+        WriteFile(target, old_content);
+        g_injectedWrites = 0;
         std::string message;
         {
             ScopedFileSystemCalls injected(c.calls);
@@ -141,14 +119,14 @@ TEST_F(AtomicFileTest, InjectedFaultsLeaveTheOldFileWholeAndReportThePath) {
         }
         EXPECT_NE(message.find(c.fragment), std::string::npos) << c.what << ": " << message;
         EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << c.what << ": " << message;
-        EXPECT_EQ(Read(target), old_content) << c.what;
+        EXPECT_EQ(ReadFile(target), old_content) << c.what;
         EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"}) << c.what;
     }
     // A failure when no file existed leaves none behind.
     fs::remove(target);
     {
         ScopedFileSystemCalls injected(disk_full);
-        g_writes = 0;
+        g_injectedWrites = 0;
         const std::string message = ErrorOf([&] { WriteFileAtomically(target, new_content); });
         EXPECT_NE(message.find("no queda espacio en el disco"), std::string::npos) << message;
         EXPECT_NE(message.find("No se creó ningún archivo"), std::string::npos) << message;
@@ -156,12 +134,12 @@ TEST_F(AtomicFileTest, InjectedFaultsLeaveTheOldFileWholeAndReportThePath) {
     EXPECT_TRUE(Names().empty());
     // And the real calls are back.
     WriteFileAtomically(target, "ok");
-    EXPECT_EQ(Read(target), "ok");
+    EXPECT_EQ(ReadFile(target), "ok");
 }
 
 TEST_F(AtomicFileTest, ProducerErrorCancelsTheWriteUnchanged) {
     const std::string target = Path("x.xml");
-    Put(target, "viejo");
+    WriteFile(target, "viejo");
     const std::string message = ErrorOf([&] {
         WriteFileAtomically(target, [](ByteSink& sink) {
             sink.Write("medio archivo");
@@ -169,15 +147,15 @@ TEST_F(AtomicFileTest, ProducerErrorCancelsTheWriteUnchanged) {
         });
     });
     EXPECT_EQ(message, "La celda no sirve.");
-    EXPECT_EQ(Read(target), "viejo");
+    EXPECT_EQ(ReadFile(target), "viejo");
     EXPECT_EQ(Names(), std::vector<std::string>{"x.xml"});
 }
 
 TEST_F(AtomicFileTest, ReadWholeFile) {
     const std::string bytes(200001, '\xF1');
-    Put(Path("a"), bytes);
+    WriteFile(Path("a"), bytes);
     EXPECT_EQ(ReadWholeFile(Path("a")), bytes);
-    Put(Path("vacio"), "");
+    WriteFile(Path("vacio"), "");
     EXPECT_EQ(ReadWholeFile(Path("vacio")), "");
     int error = 0;
     EXPECT_FALSE(ReadWholeFile(Path("no-existe"), &error).has_value());

@@ -1,7 +1,6 @@
 // Both files the program writes, the relation file and the settings file, under every write fault we
 // can cause: the old file must stay whole, no temporary file may stay behind, and the message must
-// name the path. The tests run as root in CI, where permission bits stop nothing, so faults come from
-// the file-system seam or from limits the kernel enforces for root too (RLIMIT_FSIZE).
+// name the path. The faults are those of InjectedFaults.h.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,49 +22,13 @@
 #include "files/FileSystem.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/InjectedFaults.h"
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- Injected system calls --------------------------------------------------------------------------
-
-int g_writes = 0;
-// Lets the first write through halfway, so the temporary file really holds part of the new content.
-ssize_t HalfThenDiskFull(int fd, const void* data, size_t size) {
-    if (g_writes++ == 0) return ::write(fd, data, size / 2 + 1);
-    errno = ENOSPC;
-    return -1;
-}
-int OpenDenied(const char*, int, mode_t) {
-    errno = EACCES;
-    return -1;
-}
-int OpenNoSpace(const char*, int, mode_t) {
-    errno = ENOSPC;
-    return -1;
-}
-int FsyncFails(int) {
-    errno = EIO;
-    return -1;
-}
-int CloseFails(int fd) {
-    ::close(fd);
-    errno = EIO;
-    return -1;
-}
-int RenameFails(const char*, const char*) {
-    errno = EXDEV;
-    return -1;
-}
-
-FileSystemCalls With(void (*change)(FileSystemCalls&)) {
-    FileSystemCalls calls = RealFileSystemCalls();
-    change(calls);
-    return calls;
-}
 
 // ---- The two files ----------------------------------------------------------------------------------
 
@@ -148,8 +111,8 @@ TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
         for (const Fault& fault : faults) {
             for (const bool existed : {true, false}) {
                 fs::remove(target);
-                if (existed) Put(target, file.old_content);
-                g_writes = 0;
+                if (existed) WriteFile(target, file.old_content);
+                g_injectedWrites = 0;
                 std::string message;
                 {
                     ScopedFileSystemCalls injected(fault.calls);
@@ -159,7 +122,7 @@ TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
                 EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << where << ": " << message;
                 EXPECT_NE(message.find(fault.fragment), std::string::npos) << where << ": " << message;
                 if (existed) {
-                    EXPECT_EQ(Read(target), file.old_content) << where;
+                    EXPECT_EQ(ReadFile(target), file.old_content) << where;
                     EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name}) << where;
                 } else {
                     EXPECT_TRUE(Names(dir_).empty()) << where;
@@ -168,7 +131,7 @@ TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
         }
         // The real calls are back: the same save now succeeds.
         file.save(target);
-        file.check_new(Read(target));
+        file.check_new(ReadFile(target));
         EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name});
         fs::remove(target);
     }
@@ -176,7 +139,7 @@ TEST_F(SaveFaultsTest, InjectedFaultsKeepTheOldFileAndLeaveNoTemporary) {
 
 TEST_F(SaveFaultsTest, BadPathsAreReportedAndTouchNothing) {
     fs::create_directory(Path("carpeta"));
-    Put(Path("archivo"), "no es carpeta");
+    WriteFile(Path("archivo"), "no es carpeta");
     struct Case {
         const char* what;
         std::string path;
@@ -196,46 +159,38 @@ TEST_F(SaveFaultsTest, BadPathsAreReportedAndTouchNothing) {
                 << file.what << ", " << c.what << ": " << message;
         }
         EXPECT_TRUE(fs::is_empty(Path("carpeta"))) << file.what;
-        EXPECT_EQ(Read(Path("archivo")), "no es carpeta") << file.what;
+        EXPECT_EQ(ReadFile(Path("archivo")), "no es carpeta") << file.what;
         EXPECT_EQ(Names(dir_), (std::vector<std::string>{"archivo", "carpeta"})) << file.what;
     }
 }
 
-// A real write failure from the kernel, which root cannot override: a file-size limit below the new
-// content. The write fails part-way with EFBIG (SIGXFSZ is ignored so that it is an error, not death).
+// A real write failure from the kernel: a file-size limit below the new content.
 TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     for (const SavedFile& file : Files()) {
         const std::string target = Path(file.name);
-        Put(target, file.old_content);
-        rlimit small = old_limit;
-        small.rlim_cur = 64;  // below the size of either new file
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const std::string message = ErrorOf([&] { file.save(target); });
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        WriteFile(target, file.old_content);
+        std::string message;
+        {
+            ScopedFileSizeLimit limit(64);  // below the size of either new file
+            message = ErrorOf([&] { file.save(target); });
+        }
         EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << file.what << ": " << message;
         EXPECT_NE(message.find("demasiado grande"), std::string::npos) << file.what << ": " << message;
-        EXPECT_EQ(Read(target), file.old_content) << file.what;
+        EXPECT_EQ(ReadFile(target), file.old_content) << file.what;
         EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name}) << file.what;
         fs::remove(target);
     }
-    sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 TEST_F(SaveFaultsTest, SettingsValueTheFileCannotHoldWritesNothing) {
     const std::string target = Path(std::string(kSettingsFileName));
-    Put(target, "generales_General=viejo\r\n");
+    WriteFile(target, "generales_General=viejo\r\n");
     MemorySettingsPages pages = SettingsPagesWithCompanies();
     pages.CompanyPage(1).SetText(kFieldNombre, "Empresa \xE2\x98\x83");  // a snowman: not in code page 1252
     const std::string message = ErrorOf([&] { SaveSettingsFile(target, pages); });
     EXPECT_NE(message.find("«Nombre»"), std::string::npos) << message;
     EXPECT_NE(message.find("«C1»"), std::string::npos) << message;
-    EXPECT_EQ(Read(target), "generales_General=viejo\r\n");
+    EXPECT_EQ(ReadFile(target), "generales_General=viejo\r\n");
     EXPECT_EQ(Names(dir_), std::vector<std::string>{std::string(kSettingsFileName)});
 }
 

@@ -45,7 +45,7 @@ TEST_F(SettingsLocationTest, BesideAWritableProgramFolderOtherwiseInTheUsersFold
     EXPECT_EQ(LocateSettingsFile(Path("programa/")),
               (SettingsFileLocation{Path("programa/Morvak_Anexo.ini"), false}));
     EXPECT_EQ(LocateSettingsFile(Path("no-existe/")), (SettingsFileLocation{UserFile(), true}));
-    Put(Path("archivo"), "x");  // a file is no folder to write into
+    WriteFile(Path("archivo"), "x");  // a file is no folder to write into
     EXPECT_EQ(LocateSettingsFile(Path("archivo/")), (SettingsFileLocation{UserFile(), true}));
 }
 
@@ -55,7 +55,7 @@ TEST_F(SettingsLocationTest, ReadOnlyProgramFolderUsesTheFileThereOnlyWhenItExis
     chmod(Path("programa").c_str(), 0555);
     EXPECT_EQ(LocateSettingsFile(Path("programa/")), (SettingsFileLocation{UserFile(), true}));
     chmod(Path("programa").c_str(), 0755);
-    Put(Path("programa/Morvak_Anexo.ini"), "generales_General=\r\n");
+    WriteFile(Path("programa/Morvak_Anexo.ini"), "generales_General=\r\n");
     chmod(Path("programa").c_str(), 0555);
     EXPECT_EQ(LocateSettingsFile(Path("programa/")),
               (SettingsFileLocation{Path("programa/Morvak_Anexo.ini"), false}));
@@ -64,7 +64,7 @@ TEST_F(SettingsLocationTest, ReadOnlyProgramFolderUsesTheFileThereOnlyWhenItExis
 TEST_F(SettingsLocationTest, TheFirstSaveCreatesTheUsersFolderPrivately) {
     MemorySettingsPages pages = OneCompany();
     SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);
-    EXPECT_EQ(Read(UserFile()), SaveConfigurationBytes(pages));
+    EXPECT_EQ(ReadFile(UserFile()), SaveConfigurationBytes(pages));
     struct stat st {};
     ASSERT_EQ(stat(Path("config/Morvak/Anexo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -73,7 +73,7 @@ TEST_F(SettingsLocationTest, TheFirstSaveCreatesTheUsersFolderPrivately) {
 }
 
 TEST_F(SettingsLocationTest, AFolderThatCannotBeCreatedIsNamedAndNothingIsWritten) {
-    Put(Path("config"), "un archivo, no una carpeta");
+    WriteFile(Path("config"), "un archivo, no una carpeta");
     MemorySettingsPages pages = OneCompany();
     const std::string message = ErrorOf([&] {
         SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);
@@ -82,7 +82,7 @@ TEST_F(SettingsLocationTest, AFolderThatCannotBeCreatedIsNamedAndNothingIsWritte
         message.find("No se pudo crear la carpeta de configuración \"" + Path("config/Morvak/Anexo/") + "\""),
         std::string::npos)
         << message;
-    EXPECT_EQ(Read(Path("config")), "un archivo, no una carpeta");
+    EXPECT_EQ(ReadFile(Path("config")), "un archivo, no una carpeta");
 }
 
 }  // namespace

@@ -6,17 +6,9 @@
 #include <vector>
 
 #include "platform/ComboBox.h"
+#include "tests/gui/Keys.h"
 
 namespace {
-
-// Types text key by key, accented letters included (QTest's own typing knows only ASCII).
-void Type(QLineEdit* edit, const QString& text) {
-    for (QChar c : text) {
-        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, edit, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, edit, key, QString(c), Qt::NoModifier);
-    }
-}
 
 struct TypingCase {
     QStringList items;

@@ -34,34 +34,21 @@
 #include "configurar/SettingsLocation.h"
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
-#include "tests/gui/ErrorRecorder.h"
+#include "tests/InjectedFaults.h"
+#include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
+#include "tests/gui/Keys.h"
+#include "tests/gui/Modal.h"
+#include "tests/gui/ProgramFolderTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every test gets its own program folder, with a non-ASCII name, holding the program's file and,
+// Every test gets its own program folder (see ProgramFolderTest), holding the program's file and,
 // when the test writes one, the settings file beside it.
-class ConfigWindow : public ::testing::Test {
+class ConfigWindow : public ProgramFolderTest {
   public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "morvak-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "Año 2024";
-        fs::create_directory(folder_);
-        const std::string program = (folder_ / "Morvak_Anexo").string();
-        SetProgramPathProvider([program] { return program; });
-        ProgramDir.clear();
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetProgramPathProvider(nullptr);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
     // Start-up as the program runs it.
     void Start() {
         CreateProgramWindows();
@@ -73,25 +60,13 @@ class ConfigWindow : public ::testing::Test {
         Start();
     }
 
-    fs::path IniPath() const { return folder_ / "Morvak_Anexo.ini"; }
-    fs::path Root() const { return root_; }
+    void WriteIni(const std::string& bytes) { WriteFile(SettingsPath(), bytes); }
+    std::string ReadIni() const { return ReadFile(SettingsPath()); }
+    fs::path Root() const { return dir_; }
     // Moves the program into a folder that does not exist, so none can be written beside it.
     void ProgramWhereNothingCanBeWritten() {
-        const std::string program = (root_ / "no existe" / "Morvak_Anexo").string();
+        const std::string program = Path("no existe/Morvak_Anexo");
         SetProgramPathProvider([program] { return program; });
-    }
-    void WriteIni(const std::string& bytes) { std::ofstream(IniPath(), std::ios::binary) << bytes; }
-    std::string ReadIni() const {
-        std::ifstream in(IniPath(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::vector<std::string> FolderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     QTabWidget* Tabs() const { return V_Configurar->Empresas; }
@@ -114,62 +89,21 @@ class ConfigWindow : public ::testing::Test {
     // Shows the configuration window modally and, once it runs, does action; gives how it ended,
     // or nothing when action did not close it.
     std::optional<ModalResult> ShowAnd(const std::function<void()>& action) {
-        return RunWhileModal([&] { return V_Configurar->ShowModal(); }, action);
+        return ShowModalAnd(V_Configurar, action);
     }
     // Presses "Configurar" on the main window and does action while the window is open. False
     // when action did not close it.
     bool ConfigureAnd(const std::function<void()>& action) {
         return RunWhileModal(
-                   [&] {
+                   V_Configurar,
+                   [] {
                        V_Principal->Configurar->click();
                        return ModalResult::None;
                    },
                    action)
             .has_value();
     }
-
-    ErrorRecorder errors;
-
-  private:
-    std::optional<ModalResult> RunWhileModal(const std::function<ModalResult()>& show,
-                                             const std::function<void()>& action) {
-        bool acted = false;
-        QTimer act;
-        act.setInterval(1);
-        QObject::connect(&act, &QTimer::timeout, [&] {
-            if (acted || QApplication::activeModalWidget() != V_Configurar) return;
-            acted = true;
-            QApplication::setActiveWindow(V_Configurar);
-            action();
-        });
-        bool stuck = false;
-        QTimer failsafe;
-        failsafe.setSingleShot(true);
-        QObject::connect(&failsafe, &QTimer::timeout, [&] {
-            stuck = true;
-            V_Configurar->SetModalResult(ModalResult::Cancel);
-        });
-        act.start();
-        failsafe.start(3000);
-        const ModalResult result = show();
-        EXPECT_TRUE(acted);
-        if (stuck) return std::nullopt;
-        return result;
-    }
-
-    fs::path root_;
-    fs::path folder_;
 };
-
-// Types text key by key into edit: a press and a release for every character.
-void Type(QLineEdit* edit, const QString& text) {
-    for (QChar c : text) {
-        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, edit, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, edit, key, QString(c), Qt::NoModifier);
-    }
-}
-
 const std::string kThree =
     "generales_General=\r\n"
     "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
@@ -205,7 +139,7 @@ TEST_F(ConfigWindow, WithoutAFileThereAreNoCompaniesAndNothingIsWritten) {
     EXPECT_EQ(V_Principal->Empresa->count(), 0);
     EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), nullptr);
     EXPECT_EQ(V_Configurar->GetCompanyField("rif"), "");
-    EXPECT_FALSE(fs::exists(IniPath()));
+    EXPECT_FALSE(fs::exists(SettingsPath()));
     // Removing with no page does nothing.
     V_Configurar->EliminarEmpresa->click();
     EXPECT_TRUE(errors.texts.isEmpty());
@@ -242,7 +176,8 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
 TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     Start();
     // The title names the file the window shows.
-    EXPECT_EQ(V_Configurar->windowTitle(), "V_Configurar — " + QString::fromStdString(IniPath().string()));
+    EXPECT_EQ(V_Configurar->windowTitle(),
+              "V_Configurar — " + QString::fromStdString(SettingsPath().string()));
     EXPECT_EQ(V_Configurar->Ok->text(), "OK");
     EXPECT_TRUE(V_Configurar->Ok->isDefault());
     EXPECT_FALSE(V_Configurar->Ok->icon().isNull());
@@ -303,7 +238,7 @@ TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {
     EXPECT_TRUE(errors.texts.isEmpty());
     EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
     EXPECT_EQ(SelectorText(), "CE01");
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Morvak_Anexo.ini"}));
 
     // The next run finds them, and saving them unchanged gives the same bytes.
     Restart();
@@ -592,20 +527,20 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(failure.reason)))
         << errors.texts[0].toStdString();
     if (failure.namesPath) {
-        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(IniPath().string())))
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(SettingsPath().string())))
             << errors.texts[0].toStdString();
     }
-    if (fs::is_regular_file(IniPath())) {
+    if (fs::is_regular_file(SettingsPath())) {
         EXPECT_EQ(ReadIni(), kThree);
     }
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Morvak_Anexo.ini"}));  // no temporary file
-    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));                    // not refreshed
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Morvak_Anexo.ini"}));  // no temporary file
+    EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C"}));                  // not refreshed
     EXPECT_EQ(SelectorText(), "C");
     EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
     EXPECT_TRUE(V_Configurar->LastSaveFailed());
 
     // The next opening shows what the user typed rather than the old file, and OK can then store it.
-    if (!fs::is_regular_file(IniPath())) fs::remove_all(IniPath());
+    if (!fs::is_regular_file(SettingsPath())) fs::remove_all(SettingsPath());
     ASSERT_TRUE(ConfigureAnd([&] {
         EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
         EXPECT_EQ(Page(3)->codigo->text(), "N");
@@ -621,8 +556,7 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_FALSE(V_Configurar->LastSaveFailed());
 }
 
-rlimit savedLimit{};
-void (*savedSignal)(int) = nullptr;
+std::optional<ScopedFileSizeLimit> sizeLimit;
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, ConfigWindowSaveFailure,
@@ -630,25 +564,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A character code page 1252 cannot hold: nothing is written at all.
         SaveFailure{"character", "Empresa 漢", "漢", [](ConfigWindow&) {}, [] {}, false},
         // The disk refuses the bytes part way (a file size limit stands in for a full disk).
-        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG),
-                    [](ConfigWindow&) {
-                        getrlimit(RLIMIT_FSIZE, &savedLimit);
-                        savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-                        rlimit small = savedLimit;
-                        small.rlim_cur = 40;
-                        setrlimit(RLIMIT_FSIZE, &small);
-                    },
-                    [] {
-                        setrlimit(RLIMIT_FSIZE, &savedLimit);
-                        std::signal(SIGXFSZ, savedSignal);
-                    },
-                    true},
+        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG), [](ConfigWindow&) { sizeLimit.emplace(40); },
+                    [] { sizeLimit.reset(); }, true},
         // The name is taken by a folder, so the new file cannot take its place.
         SaveFailure{"rename", "Nueva", SystemErrorText(EISDIR),
                     [](ConfigWindow& test) {
-                        fs::remove(test.IniPath());
-                        fs::create_directory(test.IniPath());
-                        std::ofstream(test.IniPath() / "dentro") << "x";
+                        fs::remove(test.SettingsPath());
+                        fs::create_directory(test.SettingsPath());
+                        WriteFile(test.SettingsPath() / "dentro", "x");
                     },
                     [] {}, true}),
     [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
@@ -656,13 +579,6 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Sets an environment variable for one scope (unset with nullptr), then puts the old value back.
 class ScopedEnvironment {

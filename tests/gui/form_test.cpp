@@ -16,6 +16,7 @@
 
 #include "common/UserError.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/Modal.h"
 
 namespace {
 
@@ -156,28 +157,6 @@ class DialogForm : public Form {
     QPushButton* other;
     int otherClicks = 0;
 };
-
-// Runs action once the form shows modally and gives the modal showing's result; nothing when the
-// action left the form open (a failsafe then closes it, so the test run cannot hang).
-std::optional<ModalResult> ShowModalAnd(Form* form, std::function<void()> action) {
-    QTimer act;
-    act.setSingleShot(true);
-    QObject::connect(&act, &QTimer::timeout, [form, action] {
-        if (QApplication::activeModalWidget() == form) action();
-    });
-    bool stuck = false;
-    QTimer failsafe;
-    failsafe.setSingleShot(true);
-    QObject::connect(&failsafe, &QTimer::timeout, [form, &stuck] {
-        stuck = true;
-        form->done(0);
-    });
-    act.start(0);
-    failsafe.start(2000);
-    const ModalResult result = form->ShowModal();
-    if (stuck) return std::nullopt;
-    return result;
-}
 
 TEST(FormKeys, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     std::unique_ptr<DialogForm> form(NewForm<DialogForm>());

@@ -14,22 +14,17 @@
 #include "app/TV_Principal.h"
 #include "configurar/ProgramDir.h"
 #include "platform/Program.h"
-#include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/FocusChain.h"
+#include "tests/gui/ProgramFolderTest.h"
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ProgramFolderTest {
   protected:
     void SetUp() override {
-        SetProgramPathProvider([] { return std::string("/opt/pruebas/Año 2024/bin/Morvak_Anexo"); });
-        ProgramDir.clear();
+        ProgramFolderTest::SetUp();
         CreateProgramWindows();
         ASSERT_NE(V_Principal, nullptr);
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetProgramPathProvider(nullptr);
     }
     template <class T>
     T* Child(const char* name) {
@@ -50,13 +45,13 @@ class MainWindow : public ::testing::Test {
         }
         return lines;
     }
-    ErrorRecorder errors;
 };
 
 TEST_F(MainWindow, StartUpCreatesTheMainWindowHiddenAndSetsProgramDir) {
     EXPECT_EQ(MainForm(), V_Principal);
     EXPECT_FALSE(V_Principal->isVisible());
-    EXPECT_EQ(ProgramDir, "/opt/pruebas/Año 2024/bin/");
+    EXPECT_EQ(ProgramDir, Folder() + "/");
+    EXPECT_TRUE(ProgramDir.ends_with("/Año 2024/")) << ProgramDir;
     EXPECT_TRUE(errors.texts.isEmpty());
     EXPECT_EQ(V_Principal->Empresa->count(), 0);
     EXPECT_EQ(V_Principal->Empresa->currentText(), "");

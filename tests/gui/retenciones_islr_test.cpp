@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -35,43 +34,22 @@
 #include "retenciones/Review.h"
 #include "retenciones/ReviewDialog.h"
 #include "retenciones/WithholdingsModel.h"
+#include "tests/TestFiles.h"
+#include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"
-#include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/FocusChain.h"
+#include "tests/gui/Modal.h"
+#include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/SaveDialogDouble.h"
 
 namespace {
 
-std::string Fixture(const char* name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return bytes.str();
-}
-
-std::string FileBytes(const std::string& path) {
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    return bytes.value_or("<no existe>");
-}
-
-// Runs steps once form is shown modally by whatever is called next, then closes it; a failed
-// assertion inside steps still closes it, so a test never hangs in the modal loop.
-void WhileModal(QWidget* form, std::function<void()> steps) {
-    QTimer::singleShot(0, form, [form, steps = std::move(steps)] {
-        if (QApplication::activeModalWidget() != form) ADD_FAILURE() << "the window is not shown modally";
-        steps();
-        form->close();
-    });
-}
-
-// The whole program as start-up builds it, beside a settings file in its own temporary folder.
-class WithholdingsWindow : public ::testing::Test {
+// The whole program as start-up builds it, beside a settings file in its own program folder.
+class WithholdingsWindow : public ProgramFolderTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
+        ProgramFolderTest::SetUp();
         SetTodayProvider([] { return CalendarDate{2010, 6, 15}; });
-        SetProgramPathProvider([this] { return Path("Morvak_Anexo"); });
         SetClipboardTextProvider([this] { return clipboard; });
         // The review dialog is answered "Guardar así" unless a test answers it otherwise, so the
         // export goes on as it did before there was a review.
@@ -83,26 +61,34 @@ class WithholdingsWindow : public ::testing::Test {
                 dialog.Guardar->click();
             }
         });
-        ProgramDir.clear();
     }
     void TearDown() override {
-        DestroyForms();
+        ProgramFolderTest::TearDown();
         SetTodayProvider(nullptr);
-        SetProgramPathProvider(nullptr);
         SetClipboardTextProvider(nullptr);
         SetReviewDialogAnswerer(nullptr);
     }
     // Start-up, with the companies of settings (nothing: no settings file).
     void Start(const char* settings = nullptr) {
-        if (settings) {
-            std::filesystem::copy_file(std::string(MORVAK_FIXTURES_DIR) + "/settings/" + settings,
-                                       Path("Morvak_Anexo.ini"));
-        }
+        if (settings)
+            std::filesystem::copy_file(FixturePath(std::string("settings/") + settings), SettingsPath());
         CreateProgramWindows();
         ASSERT_NE(V_Retenciones_ISLR, nullptr);
         w = V_Retenciones_ISLR;
     }
-    std::string Path(const std::string& name) const { return (folder.path() + "/").toStdString() + name; }
+    // Presses button on the main window and, once form shows modally, does steps and closes it.
+    static void WhileOpen(Form* form, QPushButton* button, const std::function<void()>& steps) {
+        RunWhileModal(
+            form,
+            [button] {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return ModalResult::None;
+            },
+            [&] {
+                steps();
+                form->close();
+            });
+    }
     void Paste(const std::string& text) {
         clipboard = text;
         QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
@@ -116,11 +102,9 @@ class WithholdingsWindow : public ::testing::Test {
     }
     QString Shown(int col, int row) const { return w->Grid->model()->index(row, col).data().toString(); }
 
-    QTemporaryDir folder;
     std::string clipboard;
     int reviews_shown = 0;
     std::function<void(TV_Revision&)> answer_review;
-    ErrorRecorder errors;
     TV_Retenciones_ISLR* w = nullptr;
 };
 
@@ -173,7 +157,7 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->Memo1->parentWidget(), w->TabSheet2);
 
     // The sample is the sample file's five lines, nothing after the fifth.
-    QString sample = QString::fromStdString(Fixture("ejemplo_retenciones.txt"));
+    QString sample = QString::fromStdString(ReadFixture("ejemplo_retenciones.txt"));
     sample.replace("\r\n", "\n");
     EXPECT_EQ(w->Memo1->toPlainText(), sample);
     EXPECT_EQ(w->Memo1->document()->blockCount(), 5);
@@ -231,7 +215,7 @@ TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     EXPECT_EQ(grid->columnWidth(0), 100);
     EXPECT_EQ(grid->columnWidth(5), 100);
     EXPECT_EQ(grid->rowHeight(0), 16);
@@ -252,7 +236,7 @@ TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
 
 TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierContent) {
     Start();
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     ASSERT_EQ(w->Table().ColCount(), 6);
     ASSERT_EQ(w->Table().RowCount(), 5);
     EXPECT_EQ(w->Grid->model()->columnCount(), 6);
@@ -276,9 +260,66 @@ TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierCo
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
+TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) {
+    std::ofstream(InFolder("Morvak_Anexo.ini"), std::ios::binary)
+        << "generales_General=\r\nempresa000_nombre=Calc\r\nempresa000_rif=J308554839\r\n"
+           "empresa000_codigo=CALC\r\n";
+    Start();
+    ASSERT_EQ(V_Principal->Empresa->currentText(), "CALC");
+    w->Mes->setEditText("11");
+    w->Ano->setEditText("2026");
+    const std::string target = InFolder("R.XML");
+    SaveDialogDouble dialog(target);
+
+    // Calc on Linux ends its lines with LF; the same rows with Windows line ends give the same file.
+    const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");
+    auto with_ends = [&](const std::string& end) {
+        std::string text;
+        for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        Paste(with_ends(end));
+        const std::string what = ::testing::PrintToString(end);
+        ASSERT_EQ(w->Grid->model()->columnCount(), 7) << what;
+        ASSERT_EQ(w->Grid->model()->rowCount(), 5) << what;
+        EXPECT_EQ(Shown(6, 0), "PorcentajeRetencion") << what;
+        EXPECT_EQ(Shown(1, 3), "A B") << what;
+        EXPECT_EQ(Shown(2, 3), "") << what;
+        EXPECT_EQ(Shown(3, 3), "30/11/2026") << what;
+        EXPECT_EQ(Shown(4, 3), "ñandú") << what;
+        EXPECT_EQ(Shown(6, 4), "3") << what;
+        std::filesystem::remove(target);
+        QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+        EXPECT_EQ(ReadFile(target), ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
+        ExpectWellFormedRelationFile(target, 4);
+    }
+
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        {"empty first cell",
+         "Rif\tFactura\tMonto\nV1\tF-1\t1\n\tF-2\t2\n",
+         {{"Rif", "Factura", "Monto"}, {"V1", "F-1", "1"}, {"", "F-2", "2"}}},
+        {"the same empty first column in every row",
+         "\tRif\tMonto\n\tV1\t1\n",
+         {{"Rif", "Monto"}, {"V1", "1"}}},
+        {"TAB-only line", "Rif\tMonto\r\n\t\t\r\nV1\t1", {{"Rif", "Monto"}, {"V1", "1"}}},
+    };
+    for (const auto& c : cases) {
+        Paste(c.text);
+        EXPECT_EQ(Cells(), c.cells) << c.what;
+        EXPECT_EQ(w->Grid->model()->columnCount(), static_cast<int>(c.cells[0].size())) << c.what;
+        EXPECT_EQ(w->Grid->model()->rowCount(), static_cast<int>(c.cells.size())) << c.what;
+    }
+}
+
 TEST_F(WithholdingsWindow, AClipboardThatCannotBeReadIsReportedAndLeavesTheGridEmpty) {
     Start();
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     SetClipboardTextProvider([]() -> std::string { throw UserError("No se pudo leer el portapapeles"); });
     QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
     EXPECT_EQ(errors.texts, QStringList{"No se pudo leer el portapapeles."});
@@ -290,15 +331,15 @@ TEST_F(WithholdingsWindow, AClipboardThatCannotBeReadIsReportedAndLeavesTheGridE
 TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUpAnew) {
     Start("example.ini");
     ASSERT_EQ(V_Principal->Empresa->currentText(), "CE01");
-    Paste(Fixture("ejemplo_retenciones.txt"));
-    const std::string target = Path("RELACION.XML");
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
+    const std::string target = InFolder("RELACION.XML");
     SaveDialogDouble dialog(target);
     // An older, longer file there is replaced without a trace.
     WriteFileAtomically(target, std::string(100000, 'x'));
 
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
-    EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    EXPECT_EQ(ReadFile(target), ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
     EXPECT_EQ(ExpectWellFormedRelationFile(target, 4).rif_agente, "J123456789");
     const SaveDialogSettings expected{"Archivo para exportar al SENIAT", "Texto (*.XML)", "*.XML",
                                       "RETENCIONES_SENIAT.XML"};
@@ -308,31 +349,28 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
 
     // The next export proposes the same name again, whatever was chosen before; same inputs, same bytes.
     w->SaveDialog1.settings.fileName = "OTRO.XML";
-    dialog.answer = Path("SEGUNDA.XML");
+    dialog.answer = InFolder("SEGUNDA.XML");
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     ASSERT_EQ(dialog.shown.size(), 2u);
     EXPECT_EQ(dialog.shown[1], expected);
-    EXPECT_EQ(FileBytes(Path("SEGUNDA.XML")), FileBytes(target));
-    ExpectWellFormedRelationFile(Path("SEGUNDA.XML"), 4);
+    EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
+    ExpectWellFormedRelationFile(InFolder("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
 }
 
 TEST_F(WithholdingsWindow, CancellingTheDialogWritesNothing) {
     Start("example.ini");
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     SaveDialogDouble dialog(std::nullopt);
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(dialog.shown.size(), 1u);
     EXPECT_TRUE(errors.texts.isEmpty());
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path().toStdString()))
-        names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Morvak_Anexo.ini"});
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Morvak_Anexo.ini"});
     EXPECT_EQ(w->Table().RowCount(), 5);
 }
 
 TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
-    const std::string target = Path("R.XML");
+    const std::string target = InFolder("R.XML");
     SaveDialogDouble dialog(target);
     const struct {
         const char* settings;
@@ -345,7 +383,7 @@ TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
         {"example.ini", "", "2012", R"(<RelacionRetencionesISLR RifAgente="J123456789" Periodo="2012">)"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(Path("Morvak_Anexo.ini"));
+        std::filesystem::remove(SettingsPath());
         Start(c.settings);
         w->show();
         w->Mes->setFocus();
@@ -355,8 +393,8 @@ TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
         w->Ano->setEditText(c.ano);
         QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
         EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
-        EXPECT_EQ(FileBytes(target), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n" + std::string(c.root) +
-                                         "\r\n</RelacionRetencionesISLR>\r\n")
+        EXPECT_EQ(ReadFile(target), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n" + std::string(c.root) +
+                                        "\r\n</RelacionRetencionesISLR>\r\n")
             << c.mes;
         const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 0);
         EXPECT_EQ(parsed.periodo, std::string(c.ano) + c.mes);
@@ -366,14 +404,14 @@ TEST_F(WithholdingsWindow, PeriodAndRifGoToTheFileAsTheyStand) {
 
 TEST_F(WithholdingsWindow, ExportErrorsAreShownAndTheWindowKeepsItsState) {
     Start("example.ini");
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     w->Mes->setEditText("07");
-    SaveDialogDouble dialog(Path("no-existe/R.XML"));
-    WhileModal(w, [&] {
+    SaveDialogDouble dialog(InFolder("no-existe/R.XML"));
+    WhileOpen(w, V_Principal->B_Retenciones_ISLR, [&] {
         QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
         EXPECT_TRUE(w->isVisible());
         ASSERT_EQ(errors.texts.size(), 1);
-        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(Path("no-existe/R.XML"))))
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(InFolder("no-existe/R.XML"))))
             << errors.texts[0].toStdString();
 
         // A table that would give a malformed file is refused before the dialog is shown.
@@ -384,19 +422,18 @@ TEST_F(WithholdingsWindow, ExportErrorsAreShownAndTheWindowKeepsItsState) {
         EXPECT_TRUE(errors.texts[1].contains("Rif Retenido")) << errors.texts[1].toStdString();
         EXPECT_EQ(dialog.shown.size(), 1u);
     });
-    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
     EXPECT_EQ(w->Table().RowCount(), 2);
     EXPECT_EQ(w->Mes->currentText(), "07");
     EXPECT_EQ(w->Ano->currentText(), "2010");
-    EXPECT_FALSE(std::filesystem::exists(Path("no-existe")));
+    EXPECT_FALSE(std::filesystem::exists(InFolder("no-existe")));
 }
 
 TEST_F(WithholdingsWindow, EscapeDoesNothingAndReopeningShowsTheWindowAsItWasLeft) {
     Start();
     bool openAfterEscape = false;
     QPoint placed;
-    WhileModal(w, [&] {
-        Paste(Fixture("ejemplo_retenciones.txt"));
+    WhileOpen(w, V_Principal->B_Retenciones_ISLR, [&] {
+        Paste(ReadFixture("ejemplo_retenciones.txt"));
         w->Ano->setEditText("2019");
         w->PageControl1->setCurrentIndex(1);
         for (QWidget* target : {static_cast<QWidget*>(w), static_cast<QWidget*>(w->Grid),
@@ -408,13 +445,12 @@ TEST_F(WithholdingsWindow, EscapeDoesNothingAndReopeningShowsTheWindowAsItWasLef
         w->move(placed + QPoint(7, 9));
         placed = w->pos();
     });
-    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(errors.texts.isEmpty());
 
     bool reopened = false;
-    WhileModal(w, [&] {
+    WhileOpen(w, V_Principal->B_Retenciones_ISLR, [&] {
         reopened = true;
         EXPECT_EQ(w->Table().RowCount(), 5);
         EXPECT_EQ(w->Grid->model()->rowCount(), 5);
@@ -423,7 +459,6 @@ TEST_F(WithholdingsWindow, EscapeDoesNothingAndReopeningShowsTheWindowAsItWasLef
         EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
         EXPECT_EQ(w->pos(), placed);
     });
-    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
     EXPECT_TRUE(reopened);
 }
 
@@ -435,7 +470,7 @@ TEST_F(WithholdingsWindow, EndToEndFromStartUp) {
     ASSERT_NE(V_Configurar, nullptr);
     ASSERT_EQ(V_Principal->Empresa->count(), 0);
 
-    WhileModal(V_Configurar, [&] {
+    WhileOpen(V_Configurar, V_Principal->Configurar, [&] {
         QTest::mouseClick(V_Configurar->AgregarEmpresa, Qt::LeftButton);
         auto* page = V_Configurar->Empresas->currentWidget()->findChild<TV_Forma_Configurar_Empresa*>();
         ASSERT_NE(page, nullptr);
@@ -444,21 +479,19 @@ TEST_F(WithholdingsWindow, EndToEndFromStartUp) {
         QTest::keyClicks(page->codigo, "CE01");
         QTest::mouseClick(V_Configurar->Ok, Qt::LeftButton);
     });
-    QTest::mouseClick(V_Principal->Configurar, Qt::LeftButton);
     ASSERT_EQ(V_Principal->Empresa->currentText(), "CE01");
-    EXPECT_TRUE(std::filesystem::exists(Path("Morvak_Anexo.ini")));
+    EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
 
-    const std::string target = Path("RETENCIONES_SENIAT.XML");
+    const std::string target = InFolder("RETENCIONES_SENIAT.XML");
     SaveDialogDouble dialog(target);
-    WhileModal(w, [&] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(Fixture("ejemplo_retenciones.txt")));
+    WhileOpen(w, V_Principal->B_Retenciones_ISLR, [&] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(ReadFixture("ejemplo_retenciones.txt")));
         QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
         QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
         EXPECT_TRUE(w->isVisible());
     });
-    QTest::mouseClick(V_Principal->B_Retenciones_ISLR, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
-    EXPECT_EQ(FileBytes(target), Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    EXPECT_EQ(ReadFile(target), ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
     const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 4);
     EXPECT_EQ(parsed.rif_agente, "J123456789");
     EXPECT_EQ(parsed.periodo, "201005");
@@ -471,11 +504,11 @@ class ReviewedWindow : public WithholdingsWindow {
     void SetUp() override {
         WithholdingsWindow::SetUp();
         SetTodayProvider([] { return CalendarDate{2026, 12, 15}; });
-        std::ofstream(Path("Morvak_Anexo.ini"), std::ios::binary)
-            << "generales_General=\r\nempresa000_nombre=Ejemplo\r\nempresa000_rif=J308554839\r\n"
-               "empresa000_codigo=CE01\r\n";
+        WriteFile(SettingsPath(),
+                  "generales_General=\r\nempresa000_nombre=Ejemplo\r\nempresa000_rif=J308554839\r\n"
+                  "empresa000_codigo=CE01\r\n");
         Start();
-        for (char c : Fixture("clipboard_calc_es_VE.txt")) {
+        for (char c : ReadFixture("clipboard_calc_es_VE.txt")) {
             if (c == '\n') sample += '\r';
             sample += c;
         }
@@ -534,7 +567,7 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
          false,
          "1234.50"},
     };
-    const std::string target = Path("R.XML");
+    const std::string target = InFolder("R.XML");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(target);
@@ -611,11 +644,11 @@ TEST_F(ReviewedWindow, WithNothingFoundTheSaveDialogComesStraightAway) {
         "PorcentajeRetencion\r\nV114702834\t1\t1\t15/11/2026\t002\t1234.50\t3\r\n");
     EXPECT_EQ(w->Estado->text().toStdString(),
               "1 retención · Monto: 1.234,50 · Retención: 37,04 · sin errores ni avisos");
-    SaveDialogDouble dialog(Path("R.XML"));
+    SaveDialogDouble dialog(InFolder("R.XML"));
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(reviews_shown, 0);
     EXPECT_EQ(dialog.shown.size(), 1u);
-    ExpectWellFormedRelationFile(Path("R.XML"), 1);
+    ExpectWellFormedRelationFile(InFolder("R.XML"), 1);
 }
 
 TEST_F(ReviewedWindow, TheFormatPageExampleHasSevenColumnsAndPassesTheReview) {
@@ -656,14 +689,8 @@ TEST(ClipboardText, Utf8OfMatchesQtsConversionAndRefusesHalfPairs) {
     for (auto [text, position] :
          {std::pair{QString::fromUtf16(high_alone, 3), "2"}, std::pair{QString::fromUtf16(low_alone, 3), "3"},
           std::pair{QString::fromUtf16(high_at_end, 2), "2"}}) {
-        try {
-            Utf8Of(text);
-            ADD_FAILURE() << "accepted half a pair at " << position;
-        } catch (const UserError& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("carácter ") + position + ")"),
-                      std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(ThrowsUserError([&] { Utf8Of(text); }, {std::string("carácter ") + position + ")"}))
+            << "half a pair at " << position;
     }
 }
 

@@ -24,8 +24,6 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string Fixture(const std::string& name) { return std::string(MORVAK_FIXTURES_DIR) + "/" + name; }
-
 class MorvakRetencionesTest : public TempFolderTest {
   protected:
     void SetUp() override {
@@ -37,7 +35,7 @@ class MorvakRetencionesTest : public TempFolderTest {
     Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
                 std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
-        Put(in, stdin_bytes);
+        WriteFile(in, stdin_bytes);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -56,8 +54,8 @@ class MorvakRetencionesTest : public TempFolderTest {
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = Read(out);
-        outcome.err = Read(err);
+        outcome.out = ReadFile(out);
+        outcome.err = ReadFile(err);
         return outcome;
     }
 
@@ -84,11 +82,11 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
-    const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    const std::string expected = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
     const std::string target = Path("RETENCIONES_SENIAT.XML");
-    Put(target, std::string(5000, 'x'));  // a longer old file is replaced whole
+    WriteFile(target, std::string(5000, 'x'));  // a longer old file is replaced whole
 
-    Outcome r = Run(With(kPeriod, {"-o", target, Fixture("ejemplo_retenciones.txt")}));
+    Outcome r = Run(With(kPeriod, {"-o", target, FixturePath("ejemplo_retenciones.txt").string()}));
     EXPECT_EQ(r.status, 0) << r.err;
     // The sample's lower-case RIFs and its "na" are reported, and the file is written all the same.
     EXPECT_TRUE(
@@ -96,12 +94,12 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
                         "6 errores · 5 avisos\n"))
         << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Read(target), expected);
+    EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
     ExpectWellFormedRelationFile(target, 4);
 
     // Standard input to standard output, with and without "-".
-    const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
+    const std::string sample = ReadFixture("ejemplo_retenciones.txt");
     r = Run(kPeriod, sample);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
@@ -111,27 +109,57 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
 }
 
 TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
-    const std::string expected = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
-    Put(Path("io/m.ini"), kSettings);
+    const std::string expected = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
+    WriteFile(Path("io/m.ini"), kSettings);
     const std::vector<std::string> period = {"--mes", "05", "--ano", "2010"};
-    Outcome r = Run(With(
-        period, {"--empresa", "CE01", "--config", Path("io/m.ini"), Fixture("ejemplo_retenciones.txt")}));
+    Outcome r = Run(With(period, {"--empresa", "CE01", "--config", Path("io/m.ini"),
+                                  FixturePath("ejemplo_retenciones.txt").string()}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
 
     // Without --config the settings file beside the program is read.
     const std::string copy = Path("io/morvak-retenciones");
     fs::copy_file(std::string(MORVAK_BIN_DIR) + "/morvak-retenciones", copy);
-    Put(Path("io/Morvak_Anexo.ini"), kSettings);
-    r = Run(With(period, {"--empresa", "CE01", Fixture("ejemplo_retenciones.txt")}), "", copy);
+    WriteFile(Path("io/Morvak_Anexo.ini"), kSettings);
+    r = Run(With(period, {"--empresa", "CE01", FixturePath("ejemplo_retenciones.txt").string()}), "", copy);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(MorvakRetencionesTest, RowsFromAnySpreadsheetGiveTheSameRelation) {
+    const std::string expected = ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml");
+    const std::vector<std::string> args = {"--rif", "J308554839", "--mes", "11", "--ano", "2026"};
+    const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");  // LF line ends
+    auto with_ends = [&](const std::string& end) {
+        std::string text;
+        for (const char c : calc) text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    Outcome r = Run(With(args, {FixturePath("clipboard-calc-linux-es_VE.txt").string()}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    ExpectWellFormedRelation(r.out, 4);
+    for (const std::string& input :
+         {calc, with_ends("\r\n"), with_ends("\r"), calc.substr(0, calc.size() - 1)}) {
+        r = Run(args, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << ::testing::PrintToString(input.substr(input.size() - 8));
+    }
+
+    // A row that begins with an empty cell keeps its invoice number under NumeroFactura.
+    r = Run(args, "RifRetenido\tNumeroFactura\tMontoOperacion\nV1\tF-1\t100.00\n\tF-2\t200.00\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const ParsedRelation parsed = ExpectWellFormedRelation(r.out, 2);
+    ASSERT_EQ(parsed.details.size(), 2u);
+    const std::vector<std::pair<std::string, std::string>> second = {
+        {"RifRetenido", ""}, {"NumeroFactura", "F-2"}, {"MontoOperacion", "200.00"}};
+    EXPECT_EQ(parsed.details[1], second);
+}
+
 TEST_F(MorvakRetencionesTest, EmptyCompanyCodeIsLookedUpLikeAnyOther) {
     // The company without a code is the second one; the first with a code must not be taken.
-    Put(Path("io/m.ini"),
-        kSettings + "empresa002_nombre=Sin\r\nempresa002_rif=J555\r\nempresa002_codigo=\r\n");
+    WriteFile(Path("io/m.ini"),
+              kSettings + "empresa002_nombre=Sin\r\nempresa002_rif=J555\r\nempresa002_codigo=\r\n");
     const Outcome r =
         Run({"--empresa", "", "--config", Path("io/m.ini"), "--mes", "5", "--ano", "2010"}, "A\r\n1\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -142,12 +170,12 @@ TEST_F(MorvakRetencionesTest, EmptyCompanyCodeIsLookedUpLikeAnyOther) {
 
 TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
     // The sample saved as "Unicode text" (UTF-16 LE with its mark) gives the same file.
-    const std::string sample = Read(Fixture("ejemplo_retenciones.txt"));
+    const std::string sample = ReadFixture("ejemplo_retenciones.txt");
     std::string utf16 = "\xFF\xFE";
     for (const char c : sample) utf16 += std::string{c, '\0'};
     Outcome r = Run(kPeriod, utf16);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Read(Fixture("ejemplo_retenciones_J123456789_201005.xml")));
+    EXPECT_EQ(r.out, ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
     ExpectWellFormedRelation(r.out, 4);
 
     // Code page 1252 text and UTF-8 text with its mark: accented letters arrive as UTF-8.
@@ -187,14 +215,14 @@ TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
 TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     const std::string target = Path("r.xml");
     const Outcome r = Run({"--rif", "J\"<&>\t", "--mes", "1", "--ano", "2024", "-o", target},
-                          "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx\ny\r\n");
+                          "Rif\tNombre\tÑandú\r\nV1\tA & B <C> \"D\"\tx]]>y\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 1);
     EXPECT_EQ(parsed.rif_agente, "J\"<&>\t");
     EXPECT_EQ(parsed.periodo, "202401");
     ASSERT_EQ(parsed.details.size(), 1u);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x\ny"}};
+        {"Rif", "V1"}, {"Nombre", "A & B <C> \"D\""}, {"Ñandú", "x]]>y"}};
     EXPECT_EQ(parsed.details[0], expected);
 }
 
@@ -379,9 +407,9 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
         }
         return s;
     };
-    Put(Path("io/m.ini"), kSettings);
+    WriteFile(Path("io/m.ini"), kSettings);
     for (const auto& c : cases) {
-        Put(out, "archivo anterior");
+        WriteFile(out, "archivo anterior");
         std::vector<std::string> args;
         for (const auto& a : c.args) args.push_back(expand(a));
         const Outcome r = Run(args, c.input);
@@ -390,7 +418,7 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
         EXPECT_TRUE(r.err.starts_with("morvak-retenciones: ")) << c.what;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
         EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(Read(out), "archivo anterior") << c.what;
+        EXPECT_EQ(ReadFile(out), "archivo anterior") << c.what;
         EXPECT_EQ(Names(), std::vector<std::string>{"salida.xml"}) << c.what;
     }
     // Without -o, a bad table writes nothing to standard output either.
@@ -462,15 +490,15 @@ TEST_F(MorvakRetencionesTest, ReviewReportsAndItsOptionsDecideWhatIsWritten) {
     const std::string out = Path("salida.xml");
     const std::vector<std::string> period = {"--rif", "J308554839", "--mes", "05", "--ano", "2010"};
     for (const Case& c : cases) {
-        Put(out, "archivo anterior");
+        WriteFile(out, "archivo anterior");
         const Outcome r = Run(With(With(period, c.options), {"-o", out}), c.input);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         if (c.file_holds) {
-            EXPECT_NE(Read(out).find(c.file_holds), std::string::npos) << c.what;
+            EXPECT_NE(ReadFile(out).find(c.file_holds), std::string::npos) << c.what;
             ExpectWellFormedRelationFile(out, c.input == clean ? 1 : 2);
         } else {
-            EXPECT_EQ(Read(out), "archivo anterior") << c.what;
+            EXPECT_EQ(ReadFile(out), "archivo anterior") << c.what;
         }
     }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+// Whole files for tests, read and written with the standard library only, so that every test
+// binary can use them, the core's included, and so that a fault in the file layer cannot hide
+// behind the very code a test checks.
+
+// The file's bytes; a test failure, and an empty string, when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Creates or replaces the file with exactly bytes; a test failure when that fails.
+inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+// The path of a file in tests/fixtures/, and its bytes.
+inline std::filesystem::path FixturePath(std::string_view name) {
+    return std::filesystem::path(MORVAK_FIXTURES_DIR) / name;
+}
+inline std::string ReadFixture(std::string_view name) { return ReadFile(FixturePath(name)); }
