@@ -730,7 +730,7 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     Start();
     std::filesystem::create_directory(Path("libros"));
     const std::string workbook = Path("libros/retenciones.xlsx");
-    WriteFileAtomically(workbook, Fixture("import/retenciones.xlsx"));
+    WriteFileAtomically(workbook, ReadFixture("import/retenciones.xlsx"));
     OpenSeams seams;
     seams.path = workbook;
     seams.sheet = "Notas";
@@ -771,9 +771,9 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
 
 TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
     Start();
-    Paste(Fixture("ejemplo_retenciones.txt"));
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
     const Rows pasted = Cells();
-    WriteFileAtomically(Path("cortado.xlsx"), Fixture("import/cortado.xlsx"));
+    WriteFileAtomically(Path("cortado.xlsx"), ReadFixture("import/cortado.xlsx"));
     WriteFileAtomically(Path("comilla.csv"), "a;b\n\"x;y\n");
     OpenSeams seams;
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -794,7 +794,7 @@ TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
 
 TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
     Start("example.ini");  // the selected company's RIF is J123456789
-    const std::string relation = Fixture("ejemplo_retenciones_J123456789_201005.xml");
+    const std::string relation = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
     WriteFileAtomically(Path("anterior.xml"), relation);
     w->Mes->setEditText("11");
     w->Ano->setEditText("2026");
@@ -810,7 +810,7 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
 
     SaveDialogDouble dialog(Path("NUEVA.XML"));
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
-    EXPECT_EQ(FileBytes(Path("NUEVA.XML")), relation);
+    EXPECT_EQ(ReadFile(Path("NUEVA.XML")), relation);
 
     // Another agent's file, of a one-digit month: said so, and the month gets its zero.
     std::string other = relation;

@@ -227,8 +227,8 @@ TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
 }
 
 TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
-    const std::string workbook = Fixture("import/retenciones.xlsx");
-    const std::string relation = Fixture("ejemplo_retenciones_J123456789_201005.xml");
+    const std::string workbook = FixturePath("import/retenciones.xlsx").string();
+    const std::string relation = FixturePath("ejemplo_retenciones_J123456789_201005.xml").string();
     const std::vector<std::string> period = {"--rif", "J308554839", "--mes", "11", "--ano", "2026"};
     // The workbook's first sheet, the same as its rows pasted as text.
     const std::string as_text =
@@ -243,10 +243,10 @@ TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, pasted.out);
     // Without an extension, or on standard input, --formato says how to read it.
-    Put(Path("libro"), Read(workbook));
+    WriteFile(Path("libro"), ReadFile(workbook));
     r = Run(With(period, {"--formato", "xlsx", Path("libro")}));
     EXPECT_EQ(r.out, pasted.out) << r.err;
-    r = Run(With(period, {"--formato=xlsx"}), Read(workbook));
+    r = Run(With(period, {"--formato=xlsx"}), ReadFile(workbook));
     EXPECT_EQ(r.out, pasted.out) << r.err;
     r = Run(With(period, {"--hoja", "Notas", workbook}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -254,16 +254,16 @@ TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
     // A relation file gives back the same bytes for the same agent and period.
     r = Run(With(kPeriod, {relation}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Read(relation));
-    r = Run(With(kPeriod, {"--formato", "xml"}), Read(relation));
-    EXPECT_EQ(r.out, Read(relation)) << r.err;
+    EXPECT_EQ(r.out, ReadFile(relation));
+    r = Run(With(kPeriod, {"--formato", "xml"}), ReadFile(relation));
+    EXPECT_EQ(r.out, ReadFile(relation)) << r.err;
 }
 
 TEST_F(MorvakRetencionesTest, ReviewOfARelationFileUsesItsOwnAgentAndPeriod) {
-    std::string relation = Read(Fixture("ejemplo_retenciones_J123456789_201005.xml"));
+    std::string relation = ReadFile(FixturePath("ejemplo_retenciones_J123456789_201005.xml").string());
     relation.replace(relation.find("J123456789"), 10, "J308554839");  // a RIF whose check digit is right
     relation.replace(relation.find("201005"), 6, "20245");
-    Put(Path("io/relacion.xml"), relation);
+    WriteFile(Path("io/relacion.xml"), relation);
     Outcome r = Run({"--revisar", Path("io/relacion.xml")});
     EXPECT_EQ(r.status, 3) << r.err;  // the sample's lower-case RIFs are errors
     EXPECT_EQ(r.out, "");
