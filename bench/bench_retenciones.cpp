@@ -4,6 +4,7 @@
 // output file's bytes with cp (and with cp followed by a flush to disk, as the export does). Also
 // times the export to /dev/null (no file, no flush). Prints throughput and the export's peak memory
 // (the child's maxrss).
+#include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -41,8 +42,14 @@ Run Measure(const std::vector<std::string>& args, int repeats, const std::string
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         const auto start = std::chrono::steady_clock::now();
+        // The review's lines on standard error are part of the work, but not for the terminal.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
             std::fprintf(stderr, "no se pudo ejecutar %s\n", argv[0]);
             std::exit(1);
         }

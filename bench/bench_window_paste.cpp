@@ -1,11 +1,11 @@
 // morvak-bench-window [FILAS ...]: times the withholdings window's paste (clipboard text set, click,
-// grid redrawn) and its export, for 100 thousand and 1 million rows of 7 columns unless told, each
-// in a fresh process, with the clipboard filled two ways: through Qt's own clipboard (which keeps the
-// text as UTF-16, as when this program copied it) and through the clipboard seam (the UTF-8 bytes, as
-// another program's text arrives). Peak memory is the kernel's high-water mark, reset just before
-// the step measured. With --sistema the text is taken from the system's clipboard as it stands: put
-// the same rows there first (morvak-bench-generate FILAS f; xclip -selection clipboard < f) and run
-// under a real display (QT_QPA_PLATFORM=xcb), one count at a time.
+// grid redrawn, rows reviewed) and its export (the review dialog, answered "Guardar así", then the file), for
+// 100 thousand and 1 million rows of 7 columns unless told, each in a fresh process, with the clipboard
+// filled two ways: through Qt's own clipboard (which keeps the text as UTF-16, as when this program copied
+// it) and through the clipboard seam (the UTF-8 bytes, as another program's text arrives). Peak memory is the
+// kernel's high-water mark, reset just before the step measured. With --sistema the text is taken from the
+// system's clipboard as it stands: put the same rows there first (morvak-bench-generate FILAS f; xclip
+// -selection clipboard < f) and run under a real display (QT_QPA_PLATFORM=xcb), one count at a time.
 #include <malloc.h>
 
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include "platform/Form.h"
 #include "platform/SaveDialog.h"
 #include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ReviewDialog.h"
 
 namespace {
 
@@ -99,6 +100,16 @@ int RunOne(int argc, char** argv, long rows, Source source, const std::string& f
     SetSaveDialogAnswerer(
         [&](QWidget*, const SaveDialogSettings&) { return std::optional<std::string>(target); });
     std::remove(target.c_str());
+    // Every generated row has a finding (a control number with its series prefix), so the review
+    // dialog comes up: timed from the click to the dialog drawn, then answered "Guardar así".
+    double dialogS = -1;
+    SetReviewDialogAnswerer([&](TV_Revision& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.repaint();
+        dialogS = Seconds(start);
+        dialog.Guardar->click();
+    });
     ResetPeak();
     start = std::chrono::steady_clock::now();
     w->GenerarArchivo->click();
@@ -109,14 +120,15 @@ int RunOne(int argc, char** argv, long rows, Source source, const std::string& f
     std::remove(target.c_str());
 
     for (const QString& e : errors) std::fprintf(stderr, "error: %s\n", e.toUtf8().constData());
-    std::printf("%8ld  %-7s %7.1f %7.1f %8.1f %8.3f %8.3f %8.1f %8.1f %8.3f %8.1f %8.1f\n", rows,
+    std::printf("%8ld  %-7s %7.1f %7.1f %8.1f %8.3f %8.3f %8.1f %8.1f %8.3f %8.3f %8.1f %8.1f\n", rows,
                 source == Source::Qt     ? "Qt"
                 : source == Source::Seam ? "costura"
                                          : "sistema",
-                textMB, idle, before, readS, pasteS, pastePeak, idle + 3 * textMB, exportS, exportPeak,
-                outMB);
+                textMB, idle, before, readS, pasteS, pastePeak, idle + 3 * textMB, dialogS, exportS,
+                exportPeak, outMB);
     std::fflush(stdout);
     SetSaveDialogAnswerer(nullptr);
+    SetReviewDialogAnswerer(nullptr);
     SetClipboardTextProvider(nullptr);
     DestroyForms();
     return errors.isEmpty() ? 0 : 1;
@@ -143,7 +155,8 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/morvak-bench-window-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     std::printf(
-        "   filas  portap.  entr.MB idle MB antes MB   leer s  pegar s  pico MB  meta MB export s  pico MB  "
+        "   filas  portap.  entr.MB idle MB antes MB   leer s  pegar s  pico MB  meta MB revis. s export s  "
+        "pico MB  "
         "sal.MB\n");
     std::fflush(stdout);
     int failures = 0;

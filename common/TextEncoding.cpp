@@ -115,3 +115,34 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* offe
     }
     return out;
 }
+
+std::string ShownText(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    auto escape = [&](unsigned char b) {
+        shown += "\\x";
+        shown += kHex[b >> 4];
+        shown += kHex[b & 0xF];
+    };
+    char32_t cp;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        const std::size_t n = DecodeUtf8(bytes, at, cp);
+        if (n == 0) {
+            escape(b);
+            ++at;
+            continue;
+        }
+        if (b == '\n')
+            shown += "\\n";
+        else if (b == '\r')
+            shown += "\\r";
+        else if ((b < 0x20 && b != '\t') || b == 0x7F)
+            escape(b);
+        else
+            shown.append(bytes, at, n);
+        at += n;
+    }
+    return shown;
+}

@@ -45,6 +45,11 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_po
 std::size_t ValidUtf8Prefix(std::string_view bytes);
 inline bool IsValidUtf8(std::string_view bytes) { return ValidUtf8Prefix(bytes) == bytes.size(); }
 
+// Text made safe to show on one line, however it was formed: a file name's bytes that are not UTF-8
+// appear as \xE1, line breaks as \n and \r, other control characters as \x00 ... A tab stays, as do
+// backslashes, so that showing shown text again changes nothing.
+std::string ShownText(std::string_view bytes);
+
 // "U+00E1": how messages name a character that may show nothing by itself.
 std::string CodePointName(char32_t code_point);
 

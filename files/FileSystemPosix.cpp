@@ -154,8 +154,46 @@ std::string SystemErrorText(int error) {
             return "la salida se cerró antes de terminar";
         case ENOMEM:
             return "no hay memoria suficiente";
+        case EBADF:
+            return "el archivo no está abierto para esta operación";
+        case EINVAL:
+            return "el sistema no admite la operación con estos valores";
+        case EEXIST:
+            return "ya existe";
+        case ENOTEMPTY:
+            return "la carpeta no está vacía";
+        case ETXTBSY:
+            return "el archivo es un programa en uso";
+        case EAGAIN:
+            return "el recurso no está disponible por ahora";
+        case EINTR:
+            return "la operación fue interrumpida";
+        case ENXIO:
+        case ENODEV:
+            return "el dispositivo no existe o no está conectado";
+        case ESPIPE:
+            return "no se puede saltar dentro de una tubería";
+        case EOVERFLOW:
+            return "el archivo es demasiado grande para leerlo";
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return "el sistema no admite la operación";
+        case EMLINK:
+            return "hay demasiados enlaces";
+        case ETIMEDOUT:
+            return "se agotó el tiempo de espera";
+        case ESTALE:
+            return "el archivo en la red ya no es válido";
+        case ENOTCONN:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+            return "se perdió la conexión con la red";
         default:
-            return std::string("error del sistema: ") + std::strerror(error);
+            // The system's own text would be English: the number lets support look it up.
+            return "error del sistema número " + std::to_string(error);
     }
 }
 

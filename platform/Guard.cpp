@@ -4,16 +4,15 @@
 #include <QWidget>
 #include <exception>
 
+#include "files/ErrorMessage.h"
 #include "platform/ErrorBox.h"
 
 bool RunGuarded(QWidget* parent, const std::function<void()>& handler) {
     try {
         handler();
         return true;
-    } catch (const std::exception& error) {
-        ShowErrorBox(parent, QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowErrorBox(parent, QStringLiteral("Error desconocido"));
+        ShowErrorBox(parent, QString::fromStdString(ErrorMessageOf(std::current_exception())));
     }
     return false;
 }

@@ -7,8 +7,8 @@
 class QWidget;
 
 // Every handler runs through here. An exception ends the handler where it was thrown and is shown
-// in the error box (a UserError's Spanish message as it stands); the program goes on with the
-// next event. Returns true when the handler ran to its end.
+// in the error box, in the words ErrorMessageOf (files/ErrorMessage.h) gives it; the program goes on
+// with the next event. Returns true when the handler ran to its end.
 bool RunGuarded(QWidget* parent, const std::function<void()>& handler);
 
 // Wires a button's click to a handler method of form, behind the guard.

@@ -1,6 +1,7 @@
 #include "retenciones/Decimal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/LibreriaGeneral.h"
 
@@ -22,16 +23,20 @@ std::string DigitsOf(Hundredths value) {
 }  // namespace
 
 std::optional<Hundredths> ParseHundredths(std::string_view text) {
-    TrimBlanks(text);
+    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back()))) TrimBlanks(text);
     std::size_t at = 0;
-    Hundredths units = 0;
+    // 64 bits while they suffice (18 digits), 128 beyond: the review reads millions of these.
+    std::uint64_t small = 0;
+    while (at < text.size() && at < 18 && IsDigit(text[at]))
+        small = small * 10 + static_cast<unsigned>(text[at++] - '0');
+    Hundredths units = small;
     while (at < text.size() && IsDigit(text[at])) {
         if (at == 30) return std::nullopt;
         units = units * 10 + (text[at] - '0');
         ++at;
     }
     if (at == 0) return std::nullopt;
-    Hundredths fraction = 0;
+    int fraction = 0;
     if (at < text.size()) {
         if (text[at] != '.') return std::nullopt;
         const std::size_t decimals = text.size() - at - 1;
@@ -74,5 +79,10 @@ std::string FormatPlain(Hundredths value) {
 
 Hundredths PercentOf(Hundredths value, Hundredths percent) {
     // cents × hundredths of a point, over 100 for the percentage and 100 for the hundredths: cents.
+    constexpr Hundredths kSmall = Hundredths{1} << 48;  // × a percent up to 100.00 stays within 64 bits
+    if (value < kSmall && percent >= 0 && percent <= 10000) {
+        return static_cast<Hundredths>(
+            (static_cast<std::uint64_t>(value) * static_cast<std::uint64_t>(percent) + 5000) / 10000);
+    }
     return (value * percent + 5000) / 10000;
 }

@@ -33,6 +33,8 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
         header->setHighlightSections(false);
     }
     Grid->horizontalHeader()->setDefaultSectionSize(100);
+    // The format page's example lines up under its header when a TAB reaches the next column.
+    Memo2->setTabStopDistance(96);
     Grid->verticalHeader()->setDefaultSectionSize(16);
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
@@ -79,7 +81,7 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
-    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month));
+    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
 
@@ -90,7 +92,8 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
     for (;;) {
-        ReviewTable(texts);
+        // The paste's review serves while the table, the company and the period are as it saw them.
+        if (model_->ReviewedTexts() != texts) ReviewTable(texts);
         if (model_->LastReview().Count() == 0) break;
         const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table());
         if (choice == ReviewChoice::kCancel) return;

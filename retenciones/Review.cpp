@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
@@ -144,12 +147,12 @@ bool SplitDate(std::string_view t, char sep, std::array<std::string_view, 3>& pa
     return true;
 }
 
-// The strict form dd/mm/aaaa.
+// The strict form dd/mm/aaaa, read in place: every row has one.
 std::optional<Date> StrictDate(std::string_view t) {
-    std::array<std::string_view, 3> p;
-    if (t.size() != 10 || !SplitDate(t, '/', p) || p[0].size() != 2 || p[1].size() != 2 || p[2].size() != 4)
-        return std::nullopt;
-    return Date{Number(p[0]), Number(p[1]), Number(p[2])};
+    if (t.size() != 10 || t[2] != '/' || t[5] != '/') return std::nullopt;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (!IsDigit(t[i])) return std::nullopt;
+    return Date{Number(t.substr(0, 2)), Number(t.substr(3, 2)), Number(t.substr(6, 4))};
 }
 
 // d/m/aaaa with one or two digits for day and month, or aaaa-mm-dd.
@@ -567,8 +570,15 @@ class ReviewBuilder {
         // in blocks whose slots are fetched ahead, so the random reads of a large table overlap.
         std::size_t slots = 16;
         while (slots < 2 * static_cast<std::size_t>(rows)) slots *= 2;
-        std::vector<std::uint64_t> seen(slots, 0);
+        // calloc: large blocks come as zero pages from the system, without a pass that clears them.
+        std::unique_ptr<std::uint64_t, decltype(&std::free)> table(
+            static_cast<std::uint64_t*>(std::calloc(slots, sizeof(std::uint64_t))), &std::free);
+        if (!table) throw std::bad_alloc();
+        std::uint64_t* seen = table.get();
         const std::size_t mask = slots - 1;
+        // Room for every finding a row can have, reserved but not touched: the pages a review does
+        // not fill are never made resident, and the findings are never moved as they grow.
+        r_.cells_.reserve(static_cast<std::size_t>(rows) * (kFieldCount + 1));
         constexpr int kBlock = 64;
         std::uint64_t hashes[kBlock];
         const int* col = r_.columns_;
@@ -580,6 +590,8 @@ class ReviewBuilder {
                 __builtin_prefetch(&seen[static_cast<std::size_t>(h) & mask]);
             }
             for (int row = first; row < last; ++row) {
+                amount_.reset();
+                rate_.reset();
                 for (int f = 0; f < kFieldCount; ++f) {
                     if (col[f] < 0) continue;
                     const std::string_view text = table_.Cell(col[f], row);
@@ -587,7 +599,7 @@ class ReviewBuilder {
                     if (code != kNoFinding) Cell(row, code, static_cast<Field>(f));
                 }
                 Sum(row);
-                Repeat(row, hashes[row - first], seen);
+                Repeat(row, hashes[row - first], seen, mask);
             }
         }
     }
@@ -615,11 +627,12 @@ class ReviewBuilder {
             case Field::kCodigoConcepto:
                 return CheckConcept(text);
             case Field::kMontoOperacion:
-                return CheckAmount(text);
+                amount_ = ParseHundredths(text);  // kept for the row's sum
+                return amount_ ? kNoFinding : CheckAmount(text);
             case Field::kPorcentajeRetencion: {
-                if (Trimmed(text).empty()) return FindingCode::kEmptyValue;
-                const auto rate = ParseHundredths(text);
-                if (!rate) return FindingCode::kRateFormat;
+                rate_ = ParseHundredths(text);
+                const auto& rate = rate_;
+                if (!rate) return Trimmed(text).empty() ? FindingCode::kEmptyValue : FindingCode::kRateFormat;
                 if (*rate > 10000) return FindingCode::kRateOver100;
                 const int concept_col = r_.columns_[static_cast<int>(Field::kCodigoConcepto)];
                 if (concept_col < 0) return kNoFinding;
@@ -632,19 +645,19 @@ class ReviewBuilder {
         return kNoFinding;
     }
 
-    // The row's amount and withholding, read as the corrections would leave them.
+    // The row's amount and withholding, read as the corrections would leave them. The values the
+    // checks parsed are taken as they are; only a text that did not parse is read again, corrected.
     void Sum(int row) {
-        const int amount_col = r_.columns_[static_cast<int>(Field::kMontoOperacion)];
-        const int rate_col = r_.columns_[static_cast<int>(Field::kPorcentajeRetencion)];
-        auto read = [&](int col, auto correct) -> std::optional<Hundredths> {
+        auto read = [&](const std::optional<Hundredths>& parsed, Field field,
+                        auto correct) -> std::optional<Hundredths> {
+            if (parsed) return parsed;
+            const int col = r_.columns_[static_cast<int>(field)];
             if (col < 0) return std::nullopt;
-            const std::string_view text = table_.Cell(col, row);
-            if (auto value = ParseHundredths(text)) return value;
-            const auto fixed = correct(text);
+            const auto fixed = correct(table_.Cell(col, row));
             return fixed ? ParseHundredths(*fixed) : std::nullopt;
         };
-        const auto amount = read(amount_col, AmountCorrection);
-        const auto rate = read(rate_col, RateCorrection);
+        const auto amount = read(amount_, Field::kMontoOperacion, AmountCorrection);
+        const auto rate = read(rate_, Field::kPorcentajeRetencion, RateCorrection);
         if (!amount || !rate || *rate > 10000) {
             ++r_.totals_.unreadable;
             return;
@@ -659,9 +672,8 @@ class ReviewBuilder {
         return HashCell(0x84222325CBF29CE4ULL, text);
     }
 
-    void Repeat(int row, std::uint64_t h, std::vector<std::uint64_t>& seen) {
+    void Repeat(int row, std::uint64_t h, std::uint64_t* seen, std::size_t mask) {
         const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
-        const std::size_t mask = seen.size() - 1;
         for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = seen[at];
             if (slot == 0) {
@@ -680,6 +692,7 @@ class ReviewBuilder {
     Review& r_;
     const WithholdingsTable& table_;
     PeriodCheck period_;
+    std::optional<Hundredths> amount_, rate_;  // the row's, as its checks parsed them
 };
 
 Review ReviewRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
@@ -876,7 +889,7 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
         case FindingCode::kRateUnusual: {
             const int concept_col = columns_[static_cast<int>(Field::kCodigoConcepto)];
             const int concept_code = RowConcept(table.Cell(concept_col, row));
-            char code_text[4];
+            char code_text[8];
             std::snprintf(code_text, sizeof code_text, "%03d", concept_code);
             out.message = "El " + std::string(Trimmed(out.value)) + " % no es lo usual para el concepto " +
                           code_text + " (" + ConceptOf(concept_code).name +

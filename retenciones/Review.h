@@ -145,6 +145,8 @@ struct RelationTexts {
     std::string rif;
     std::string year;
     std::string month;
+
+    bool operator==(const RelationTexts&) const = default;
 };
 
 // Writes every correction the review lists into table and texts; review must be of exactly these.

@@ -13,11 +13,13 @@ void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& ch
         ~EndReset() { model->endResetModel(); }
     } end{this};
     review_ = Review();
+    reviewed_texts_.reset();
     change(table_);
 }
 
-void WithholdingsModel::SetReview(Review review) {
+void WithholdingsModel::SetReview(Review review, RelationTexts texts) {
     review_ = std::move(review);
+    reviewed_texts_ = std::move(texts);
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                      {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <optional>
 
 #include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
@@ -17,12 +18,14 @@ class WithholdingsModel : public QAbstractTableModel {
 
     const WithholdingsTable& Table() const { return table_; }
     const Review& LastReview() const { return review_; }
+    // The texts the last review was made with; nothing when the table changed after it.
+    const std::optional<RelationTexts>& ReviewedTexts() const { return reviewed_texts_; }
 
     // Runs change on the table as one reset of the model; views are told even when change throws.
     // The last review no longer fits the table and is dropped.
     void Change(const std::function<void(WithholdingsTable&)>& change);
-    // A review of the table as it is now; the views redraw its tints.
-    void SetReview(Review review);
+    // A review of the table as it is now, made with texts; the views redraw its tints.
+    void SetReview(Review review, RelationTexts texts);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,4 +35,5 @@ class WithholdingsModel : public QAbstractTableModel {
   private:
     WithholdingsTable table_;
     Review review_;
+    std::optional<RelationTexts> reviewed_texts_;
 };

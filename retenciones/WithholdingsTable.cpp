@@ -60,15 +60,6 @@ void ScanPaste(std::string_view all, std::size_t skip, OnRow on_row, OnCell on_c
 
 }  // namespace
 
-std::string_view WithholdingsTable::Cell(int col, int row) const {
-    if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
-    const Row& r = rows_[static_cast<std::size_t>(row)];
-    if (col >= r.cells) return {};
-    const std::uint32_t begin = starts_[r.first + static_cast<std::uint32_t>(col)];
-    const std::uint32_t end = starts_[r.first + static_cast<std::uint32_t>(col) + 1] - 1;
-    return std::string_view(text_.data() + begin, end - begin);
-}
-
 std::string_view WithholdingsTable::RowText(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
     const Row& r = rows_[static_cast<std::size_t>(row)];

@@ -28,7 +28,14 @@ class WithholdingsTable {
 
     // The empty text for a cell never written since the last clear, and for any (col, row) outside
     // the table. The view stays valid until the table next changes.
-    std::string_view Cell(int col, int row) const;
+    std::string_view Cell(int col, int row) const {
+        if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+        const Row& r = rows_[static_cast<std::size_t>(row)];
+        if (col >= r.cells) return {};
+        const std::uint32_t begin = starts_[r.first + static_cast<std::uint32_t>(col)];
+        const std::uint32_t end = starts_[r.first + static_cast<std::uint32_t>(col) + 1] - 1;
+        return std::string_view(text_.data() + begin, end - begin);
+    }
 
     // The cells of a row as they sit in the buffer, one after the other with one separator byte
     // between them (a TAB, unless ReplaceCells put another text there): a whole row in one view, for

@@ -5,16 +5,17 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "common/TextEncoding.h"
 #include "common/UserError.h"
 #include "common/Version.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
+#include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
 #include "retenciones/RelationCommand.h"
@@ -76,21 +77,9 @@ std::string CompanyRif(const RelationCommand& command) {
     return *rif;
 }
 
-// One line on standard error, whatever the message quotes (a code typed with a line break, say).
-void AppendOneLine(std::string& line, std::string_view message) {
-    for (const char c : message) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
-    }
-}
-
 int Report(std::string_view message, int status) {
     std::string line = "morvak-retenciones: ";
-    AppendOneLine(line, message);
+    line += ShownText(message);  // one line, whatever the message quotes
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     return status;
@@ -137,7 +126,7 @@ class FindingsReport {
 
     void Line(std::string_view text) {
         buffer_ += "morvak-retenciones: ";
-        AppendOneLine(buffer_, text);
+        buffer_ += ShownText(text);
         buffer_ += '\n';
     }
 
@@ -246,13 +235,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& e) {
-        return Report(e.what(), 2);
-    } catch (const UserError& e) {
-        return Report(e.what(), 1);
-    } catch (const std::bad_alloc&) {
-        return Report("No hay memoria suficiente para procesar la entrada.", 1);
-    } catch (const std::exception& e) {
-        return Report(std::string("Error inesperado: ") + e.what(), 1);
+    } catch (const UsageError&) {
+        return Report(ErrorMessageOf(std::current_exception()), 2);
+    } catch (...) {
+        return Report(ErrorMessageOf(std::current_exception()), 1);
     }
 }

@@ -66,4 +66,29 @@ TEST(Utf8, StrictValidation) {
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
+// What a message shows of any bytes: one line, valid UTF-8, and nothing lost that tells bytes apart.
+TEST(ShownText, EscapesWhatCannotBeShownOnOneLine) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"/home/ana/Año 2024/R.XML", "/home/ana/Año 2024/R.XML"},
+        {"\t and \\ stay", "\t and \\ stay"},
+        {"/datos/a\xF1o.xml", "/datos/a\\xF1o.xml"},            // code page 1252's ñ in a file name
+        {"\xC3", "\\xC3"},                                      // truncated sequence
+        {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+        {"uno\r\ndos\n", "uno\\r\\ndos\\n"},
+        {std::string("a\0b\x1B\x7F", 5), "a\\x00b\\x1B\\x7F"},
+        {"\xF0\x9F\x98\x80 \xE2\x82\xAC", "\xF0\x9F\x98\x80 \xE2\x82\xAC"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = ShownText(c.bytes);
+        EXPECT_EQ(shown, c.shown) << ::testing::PrintToString(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(shown)) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(ShownText(shown), shown) << "shown twice: " << ::testing::PrintToString(c.bytes);
+    }
+}
+
 }  // namespace

@@ -5,9 +5,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "common/UserError.h"
+#include "files/ErrorMessage.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 #include "platform/Guard.h"
@@ -105,6 +110,27 @@ TEST(RunGuarded, ErrorEndsTheHandlerAndTheNextOneRuns) {
     EXPECT_EQ(errors.titles[0], ApplicationTitle());
 }
 
+// The box speaks as the command line does: one Spanish line, whatever was thrown.
+TEST(RunGuarded, ShowsEveryErrorInTheWordsOfTheCommandLine) {
+    const std::vector<std::exception_ptr> errors_thrown = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::system_error(EBADF, std::generic_category())),
+        std::make_exception_ptr(UserError("No se pudo leer \"/datos/a\xF1o.txt\"")),
+        std::make_exception_ptr(42),
+    };
+    for (const std::exception_ptr& thrown : errors_thrown) {
+        ErrorRecorder errors;
+        EXPECT_FALSE(RunGuarded(nullptr, [&] { std::rethrow_exception(thrown); }));
+        ASSERT_EQ(errors.texts.size(), 1);
+        EXPECT_EQ(errors.texts[0], ErrorBoxText(QString::fromStdString(ErrorMessageOf(thrown))));
+    }
+    ErrorRecorder errors;
+    RunGuarded(nullptr, [] { throw std::bad_alloc(); });
+    RunGuarded(nullptr, [] { throw UserError("No se pudo leer \"/datos/a\xF1o.txt\""); });
+    EXPECT_EQ(errors.texts, (QStringList{"No hay memoria suficiente para terminar la operación.",
+                                         "No se pudo leer \"/datos/a\\xF1o.txt\""}));
+}
+
 class ClickForm : public Form {
   public:
     ClickForm() {
@@ -136,7 +162,9 @@ TEST(RunGuarded, ClickHandlersRunBehindTheGuard) {
     EXPECT_EQ(form->started, 2);
     EXPECT_EQ(form->finished, 0);
     EXPECT_EQ(form->worked, 1);
-    EXPECT_EQ(errors.texts, (QStringList{"Disco lleno.", "Disco lleno."}));
+    // Not a UserError: the box says so, in Spanish, with the words it came with.
+    EXPECT_EQ(errors.texts,
+              (QStringList{"Error inesperado: Disco lleno.", "Error inesperado: Disco lleno."}));
     EXPECT_TRUE(form->isVisible());
 }
 
