@@ -488,6 +488,7 @@ FindingKind KindOf(FindingCode code) {
         case FindingCode::kAgentRifEmpty:
         case FindingCode::kAgentRifCheckDigit:
         case FindingCode::kNoDataRows:
+        case FindingCode::kRepeatsNotChecked:
         case FindingCode::kUnknownHeader:
         case FindingCode::kOutOfOrder:
         case FindingCode::kMissingColumn:
@@ -566,19 +567,25 @@ class ReviewBuilder {
     void Rows() {
         const int rows = table_.RowCount();
         r_.totals_.withholdings = rows - 1;
-        // Repeated rows: an open-addressed table of (hash high half, row) over twice the rows. Rows go
+        // Repeated rows: an open-addressed table of (hash high half, row), at most 70 % full. Rows go
         // in blocks whose slots are fetched ahead, so the random reads of a large table overlap.
         std::size_t slots = 16;
-        while (slots < 2 * static_cast<std::size_t>(rows)) slots *= 2;
+        while (slots * 7 < static_cast<std::size_t>(rows) * 10) slots *= 2;  // at most 70 % full
         // calloc: large blocks come as zero pages from the system, without a pass that clears them.
         std::unique_ptr<std::uint64_t, decltype(&std::free)> table(
             static_cast<std::uint64_t*>(std::calloc(slots, sizeof(std::uint64_t))), &std::free);
-        if (!table) throw std::bad_alloc();
+        // Without memory for it (hundreds of millions of rows) the search for repeats is left out,
+        // and said so, rather than the whole review refused.
+        if (!table) Relation(-1, -1, FindingCode::kRepeatsNotChecked, Field::kNone);
         std::uint64_t* seen = table.get();
         const std::size_t mask = slots - 1;
         // Room for every finding a row can have, reserved but not touched: the pages a review does
         // not fill are never made resident, and the findings are never moved as they grow.
-        r_.cells_.reserve(static_cast<std::size_t>(rows) * (kFieldCount + 1));
+        // (Only a reservation: when even that much address space is refused, the findings just grow.)
+        try {
+            r_.cells_.reserve(static_cast<std::size_t>(rows) * (kFieldCount + 1));
+        } catch (const std::bad_alloc&) {
+        }
         constexpr int kBlock = 64;
         std::uint64_t hashes[kBlock];
         const int* col = r_.columns_;
@@ -587,7 +594,7 @@ class ReviewBuilder {
             for (int row = first; row < last; ++row) {
                 const std::uint64_t h = HashRow(row);
                 hashes[row - first] = h;
-                __builtin_prefetch(&seen[static_cast<std::size_t>(h) & mask]);
+                if (seen) __builtin_prefetch(&seen[static_cast<std::size_t>(h) & mask]);
             }
             for (int row = first; row < last; ++row) {
                 amount_.reset();
@@ -599,7 +606,7 @@ class ReviewBuilder {
                     if (code != kNoFinding) Cell(row, code, static_cast<Field>(f));
                 }
                 Sum(row);
-                Repeat(row, hashes[row - first], seen, mask);
+                if (seen) Repeat(row, hashes[row - first], seen, mask);
             }
         }
     }
@@ -845,6 +852,9 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
         }
         case FindingCode::kNoDataRows:
             out.message = "No hay filas de datos: el archivo no tendría ninguna retención.";
+            break;
+        case FindingCode::kRepeatsNotChecked:
+            out.message = "No hubo memoria para buscar filas repetidas; lo demás sí se revisó.";
             break;
         case FindingCode::kUnknownHeader:
             if (field != Field::kNone) {

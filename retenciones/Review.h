@@ -63,6 +63,7 @@ enum class FindingCode : std::uint8_t {
     kRateOver100,
     kRateUnusual,
     kDuplicateRow,
+    kRepeatsNotChecked,
 };
 FindingKind KindOf(FindingCode code);
 
