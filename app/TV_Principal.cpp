@@ -20,10 +20,14 @@ void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), kPath
 
 // Reloads the stored companies, lets the user edit them, and stores them only on OK. After a failed
 // save the window still holds what the user typed, so that is shown again rather than the file.
+// A file changed on disk meanwhile is not replaced before the user says so.
 void TV_Principal::ConfigurarClick() {
     if (!V_Configurar) return;
     if (!V_Configurar->LastSaveFailed()) V_Configurar->LoadConfiguration();
-    if (V_Configurar->ShowModal() == ModalResult::Ok) V_Configurar->SaveConfiguration();
+    do {
+        if (V_Configurar->ShowModal() != ModalResult::Ok) return;
+    } while (!V_Configurar->MayReplaceFile());
+    V_Configurar->SaveConfiguration();
 }
 
 // The window shows again as it was left: table, period and page.

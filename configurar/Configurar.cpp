@@ -5,16 +5,19 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "common/UserError.h"
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
+#include "platform/Question.h"
 
 TV_Configurar* V_Configurar = nullptr;
 
@@ -102,21 +105,108 @@ void SetCompanySelector(std::function<QComboBox*()> selector) { SelectorSource()
 
 void TV_Configurar::EmbedPageForm(QWidget* container, Form* form) { EmbedForm(container, form); }
 
-void TV_Configurar::LoadConfiguration() {
-    WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
-    // A file that is missing or cannot be read loads as an empty one, without a word.
+TV_Configurar::FileOnDisk TV_Configurar::ReadFileOnDisk() const {
+    FileOnDisk file;
+    int error = 0;
+    // Only a plain file: a FIFO or a device named like it must not hang the program.
+    if (auto bytes = ReadPlainFile(settingsFile_.path, &error)) {
+        file.exists = true;
+        file.bytes = std::move(*bytes);
+    } else if (error != ENOENT) {  // only a missing file means "no companies"
+        file.exists = true;
+        file.readable = false;
+        file.error = error;
+    }
+    return file;
+}
+
+void TV_Configurar::LoadConfiguration() { LoadPages(); }
+
+int TV_Configurar::LoadPages() {
     settingsFile_ = LocateSettingsFile(ProgramDir);
     // The title says which file the window shows, since it is not always the one beside the program.
     setWindowTitle(baseTitle_ + QStringLiteral(" — ") + QString::fromStdString(settingsFile_.path));
-    LoadConfigurationText(ReadWholeFile(settingsFile_.path).value_or(std::string()), pages);
+    const FileOnDisk file = ReadFileOnDisk();
+    // Even a file that could not be read counts as loaded: its content is then what the window has
+    // not seen, so OK asks before replacing it once it can be read.
+    loaded_ = file;
+    if (!file.readable) {
+        throw UserError("No se pudo leer el archivo de configuración \"" + settingsFile_.path +
+                        "\": " + SystemErrorText(file.error) +
+                        ". No se muestran sus empresas, y la configuración no se guardará sobre ese archivo "
+                        "mientras no se pueda leer.");
+    }
+    // Thousands of companies load in well under a second only if each new page is built without
+    // showing it or reordering the Tab chain: both cost a walk over every page built so far.
+    const int before = Empresas->count();
+    Empresas->setUpdatesEnabled(false);
+    int loaded = 0;
+    {
+        WindowPages pages(GeneralPage, Empresas, [this] { AppendCompanySheet(); });
+        loaded = LoadConfigurationText(file.bytes, pages);
+    }
+    if (Empresas->count() > before) {
+        Empresas->setCurrentIndex(Empresas->count() - 1);  // the last page created is the active one
+        PutButtonsAfterThePages();
+    }
+    Empresas->setUpdatesEnabled(true);
+    return loaded;
 }
 
 void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
-    WindowPages pages(GeneralPage, Empresas, [this] { AgregarEmpresaClick(); });
-    SaveSettingsFile(settingsFile_, pages);
+    WindowPages pages(GeneralPage, Empresas, [this] { AppendCompanySheet(); });
+    FileOnDisk saved;
+    saved.exists = true;
+    saved.bytes = SaveSettingsFile(settingsFile_, pages);
+    loaded_ = std::move(saved);
     lastSaveFailed_ = false;
     RefreshCompanyList();
+}
+
+bool TV_Configurar::MayReplaceFile() {
+    const std::string& path = settingsFile_.path;
+    const FileOnDisk now = ReadFileOnDisk();
+    if (!now.readable) {
+        lastSaveFailed_ = true;  // the next opening shows what the user typed, not an empty window
+        throw UserError("No se guardó la configuración: no se pudo leer el archivo \"" + path + "\" (" +
+                        SystemErrorText(now.error) +
+                        "), y reemplazarlo borraría lo que contiene. Lo escrito en la ventana se conserva.");
+    }
+    if (now == loaded_) return true;
+    const std::string what = now.exists ? "cambió en el disco" : "se borró del disco";
+    const int choice = AskQuestion(
+        MainForm(),
+        "El archivo de configuración \"" + path + "\" " + what +
+            " desde que esta ventana lo leyó; quizás otra copia del programa lo guardó.\n\n"
+            "Recargar el archivo: la ventana muestra lo que hay ahora en el archivo; se pierden los cambios "
+            "hechos en ella.\n"
+            "Guardar esta ventana: el archivo se reemplaza con lo que muestra la ventana; se pierde lo que "
+            "se guardó desde fuera.\n"
+            "Volver a la ventana: no se guarda nada todavía.",
+        {"Recargar el archivo", "Guardar esta ventana", "Volver a la ventana"});
+    if (choice == 1) return true;
+    if (choice == 0) {
+        // The window becomes the file: pages the file does not hold go too.
+        const int stored = LoadPages();
+        while (Empresas->count() > stored) {
+            Empresas->setCurrentIndex(Empresas->count() - 1);
+            EliminarEmpresaClick();
+        }
+        lastSaveFailed_ = false;
+    }
+    return false;
+}
+
+void TV_Configurar::ReloadIfChangedOnDisk() {
+    if (lastSaveFailed_) return;
+    const FileOnDisk now = ReadFileOnDisk();
+    if (now == loaded_) return;
+    if (!now.readable) {
+        throw UserError("No se pudo leer el archivo de configuración \"" + settingsFile_.path +
+                        "\" para tomar el RIF de la empresa: " + SystemErrorText(now.error) + ".");
+    }
+    LoadPages();
 }
 
 void TV_Configurar::RefreshCompanyList() {
@@ -135,12 +225,29 @@ void TV_Configurar::RefreshCompanyList() {
     }
 }
 
-void TV_Configurar::AgregarEmpresaClick() {
+TV_Forma_Configurar_Empresa* TV_Configurar::AppendCompanySheet() {
     auto* sheet = new QWidget;
-    Empresas->setCurrentIndex(Empresas->addTab(sheet, QString()));
+    Empresas->addTab(sheet, QString());
     auto* form = NewForm<TV_Forma_Configurar_Empresa>();
     EmbedPageForm(sheet, form);
-    // A page added now would come last in the Tab order; its fields belong right after the tabs.
+    return form;
+}
+
+void TV_Configurar::PutButtonsAfterThePages() {
+    // A page embedded now joins the end of the Tab chain, behind the buttons. Moving the four buttons
+    // behind the last page's fields puts every page between the tabs and the buttons at once.
+    const auto* last = CompanyFormOf(Empresas->widget(Empresas->count() - 1));
+    QWidget* previous = last->Fields().back();
+    for (QWidget* button : {Ok, Cancelar, AgregarEmpresa, EliminarEmpresa}) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+void TV_Configurar::AgregarEmpresaClick() {
+    TV_Forma_Configurar_Empresa* form = AppendCompanySheet();
+    Empresas->setCurrentIndex(Empresas->count() - 1);
+    // The new page's fields belong right after the tabs, before the buttons.
     QWidget* previous = Empresas->tabBar();
     for (QWidget* field : form->Fields()) {
         QWidget::setTabOrder(previous, field);

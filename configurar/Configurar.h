@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QWidget;
+class TV_Forma_Configurar_Empresa;
 class TV_Forma_Configurar_Generales;
 
 // The configuration window. It owns the company data for the whole run: one tab of Empresas per
@@ -25,12 +26,23 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // Makes form a borderless child filling container.
     void EmbedPageForm(QWidget* container, Form* form);
     // Reads the settings file into the pages: the one beside the program, or the user's when the
-    // program's folder takes no file (LocateSettingsFile); the title names it. A missing or
-    // unreadable file counts as empty; pages are added as needed and never removed.
+    // program's folder takes no file (LocateSettingsFile); the title names it. A missing file counts
+    // as empty; pages are added as needed and never removed. A file that exists but cannot be read
+    // (no permission, a folder, not a plain file) throws UserError and leaves the pages as they were.
     void LoadConfiguration();
     // Writes the settings file of the last load from the pages, atomically, then refills the selector. A
     // failure throws UserError before the selector is touched; the old file stays whole.
     void SaveConfiguration();
+    // Asked after OK, before SaveConfiguration: whether the pages may replace the file. When the file
+    // changed on disk since the last load or save (another copy of the program saved it, say), the
+    // user chooses between reloading it (this window's edits are lost; the window then shows the file
+    // and nothing else), keeping this window's version, and going back to the window. False when the
+    // window is to be shown again. A file that cannot be read is never replaced: UserError.
+    bool MayReplaceFile();
+    // Before an export: reloads the pages when the file changed on disk since the last load or save,
+    // so that the RIF exported is the stored one. Not after a failed save, whose values the window
+    // keeps for the user. A file that cannot be read throws UserError.
+    void ReloadIfChangedOnDisk();
     // Refills the main window's selector with the tab captions, in order, and selects the first.
     void RefreshCompanyList();
     // Appends an empty company page and makes it the active one.
@@ -48,10 +60,27 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     bool LastSaveFailed() const { return lastSaveFailed_; }
 
   private:
+    // The settings file as a load or a save found or left it.
+    struct FileOnDisk {
+        bool readable = true;  // false: it exists but could not be read (error says why)
+        bool exists = false;
+        std::string bytes;
+        int error = 0;
+        bool operator==(const FileOnDisk&) const = default;
+    };
+    FileOnDisk ReadFileOnDisk() const;
+    // LoadConfiguration's work; gives the number of companies the file holds.
+    int LoadPages();
+    // A new company page at the end; the active page and the Tab order stay as they were.
+    TV_Forma_Configurar_Empresa* AppendCompanySheet();
+    // Moves the buttons behind the last company page's fields in the Tab order.
+    void PutButtonsAfterThePages();
+
     TV_Forma_Configurar_Generales* GeneralPage = nullptr;
     bool lastSaveFailed_ = false;
     QString baseTitle_;
     SettingsFileLocation settingsFile_;
+    FileOnDisk loaded_;
 };
 
 extern TV_Configurar* V_Configurar;

@@ -320,14 +320,16 @@ void SavePageFields(SettingsList& list, const SettingsPage& page, std::string_vi
     }
 }
 
-void LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages) {
+int LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages) {
     const SettingsList list = SettingsList::FromFileBytes(fileBytes);
     LoadPageFields(list, pages.GeneralPage(), kGeneralPrefix);
-    for (int index = 0; list.HasCompanyEntries(index); ++index) {
+    int index = 0;
+    for (; list.HasCompanyEntries(index); ++index) {
         while (pages.CompanyCount() <= index) pages.AppendCompanyPage();
         LoadPageFields(list, pages.CompanyPage(index), CompanyPrefix(index));
-        if (index == INT_MAX) break;
+        if (index == INT_MAX) return index;
     }
+    return index;
 }
 
 std::string SaveConfigurationBytes(SettingsPages& pages) {

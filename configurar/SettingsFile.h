@@ -73,8 +73,8 @@ void SavePageFields(SettingsList& list, const SettingsPage& page, std::string_vi
 
 // Loads a settings file's bytes into the pages. Empty bytes (a missing or unreadable file) clear the
 // general value and load no company. Company pages are added as needed and never removed: pages at
-// and after the first missing index keep what they hold.
-void LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages);
+// and after the first missing index keep what they hold. Gives the number of companies loaded.
+int LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages);
 
 // The exact bytes of the settings file for the pages: code page 1252, every line ending in CR LF.
 // Throws UserError, naming the company and the field, when a value holds a character that code

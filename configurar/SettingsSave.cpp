@@ -7,9 +7,11 @@
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 
-void SaveSettingsFile(const std::string& path, SettingsPages& pages) {
+std::string SaveSettingsFile(const std::string& path, SettingsPages& pages) {
     // The bytes are complete (and every value checked) before the file is touched.
-    WriteFileAtomically(path, SaveConfigurationBytes(pages));
+    std::string bytes = SaveConfigurationBytes(pages);
+    WriteFileAtomically(path, bytes);
+    return bytes;
 }
 
 namespace {
@@ -26,7 +28,7 @@ SettingsFileLocation LocateSettingsFile(std::string_view programDir) {
                               UserSettingsFolder(Environment("XDG_CONFIG_HOME"), Environment("HOME")));
 }
 
-void SaveSettingsFile(const SettingsFileLocation& location, SettingsPages& pages) {
+std::string SaveSettingsFile(const SettingsFileLocation& location, SettingsPages& pages) {
     if (location.inUserFolder) {
         const std::string folder = location.path.substr(0, location.path.rfind('/') + 1);
         int error = 0;
@@ -35,5 +37,5 @@ void SaveSettingsFile(const SettingsFileLocation& location, SettingsPages& pages
                             "\": " + SystemErrorText(error) + ".");
         }
     }
-    SaveSettingsFile(location.path, pages);
+    return SaveSettingsFile(location.path, pages);
 }

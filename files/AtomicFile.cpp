@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 
 #include "common/UserError.h"
@@ -15,11 +16,44 @@ struct SystemFailure {
     const char* action;  // "escribir", "reemplazar" ...
 };
 
+// A signal asked the write to stop (see InterruptWritesOnSignals).
+struct Interrupted {
+    int signal;
+};
+
+void StopIfInterrupted() {
+    if (const int signal = WriteInterruption()) throw Interrupted{signal};
+}
+
+std::string SignalText(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "se interrumpió con Ctrl+C (SIGINT)";
+        case SIGTERM:
+            return "se pidió terminar el programa (SIGTERM)";
+        case SIGHUP:
+            return "se cerró la terminal (SIGHUP)";
+        default:
+            return "llegó la señal " + std::to_string(signal);
+    }
+}
+
+// Marks a write for the signal handling, to its end however it ends.
+class WriteMark {
+  public:
+    WriteMark() { BeginWrite(""); }
+    ~WriteMark() { EndWrite(); }
+    void Named(const std::string& temporary) { BeginWrite(temporary); }
+    WriteMark(const WriteMark&) = delete;
+    WriteMark& operator=(const WriteMark&) = delete;
+};
+
 class FileSink : public ByteSink {
   public:
     explicit FileSink(int fd) : fd_(fd) {}
     void Write(std::string_view bytes) override {
         while (!bytes.empty()) {
+            StopIfInterrupted();
             const auto n = FileSystemSeam().write(fd_, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
@@ -62,12 +96,54 @@ std::string FullPath(const std::string& path) {
     return *full + path;
 }
 
+namespace {
+
+// Writes into what is there instead of replacing it: a FIFO, a device, an open descriptor. There is
+// no old file to keep; a failure leaves what was written so far, as a plain write does.
+void WriteInPlace(const std::string& full, int fd, const std::function<void(ByteSink&)>& produce) {
+    WriteMark mark;
+    try {
+        FileSink sink(fd);
+        produce(sink);
+    } catch (const SystemFailure& failure) {
+        throw UserError("No se pudo escribir en " + Quoted(full) + ": " + SystemErrorText(failure.error) +
+                        ".");
+    } catch (const Interrupted& interrupted) {
+        throw UserError("No se terminó de escribir en " + Quoted(full) + ": " +
+                        SignalText(interrupted.signal) + ".");
+    }
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& path, const std::function<void(ByteSink&)>& produce) {
-    // Replace the file a link points to, not the link.
-    const std::string full = FollowLink(FullPath(path));
+    const std::string given = FullPath(path);
+    // A name for an open descriptor (/dev/stdout) is written through it, as the shell set it up.
+    if (const int fd = DescriptorNamedBy(given); fd >= 0) {
+        WriteInPlace(given, fd, produce);
+        return;
+    }
+    // Through a link to the file it leads to, as cp writes; a link that leads nowhere yet gets its file.
+    const std::string full = FollowLink(given);
     const FileFacts target = FileFactsOf(full);
     const bool existed = target.exists;
     if (target.folder) Fail(full, "crear", EISDIR, existed);
+    if (existed && !target.regular) {  // a FIFO or a device: never swapped for a plain file
+        const int fd = OpenInPlace(full);
+        if (fd < 0) throw UserError("No se pudo abrir " + Quoted(full) + ": " + SystemErrorText(errno) + ".");
+        try {
+            WriteInPlace(full, fd, produce);
+        } catch (...) {
+            FileSystemSeam().close(fd);
+            throw;
+        }
+        if (FileSystemSeam().close(fd) != 0) {
+            throw UserError("No se pudo escribir en " + Quoted(full) + ": " + SystemErrorText(errno) + ".");
+        }
+        return;
+    }
+    // What a plain write could not open is not replaced behind its back.
+    if (existed && !target.writable) Fail(full, "reemplazar", EACCES, existed);
     const std::size_t slash = full.rfind(kPathSeparator);
     const std::string folder = slash == 0 ? std::string(1, kPathSeparator) : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
@@ -75,14 +151,22 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
 
     FileSystemCalls& fs = FileSystemSeam();
     static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        // Only the name's start: the suffix would push a name near the 255-byte limit past it.
-        temp = folder + kPathSeparator + "." + name.substr(0, 200) + ".tmp-" +
+    // Only the name's start: the suffix would push a name near the 255-byte limit past it.
+    auto nextName = [&] {
+        return folder + kPathSeparator + "." + name.substr(0, 200) + ".tmp-" +
                std::to_string(ProcessNumber()) + "-" + std::to_string(counter.fetch_add(1));
-        fd = CreateNewFile(temp);
-        if (fd < 0 && errno != EEXIST) break;
+    };
+    WriteMark mark;
+    std::string temp;  // the temporary file's name, once it has one
+    int fd = CreateUnnamedFile(folder);
+    if (fd < 0 && errno == EOPNOTSUPP) {
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            const std::string candidate = nextName();
+            fd = CreateNewFile(candidate);
+            if (fd >= 0) temp = candidate;
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        mark.Named(temp);
     }
     if (fd < 0) Fail(full, "crear", errno, existed);
     if (existed) SetPermissions(fd, target.permissions);  // keep the replaced file's permissions
@@ -90,21 +174,40 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     auto discard = [&] {
         if (fd >= 0) fs.close(fd);
         fd = -1;
-        fs.unlink(temp.c_str());
+        if (!temp.empty()) fs.unlink(temp.c_str());
     };
     try {
         FileSink sink(fd);
         produce(sink);
+        StopIfInterrupted();
         if (fs.fsync(fd) != 0) throw SystemFailure{errno, "escribir"};
+        StopIfInterrupted();
+        // Complete and on disk: only now does it get a name, beside the target.
+        for (int attempt = 0; temp.empty() && attempt < 100; ++attempt) {
+            const std::string candidate = nextName();
+            if (NameUnnamedFile(fd, candidate) == 0) {
+                temp = candidate;
+                mark.Named(temp);
+            } else if (errno != EEXIST) {
+                throw SystemFailure{errno, "escribir"};
+            }
+        }
+        if (temp.empty()) throw SystemFailure{EEXIST, "escribir"};
         const int closing = fs.close(fd);
         fd = -1;
         if (closing != 0) throw SystemFailure{errno, "escribir"};
+        StopIfInterrupted();
         if (fs.rename(temp.c_str(), full.c_str()) != 0) throw SystemFailure{errno, "reemplazar"};
     } catch (const SystemFailure& failure) {
         discard();
         // Renaming onto a name that did not exist is, to the user, creating the file.
         const bool first_file = !existed && std::string_view(failure.action) == "reemplazar";
         Fail(full, first_file ? "crear" : failure.action, failure.error, existed);
+    } catch (const Interrupted& interrupted) {
+        discard();
+        throw UserError(
+            "No se escribió el archivo " + Quoted(full) + ": " + SignalText(interrupted.signal) +
+            (existed ? ". El archivo anterior quedó como estaba." : ". No se creó ningún archivo."));
     } catch (...) {
         discard();
         throw;

@@ -52,6 +52,8 @@ std::uint64_t ProcessNumber();
 struct FileFacts {
     bool exists = false;
     bool folder = false;
+    bool regular = false;   // a plain file: not a FIFO, a device or a socket
+    bool writable = false;  // a plain write may open it (the system's own check: root passes)
     unsigned permissions = 0;
 };
 FileFacts FileFactsOf(const std::string& path);
@@ -60,11 +62,34 @@ bool CanCreateFilesIn(const std::string& folder);
 // Creates folder and the missing folders above it, readable by this user only (as XDG asks for
 // configuration). True when folder exists afterwards; otherwise false with *error set.
 bool CreateFolders(const std::string& folder, int* error);
-// The file a symbolic link leads to, or path itself when it is no link or leads nowhere.
+// The file a symbolic link leads to, or path itself when it is no link. A link to a name that does
+// not exist yet gives that name, so that the file is created there, as cp does.
 std::string FollowLink(const std::string& path);
+// The open descriptor a path names (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
+int DescriptorNamedBy(const std::string& path);
+// Opens an existing file that is not a plain file (a FIFO, a device) to write into it in place.
+int OpenInPlace(const std::string& path);
 
 // Creates path for writing, failing when it exists (through the seam's open); -1 and errno on failure.
 int CreateNewFile(const std::string& path);
+// Creates a file without a name in folder (through the seam's open), so that nothing is left behind
+// whatever ends the process before it is named. -1 and errno on failure; errno is EOPNOTSUPP when the
+// system or the file system cannot, and a named file must do.
+int CreateUnnamedFile(const std::string& folder);
+// Gives a file made by CreateUnnamedFile the name path, which must not exist; -1 and errno on failure.
+int NameUnnamedFile(int fd, const std::string& path);
+
+// Signals during a write. After InterruptWritesOnSignals, SIGINT, SIGTERM and SIGHUP that arrive while
+// a write is under way end it as a failure (the temporary file goes, the old file stays, the writer
+// throws UserError saying so); outside a write, and when sent twice, they act as they always did, and
+// a named temporary file still goes first. SIGXFSZ is ignored, so that a file-size limit is a failed
+// write (EFBIG) reported like any other instead of a silent death. Signals ignored at start stay so.
+void InterruptWritesOnSignals();
+// The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
+// it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
+void BeginWrite(const std::string& namedTemporary);
+void EndWrite();
+int WriteInterruption();
 // Gives an open file the permissions of the file it will replace. Only a wish: failure is harmless.
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.

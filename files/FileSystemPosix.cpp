@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
 
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
@@ -64,7 +69,9 @@ std::uint64_t ProcessNumber() { return static_cast<std::uint64_t>(::getpid()); }
 FileFacts FileFactsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return FileFacts{true, S_ISDIR(st.st_mode), static_cast<unsigned>(st.st_mode & 07777)};
+    return FileFacts{true, S_ISDIR(st.st_mode), S_ISREG(st.st_mode),
+                     ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0,
+                     static_cast<unsigned>(st.st_mode & 07777)};
 }
 
 bool CanCreateFilesIn(const std::string& folder) {
@@ -94,16 +101,139 @@ bool CreateFolders(const std::string& folder, int* error) {
 std::string FollowLink(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string target = real;
-    std::free(real);
-    return target;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target = real;
+        std::free(real);
+        return target;
+    }
+    // A link to a name that does not exist (yet): follow it by hand to the last name.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof buffer) return current;
+        std::string target(buffer, static_cast<std::size_t>(n));
+        if (target.front() != '/') target = current.substr(0, current.rfind('/') + 1) + target;
+        current = target;
+    }
+    return current;
+}
+
+int DescriptorNamedBy(const std::string& path) {
+    int fd = -1;
+    if (path == "/dev/stdout") {
+        fd = STDOUT_FILENO;
+    } else if (path == "/dev/stderr") {
+        fd = STDERR_FILENO;
+    } else {
+        for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            if (!path.starts_with(prefix)) continue;
+            const std::string digits = path.substr(prefix.size());
+            if (digits.empty() || digits.size() > 6 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return -1;
+            fd = std::atoi(digits.c_str());
+        }
+    }
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
+}
+
+int OpenInPlace(const std::string& path) {
+    // No O_TRUNC: a FIFO or a device has nothing to empty. A FIFO waits for its reader, as cp does.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR && WriteInterruption() == 0);
+    return fd;
 }
 
 int CreateNewFile(const std::string& path) {
     return FileSystemSeam().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
+
+int CreateUnnamedFile(const std::string& folder) {
+    const int fd = FileSystemSeam().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Kernels without it say EISDIR (the folder itself), file systems without it EOPNOTSUPP.
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP)) errno = EOPNOTSUPP;
+    return fd;
+}
+
+int NameUnnamedFile(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) != 0) {
+        if (error) *error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        if (error) *error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        if (error) *error = kNotAPlainFile;
+    } else {
+        bytes = ReadWholeDescriptor(fd, error);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+namespace {
+volatile std::sig_atomic_t g_writing = 0;
+volatile std::sig_atomic_t g_interruption = 0;
+volatile std::sig_atomic_t g_has_named = 0;
+char g_named[PATH_MAX + 1];
+
+void OnWriteSignal(int signal) {
+    if (g_writing && g_interruption == 0) {
+        g_interruption = signal;  // the writer stops at its next step and cleans up
+        return;
+    }
+    if (g_has_named) ::unlink(g_named);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+}  // namespace
+
+void InterruptWritesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnWriteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a write blocked in the kernel returns and sees the signal
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void BeginWrite(const std::string& namedTemporary) {
+    g_has_named = 0;
+    if (!namedTemporary.empty() && namedTemporary.size() < sizeof g_named) {
+        std::memcpy(g_named, namedTemporary.c_str(), namedTemporary.size() + 1);
+        g_has_named = 1;
+    }
+    g_writing = 1;
+}
+
+void EndWrite() {
+    g_writing = 0;
+    g_has_named = 0;
+    const int signal = g_interruption;
+    g_interruption = 0;
+    // A signal that came too late to stop a write that then succeeded takes its usual effect now.
+    if (signal != 0 && std::uncaught_exceptions() == 0) ::raise(signal);
+}
+
+int WriteInterruption() { return g_interruption; }
 
 void SetPermissions(int fd, unsigned permissions) { ::fchmod(fd, static_cast<mode_t>(permissions)); }
 
@@ -118,7 +248,10 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+const int kNotAPlainFile = EMEDIUMTYPE;
+
 std::string SystemErrorText(int error) {
+    if (error == kNotAPlainFile) return "no es un archivo común, sino una tubería o un dispositivo";
     switch (error) {
         case ENOENT:
             return "no existe la carpeta o el archivo";
@@ -197,7 +330,7 @@ std::string SystemErrorText(int error) {
     }
 }
 
-std::optional<std::string> ReadWholeDescriptor(int fd, int* error) {
+std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t maxBytes) {
     auto failed = [&](int e) -> std::optional<std::string> {
         if (error) *error = e;
         return std::nullopt;
@@ -208,31 +341,39 @@ std::optional<std::string> ReadWholeDescriptor(int fd, int* error) {
     std::string bytes;
     // A regular file's size is known: read into one allocation of that size (one byte more, to see
     // the end), and grow only if the file grew meanwhile. Pipes grow by doubling.
+    const std::size_t most = maxBytes + 1;  // one byte past the limit tells "too much"
     if (S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        const std::size_t size = std::min(static_cast<std::size_t>(st.st_size), maxBytes) + 1;
+        bytes.reserve(size);
         AdviseHugePages(bytes.data(), bytes.capacity());
+        bytes.resize(size);
+    } else {
+        bytes.resize(std::min(std::size_t{1} << 16, most));
     }
-    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (filled == bytes.size()) {
+            if (filled >= most) return failed(EFBIG);
+            bytes.resize(std::min(bytes.size() * 2, most));
+        }
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(errno);
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
+    if (filled > maxBytes) return failed(EFBIG);
     bytes.resize(filled);
     return bytes;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
+std::optional<std::string> ReadWholeFile(const std::string& path, int* error, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = errno;
         return std::nullopt;
     }
-    auto bytes = ReadWholeDescriptor(fd, error);
+    auto bytes = ReadWholeDescriptor(fd, error, maxBytes);
     ::close(fd);
     return bytes;
 }

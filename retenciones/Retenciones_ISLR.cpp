@@ -83,6 +83,8 @@ void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
 
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
+    // Another copy of the program may have stored a new RIF since this one loaded the file.
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     RelationTexts texts = CurrentTexts();
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);

@@ -41,13 +41,17 @@ class StandardOutputSink : public ByteSink {
 };
 
 std::string ReadInput(const std::string& input) {
+    // No more than a paste may hold: an endless input (/dev/zero) stops there instead of taking all memory.
+    const std::size_t most = WithholdingsTable::Limits{}.max_text_bytes;
     int error = 0;
-    auto bytes = input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error) : ReadWholeFile(input, &error);
+    auto bytes =
+        input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error, most) : ReadWholeFile(input, &error, most);
     if (!bytes) {
-        if (input == "-")
-            throw UserError("No se pudo leer la entrada estándar: " + SystemErrorText(error) + ".");
-        throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) +
-                        "\": " + SystemErrorText(error) + ".");
+        const std::string reason =
+            error == EFBIG ? "tiene más de " + std::to_string(most >> 20) + " MB, lo más que admite una tabla"
+                           : SystemErrorText(error);
+        if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + reason + ".");
+        throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) + "\": " + reason + ".");
     }
     return std::move(*bytes);
 }
@@ -219,6 +223,9 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // A closed pipe must be an error we report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ctrl+C, SIGTERM or a file-size limit while the file is written: the temporary file goes, the old
+    // file stays, and the message says so (exit status 1, as for any other failed write).
+    InterruptWritesOnSignals();
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError&) {

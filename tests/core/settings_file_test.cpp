@@ -269,7 +269,7 @@ TEST(SaveConfiguration, CanonicalFilesComeBackByteForByte) {
 
 TEST(SaveConfiguration, OnlyWhatThePagesHoldIsWritten) {
     MemorySettingsPages pages;
-    LoadConfigurationText(FixtureBytes("gap.ini"), pages);
+    EXPECT_EQ(LoadConfigurationText(FixtureBytes("gap.ini"), pages), 1);
     EXPECT_EQ(
         SaveConfigurationBytes(pages),
         "generales_General=x\r\nempresa000_nombre=Primera\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n");
@@ -363,7 +363,7 @@ TEST(LoadConfiguration, AnEmptyFileClearsTheGeneralValueAndKeepsThePages) {
     MemorySettingsPages pages;
     pages.GeneralPage().SetText("General", "g");
     AddCompany(pages, {"Uno", "J1", "A"});
-    LoadConfigurationText("", pages);
+    EXPECT_EQ(LoadConfigurationText("", pages), 0);
     EXPECT_EQ(pages.GeneralPage().Text("General"), "");
     EXPECT_EQ(Companies(pages), (std::vector<Company>{{"Uno", "J1", "A"}}));
 }
@@ -372,7 +372,7 @@ TEST(LoadConfiguration, AKeyMissingFromTheFileClearsItsFieldAndTheCaption) {
     MemorySettingsPages pages;
     AddCompany(pages, {"Uno", "J1", "A"});
     AddCompany(pages, {"Dos", "J2", "B"});
-    LoadConfigurationText("empresa000_nombre=Nuevo\r\nempresa001_rif=R\r\n", pages);
+    EXPECT_EQ(LoadConfigurationText("empresa000_nombre=Nuevo\r\nempresa001_rif=R\r\n", pages), 2);
     EXPECT_EQ(Companies(pages), (std::vector<Company>{{"Nuevo", "", ""}, {"", "R", ""}}));
     EXPECT_EQ(pages.CompanyPage(0).Caption(), "");
 }

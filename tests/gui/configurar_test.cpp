@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,15 +32,21 @@
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
+#include "configurar/SettingsFile.h"
 #include "configurar/SettingsLocation.h"
+#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "platform/Program.h"
+#include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ReviewDialog.h"
 #include "tests/InjectedFaults.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Keys.h"
 #include "tests/gui/Modal.h"
 #include "tests/gui/ProgramFolderTest.h"
+#include "tests/gui/QuestionRecorder.h"
+#include "tests/gui/SaveDialogDouble.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +110,43 @@ class ConfigWindow : public ProgramFolderTest {
                    action)
             .has_value();
     }
+
+    // Presses "Configurar" and does one step at each showing of the window, in order; each step must
+    // close it. False when a step left the window open or it was shown fewer times than there are steps.
+    bool ConfigureInSteps(const std::vector<std::function<void()>>& steps) {
+        std::size_t next = 0;
+        bool stuck = false;
+        QTimer act;
+        act.setInterval(1);
+        QObject::connect(&act, &QTimer::timeout, [&] {
+            if (next >= steps.size() || QApplication::activeModalWidget() != V_Configurar ||
+                !V_Configurar->isVisible())
+                return;
+            QApplication::setActiveWindow(V_Configurar);
+            steps[next++]();
+        });
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [&] {
+            stuck = true;
+            V_Configurar->SetModalResult(ModalResult::Cancel);
+        });
+        act.start();
+        failsafe.start(5000);
+        V_Principal->Configurar->click();
+        return !stuck && next == steps.size() && !V_Configurar->isVisible();
+    }
+
+    // Another copy of the program saving the file: it loads it, changes it and saves it, as the window
+    // does, between this window's load and its OK.
+    void SaveFromAnotherCopy(const std::function<void(MemorySettingsPages&)>& change) {
+        MemorySettingsPages pages;
+        LoadConfigurationText(ReadIni(), pages);
+        change(pages);
+        SaveSettingsFile(SettingsPath().string(), pages);
+    }
+
+    QuestionRecorder questions;
 };
 const std::string kThree =
     "generales_General=\r\n"
@@ -494,6 +538,169 @@ TEST_F(ConfigWindow, SelectedCompanyIsTheFirstPageWhoseCaptionEqualsTheSelectorT
     EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), Tabs()->widget(0));
 }
 
+const std::string kFourth = "empresa003_nombre=Cuarta\r\nempresa003_rif=J4\r\nempresa003_codigo=AAA\r\n";
+
+TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
+    const std::string ours = kThree + "empresa003_nombre=\r\nempresa003_rif=\r\nempresa003_codigo=BBB\r\n";
+    // This window adds company BBB; meanwhile the other copy saves its change and this one presses OK.
+    auto addBbbWhileAnotherCopySaves = [&](std::function<void(MemorySettingsPages&)> change) {
+        return [this, change] {
+            V_Configurar->AgregarEmpresa->click();
+            Type(Page(3)->codigo, "BBB");
+            SaveFromAnotherCopy(change);
+            V_Configurar->Ok->click();
+        };
+    };
+    auto addAaa = [](MemorySettingsPages& pages) {
+        pages.AppendCompanyPage();
+        pages.CompanyPage(3).SetText(kFieldNombre, "Cuarta");
+        pages.CompanyPage(3).SetText(kFieldRif, "J4");
+        pages.CompanyPage(3).SetText(kFieldCodigo, "AAA");
+    };
+    MemorySettingsPages onlyA;
+    LoadConfigurationText(kThree.substr(0, kThree.find("empresa001")), onlyA);
+    const std::string onlyAFile = SaveConfigurationBytes(onlyA);
+    auto removeBAndC = [onlyAFile](MemorySettingsPages& pages) {
+        pages = MemorySettingsPages();
+        LoadConfigurationText(onlyAFile, pages);
+    };
+    auto cancel = [] { V_Configurar->Cancelar->click(); };
+    struct Case {
+        const char* choice;
+        int answer;
+        std::vector<std::function<void()>> steps;
+        std::string file;
+        QStringList captions;  // the window's afterwards
+        QStringList selector;
+    };
+    const std::vector<Case> cases = {
+        {"keep this window's version",
+         1,
+         {addBbbWhileAnotherCopySaves(addAaa)},
+         ours,
+         {"A", "B", "C", "BBB"},
+         {"A", "B", "C", "BBB"}},
+        // The window shows the file again, AAA and nothing of BBB; cancelling there saves nothing.
+        {"reload",
+         0,
+         {addBbbWhileAnotherCopySaves(addAaa), cancel},
+         kThree + kFourth,
+         {"A", "B", "C", "AAA"},
+         {"A", "B", "C"}},
+        // Companies the other copy removed leave the window too.
+        {"reload after removals",
+         0,
+         {addBbbWhileAnotherCopySaves(removeBAndC), cancel},
+         onlyAFile,
+         {"A"},
+         {"A", "B", "C"}},
+        // Back in the window BBB is still there; cancelling keeps the other copy's file.
+        {"back to the window",
+         2,
+         {addBbbWhileAnotherCopySaves(addAaa), cancel},
+         kThree + kFourth,
+         {"A", "B", "C", "BBB"},
+         {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kThree);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.choice;
+        ASSERT_EQ(questions.texts.size(), 1u) << c.choice;
+        EXPECT_NE(questions.texts[0].find("\"" + SettingsPath().string() + "\" cambió"), std::string::npos)
+            << questions.texts[0];
+        EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Recargar el archivo", "Guardar esta ventana",
+                                                               "Volver a la ventana"}));
+        EXPECT_EQ(ReadIni(), c.file) << c.choice;
+        EXPECT_EQ(Captions(), c.captions) << c.choice;
+        EXPECT_EQ(SelectorItems(), c.selector) << c.choice;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.choice;
+    }
+
+    // After a reload, OK saves without asking again: the window now holds what the file holds.
+    questions.texts.clear();
+    ASSERT_TRUE(ConfigureAnd([] { V_Configurar->Ok->click(); }));
+    EXPECT_TRUE(questions.texts.empty());
+}
+
+TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
+    const std::string target = (SettingsPath().parent_path() / "R.XML").string();
+    SaveDialogDouble dialog(target);
+    SetReviewDialogAnswerer([](TV_Revision& review) { review.Guardar->click(); });  // save as it is
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string rif;
+    };
+    const std::vector<Case> cases = {
+        {"changed on disk",
+         [&] { SaveFromAnotherCopy([](auto& p) { p.CompanyPage(1).SetText(kFieldRif, "J9"); }); }, "J9"},
+        // Unchanged on disk: the window's unsaved value stands, as it always did.
+        {"edited in the window", [&] { Page(1)->rif->setText("J2-sin-guardar"); }, "J2-sin-guardar"},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kThree);
+        Restart();
+        V_Principal->Empresa->setCurrentIndex(1);
+        c.change();
+        V_Retenciones_ISLR->GenerarArchivoClick();
+        std::ifstream in(target, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_NE(bytes.str().find("RifAgente=\"" + c.rif + "\""), std::string::npos)
+            << c.what << bytes.str();
+        EXPECT_EQ(SelectorText(), "B") << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
+    SetReviewDialogAnswerer(nullptr);
+}
+
+TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } cases[] = {
+        {"folder",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "dentro") << "x";
+         },
+         "es una carpeta"},
+        // Opening a FIFO to read it would wait for a writer for ever.
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "no es un archivo común"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(SettingsPath());
+        c.make(SettingsPath());
+        errors.texts.clear();
+        Restart();
+        ASSERT_EQ(errors.texts.size(), 1) << c.what;
+        const QString path = QString::fromStdString(SettingsPath().string());
+        EXPECT_TRUE(errors.texts[0].contains("\"" + path + "\": " + QString::fromStdString(c.reason)))
+            << errors.texts[0].toStdString();
+        EXPECT_EQ(Tabs()->count(), 0) << c.what;
+        EXPECT_EQ(V_Principal->Empresa->count(), 0) << c.what;
+
+        // "Configurar" says so again and does not open the window, which could only overwrite the file.
+        V_Principal->Configurar->click();
+        EXPECT_EQ(errors.texts.size(), 2) << c.what;
+        EXPECT_FALSE(V_Configurar->isVisible()) << c.what;
+        EXPECT_FALSE(fs::is_regular_file(SettingsPath())) << c.what;
+    }
+
+    // Readable again, it loads as usual; saving it unchanged asks nothing.
+    fs::remove_all(SettingsPath());
+    WriteIni(kThree);
+    ASSERT_TRUE(ConfigureAnd([] { V_Configurar->Ok->click(); }));
+    EXPECT_EQ(Captions(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(ReadIni(), kThree);
+    EXPECT_TRUE(questions.texts.empty());
+    EXPECT_EQ(errors.texts.size(), 2);
+}
+
 // Ways a save can fail, each after the user added company "N" and pressed OK.
 struct SaveFailure {
     const char* name;
@@ -539,8 +746,11 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
     EXPECT_TRUE(V_Configurar->LastSaveFailed());
 
-    // The next opening shows what the user typed rather than the old file, and OK can then store it.
-    if (!fs::is_regular_file(SettingsPath())) fs::remove_all(SettingsPath());
+    // The next opening shows what the user typed rather than the old file, and OK can then store it;
+    // a file that went away meanwhile is first asked about.
+    const bool gone = !fs::is_regular_file(SettingsPath());
+    if (gone) fs::remove_all(SettingsPath());
+    questions.answer = 1;  // keep this window's version
     ASSERT_TRUE(ConfigureAnd([&] {
         EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
         EXPECT_EQ(Page(3)->codigo->text(), "N");
@@ -549,6 +759,7 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
         V_Configurar->Ok->click();
     }));
     EXPECT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(questions.texts.size(), gone ? 1u : 0u);
     std::string expected = kThree + "empresa003_nombre=Nueva\r\nempresa003_rif=\r\nempresa003_codigo=N\r\n";
     expected.replace(expected.find("J1"), 2, "J1-nuevo");
     EXPECT_EQ(ReadIni(), expected);

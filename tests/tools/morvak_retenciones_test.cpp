@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,12 @@ class MorvakRetencionesTest : public TempFolderTest {
     // Runs the program as a user would, with stdin_bytes on its standard input.
     Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
                 std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
+        return Wait(Start(args, stdin_bytes, program));
+    }
+
+    // Starts the program as Run does, without waiting for it: its process id, or -1.
+    pid_t Start(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
+                std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
         WriteFile(in, stdin_bytes);
         posix_spawn_file_actions_t actions;
@@ -45,18 +54,40 @@ class MorvakRetencionesTest : public TempFolderTest {
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         pid_t pid;
-        Outcome outcome;
         if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
             ADD_FAILURE() << "cannot start " << program;
-            return outcome;
+            return -1;
         }
         posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Waits for a program Start started: its exit status (-1 when a signal ended it) and its output.
+    Outcome Wait(pid_t pid) {
+        Outcome outcome;
+        if (pid < 0) return outcome;
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadFile(out);
-        outcome.err = ReadFile(err);
+        outcome.out = ReadFile(Path("io/stdout"));
+        outcome.err = ReadFile(Path("io/stderr"));
         return outcome;
+    }
+
+    // Waits until the program holds a file open in the test folder (outside io/): its temporary file,
+    // named or not. False when it ended or took more than ten seconds.
+    bool WaitForTemporaryFile(pid_t pid) {
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (int i = 0; i < 50000; ++i) {
+            std::error_code error;
+            for (const auto& fd : fs::directory_iterator(fds, error)) {
+                const std::string target = fs::read_symlink(fd.path(), error).string();
+                if (target.starts_with(dir_ + "/") && !target.starts_with(dir_ + "/io/")) return true;
+            }
+            if (error) return false;
+            usleep(200);
+        }
+        return false;
     }
 
     // The files the program left in the test folder, besides the io folder.
@@ -515,6 +546,56 @@ TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
             EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.what << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
         }
+    }
+}
+
+// Signals while the program writes its file, and a file-size limit: the old file stays, no
+// temporary file is left, and but for kill -9 the usual Spanish message says why (exit status 1).
+TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporaryFile) {
+    std::string rows = "RifRetenido\tNumeroFactura\tMontoOperacion\r\n";
+    for (int i = 0; i < 60000; ++i)
+        rows += "V" + std::to_string(i) + "\tA" + std::to_string(i) + "\t10.50\r\n";
+    WriteFile(Path("io/filas.txt"), rows);
+    const std::string target = Path("RETENCIONES.XML");
+    const struct {
+        const char* what;
+        int signal;  // sent once the temporary file is open; 0: none
+        bool sizeLimit;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"Ctrl+C", SIGINT, false, 1,
+         "se interrumpió con Ctrl+C (SIGINT). El archivo anterior quedó como estaba."},
+        {"SIGTERM", SIGTERM, false, 1, "(SIGTERM). El archivo anterior quedó como estaba."},
+        {"SIGHUP", SIGHUP, false, 1, "(SIGHUP). El archivo anterior quedó como estaba."},
+        {"kill -9", SIGKILL, false, -1, ""},
+        {"file-size limit", 0, true, 1, "es demasiado grande. El archivo anterior quedó como estaba."},
+    };
+    for (const auto& c : cases) {
+        WriteFile(target, "viejo");
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.sizeLimit) {
+            rlimit small = before;
+            small.rlim_cur = 1 << 20;  // the child inherits it
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const pid_t pid = Start(
+            {"--rif", "J123456789", "--mes", "05", "--ano", "2010", "-o", target, Path("io/filas.txt")});
+        setrlimit(RLIMIT_FSIZE, &before);
+        if (c.signal != 0) {
+            EXPECT_TRUE(WaitForTemporaryFile(pid)) << c.what;
+            kill(pid, c.signal);
+        }
+        const Outcome outcome = Wait(pid);
+        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(outcome.err.find("\"" + target + "\""), std::string::npos)
+                << c.what << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << ": " << outcome.err;
+        }
+        EXPECT_EQ(ReadFile(target), "viejo") << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES.XML"}) << c.what;
     }
 }
 
