@@ -1,12 +1,40 @@
 #include "retenciones/WithholdingsTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The offset of the first CR or LF in text, or text.size() when it has neither. It runs once per
+// line of pastes that may hold millions, and one search for both bytes keeps the paste as fast as a
+// search for CR alone: 16 bytes at a time where the processor offers it (every x86-64 does).
+std::size_t FindLineEnd(std::string_view text) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    }
+    return n;
+}
 
 // Walks the text as the paste reads it. Lines end at CR, and at an LF that no CR precedes: text
 // copied on Linux ends its lines with LF alone, and reading each such LF as CR LF makes it the same
@@ -21,40 +49,35 @@ namespace {
 template <typename OnRow, typename OnCell, typename OnRowEnd>
 void ScanPaste(std::string_view all, std::size_t skip, OnRow on_row, OnCell on_cell, OnRowEnd on_row_end) {
     std::string_view rest = all;
-    std::string_view piece;
-    std::string_view line;
     std::string_view cell;
     while (!rest.empty()) {
-        TakeToken(rest, "\r", piece);
-        // An LF at a piece's start is the LF of a CR LF pair (or, at the text's very start, ends an
-        // empty line): no row either way. Any further LF in the piece ends a line of its own.
-        if (piece.starts_with('\n')) piece.remove_prefix(1);
-        while (!piece.empty()) {
-            TakeToken(piece, "\n", line);
-            std::string_view trimmed = line;
-            TrimBlanks(trimmed);
-            if (trimmed.empty()) continue;
-            const std::string_view lead =
-                line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()));
-            on_row(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')));
-            // The kept cells begin after the skip-th TAB of the lead, or at its first TAB when
-            // nothing is skipped, or where the text begins when the lead has no TAB.
-            std::size_t begin = lead.size();
-            if (skip > 0) {
-                begin = 0;
-                for (std::size_t i = 0; i < skip; ++i) begin = lead.find('\t', begin) + 1;
-            } else if (const std::size_t tab = lead.find('\t'); tab != std::string_view::npos) {
-                begin = tab;
-            }
-            std::string_view row = line.substr(
-                begin, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size() - begin);
-            const std::size_t line_end = static_cast<std::size_t>(row.data() - all.data()) + row.size();
-            while (!row.empty()) {
-                TakeToken(row, "\t", cell);
-                on_cell(static_cast<std::size_t>(cell.data() - all.data()));
-            }
-            on_row_end(line_end);
+        const std::size_t end = FindLineEnd(rest);
+        const std::string_view line = rest.substr(0, end);
+        // A CR LF pair is one line end: its LF would only begin the next line as a blank.
+        const bool pair = end + 1 < rest.size() && rest[end] == '\r' && rest[end + 1] == '\n';
+        rest.remove_prefix(std::min(rest.size(), end + (pair ? 2 : 1)));
+        std::string_view trimmed = line;
+        TrimBlanks(trimmed);
+        if (trimmed.empty()) continue;
+        const std::string_view lead = line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()));
+        on_row(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')));
+        // The kept cells begin after the skip-th TAB of the lead, or at its first TAB when
+        // nothing is skipped, or where the text begins when the lead has no TAB.
+        std::size_t begin = lead.size();
+        if (skip > 0) {
+            begin = 0;
+            for (std::size_t i = 0; i < skip; ++i) begin = lead.find('\t', begin) + 1;
+        } else if (const std::size_t tab = lead.find('\t'); tab != std::string_view::npos) {
+            begin = tab;
         }
+        std::string_view row = line.substr(
+            begin, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size() - begin);
+        const std::size_t line_end = static_cast<std::size_t>(row.data() - all.data()) + row.size();
+        while (!row.empty()) {
+            TakeToken(row, "\t", cell);
+            on_cell(static_cast<std::size_t>(cell.data() - all.data()));
+        }
+        on_row_end(line_end);
     }
 }
 
