@@ -16,7 +16,7 @@ TV_Principal::TV_Principal() {
     OnClick(B_Retenciones_ISLR, this, &TV_Principal::B_Retenciones_ISLRClick);
 }
 
-void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), kPathSeparator); }
+void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), kPathSeparators); }
 
 // Reloads the stored companies, lets the user edit them, and stores them only on OK. After a failed
 // save the window still holds what the user typed, so that is shown again rather than the file.

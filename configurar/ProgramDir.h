@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
-// The folder of the running program's file, ending in the platform's separator. Empty until the
-// main window's creation sets it; the settings file is looked for there.
+// The folder of the running program's file, ending in the separator the program's path has there.
+// Empty until the main window's creation sets it; the settings file is looked for there.
 extern std::string ProgramDir;
 
 // The text of programPath up to and including its last separator; the whole path when it holds
-// none. Only separator counts: with '\\' a '/' is an ordinary character, and the other way round.
-std::string ProgramDirOf(std::string_view programPath, char separator);
+// none. separators lists what the system takes as one: "/" on Linux, where a backslash is an
+// ordinary character of a name; "\\/" on Windows, which takes both, so a path written with slashes
+// (as Qt reports it) still yields its folder.
+std::string ProgramDirOf(std::string_view programPath, std::string_view separators);

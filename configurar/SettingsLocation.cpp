@@ -9,7 +9,10 @@ namespace {
 // Qt cleans the home folder (QDir::cleanPath): no doubled separators, no "." or "..", no trailing
 // separator except for the root itself.
 std::string CleanPath(std::string_view path) {
-    std::string clean = std::filesystem::path(path).lexically_normal().generic_string();
+    // Through char8_t: a narrow path is read in the ANSI code page on Windows, which mangles "Año".
+    const std::u8string normal =
+        std::filesystem::path(std::u8string(path.begin(), path.end())).lexically_normal().generic_u8string();
+    std::string clean(normal.begin(), normal.end());
     while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
     return clean;
 }

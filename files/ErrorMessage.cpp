@@ -10,11 +10,18 @@
 
 namespace {
 
-// errno values are what both the generic and the system category carry on the systems we build for.
+// The generic category carries errno values; the system category carries the system's own numbers
+// (errno's on Linux, GetLastError's on Windows), whose generic condition is the errno value.
 std::string SystemErrorWords(const std::error_code& code) {
-    if (code.category() == std::generic_category() || code.category() == std::system_category())
-        return SystemErrorText(code.value());
+    const std::error_condition condition = code.default_error_condition();
+    if (condition.category() == std::generic_category()) return SystemErrorText(condition.value());
     return "error número " + std::to_string(code.value());
+}
+
+// The path's UTF-8 text: the narrow form would be in the ANSI code page on Windows.
+std::string ShownPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string MessageOf(const std::exception_ptr& error) {
@@ -26,7 +33,7 @@ std::string MessageOf(const std::exception_ptr& error) {
         return "No hay memoria suficiente para terminar la operación.";
     } catch (const std::filesystem::filesystem_error& e) {
         if (e.path1().empty()) return "Error del sistema: " + SystemErrorWords(e.code()) + ".";
-        return "Error del sistema con \"" + FullPath(e.path1().string()) +
+        return "Error del sistema con \"" + FullPath(ShownPath(e.path1())) +
                "\": " + SystemErrorWords(e.code()) + ".";
     } catch (const std::system_error& e) {
         return "Error del sistema: " + SystemErrorWords(e.code()) + ".";

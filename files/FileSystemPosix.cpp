@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -44,13 +45,18 @@ FileSystemCalls& FileSystemSeam() {
 }
 
 const char kPathSeparator = '/';
+const std::string_view kPathSeparators = "/";
+const int kQuotaExceeded = EDQUOT;
+const int kStaleNetworkFile = ESTALE;
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-std::optional<std::string> CurrentFolder() {
+std::optional<std::string> AbsolutePathOf(const std::string& relative) {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
-    return std::string(buffer);
+    std::string full = buffer;
+    if (full.empty() || full.back() != '/') full += '/';
+    return full + relative;
 }
 
 std::optional<std::string> ProgramFilePath(int* error) {
@@ -65,6 +71,29 @@ std::optional<std::string> ProgramFilePath(int* error) {
 }
 
 std::uint64_t ProcessNumber() { return static_cast<std::uint64_t>(::getpid()); }
+
+CalendarDate LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    ::localtime_r(&now, &today);
+    return CalendarDate{today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
+}
+
+void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+int WriteStandardStream(int stream, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(stream, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 FileFacts FileFactsOf(const std::string& path) {
     struct stat st {};
@@ -249,86 +278,6 @@ void SyncFolder(const std::string& folder) {
 }
 
 const int kNotAPlainFile = EMEDIUMTYPE;
-
-std::string SystemErrorText(int error) {
-    if (error == kNotAPlainFile) return "no es un archivo común, sino una tubería o un dispositivo";
-    switch (error) {
-        case ENOENT:
-            return "no existe la carpeta o el archivo";
-        case ENOTDIR:
-            return "una parte de la ruta no es una carpeta";
-        case EISDIR:
-            return "es una carpeta, no un archivo";
-        case EACCES:
-        case EPERM:
-            return "permiso denegado";
-        case EROFS:
-            return "el disco es de solo lectura";
-        case ENOSPC:
-            return "no queda espacio en el disco";
-        case EDQUOT:
-            return "se agotó la cuota de disco";
-        case EIO:
-            return "error de entrada o salida del disco";
-        case ENAMETOOLONG:
-            return "el nombre es demasiado largo";
-        case EMFILE:
-        case ENFILE:
-            return "hay demasiados archivos abiertos";
-        case EXDEV:
-            return "el archivo temporal y el destino están en discos distintos";
-        case EBUSY:
-            return "el archivo está en uso";
-        case ELOOP:
-            return "la ruta tiene demasiados enlaces simbólicos";
-        case EFBIG:
-            return "el archivo es demasiado grande";
-        case EPIPE:
-            return "la salida se cerró antes de terminar";
-        case ENOMEM:
-            return "no hay memoria suficiente";
-        case EBADF:
-            return "el archivo no está abierto para esta operación";
-        case EINVAL:
-            return "el sistema no admite la operación con estos valores";
-        case EEXIST:
-            return "ya existe";
-        case ENOTEMPTY:
-            return "la carpeta no está vacía";
-        case ETXTBSY:
-            return "el archivo es un programa en uso";
-        case EAGAIN:
-            return "el recurso no está disponible por ahora";
-        case EINTR:
-            return "la operación fue interrumpida";
-        case ENXIO:
-        case ENODEV:
-            return "el dispositivo no existe o no está conectado";
-        case ESPIPE:
-            return "no se puede saltar dentro de una tubería";
-        case EOVERFLOW:
-            return "el archivo es demasiado grande para leerlo";
-        case ENOSYS:
-        case EOPNOTSUPP:
-            return "el sistema no admite la operación";
-        case EMLINK:
-            return "hay demasiados enlaces";
-        case ETIMEDOUT:
-            return "se agotó el tiempo de espera";
-        case ESTALE:
-            return "el archivo en la red ya no es válido";
-        case ENOTCONN:
-        case ECONNRESET:
-        case ECONNABORTED:
-        case EHOSTUNREACH:
-        case ENETDOWN:
-        case ENETUNREACH:
-            return "se perdió la conexión con la red";
-        default:
-            // The system's own text would be English: the number lets support look it up.
-            return "error del sistema número " + std::to_string(error);
-    }
-}
 
 std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t maxBytes) {
     auto failed = [&](int e) -> std::optional<std::string> {

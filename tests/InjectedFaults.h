@@ -1,8 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -50,6 +52,7 @@ inline int RenameFails(const char*, const char*) {
     return -1;
 }
 
+#ifndef _WIN32
 // A real write failure from the kernel, which root cannot override: while it lives, files this
 // process writes cannot grow past bytes, and a write past that fails with EFBIG (SIGXFSZ is ignored
 // meanwhile, so that it is an error, not death).
@@ -75,3 +78,4 @@ class ScopedFileSizeLimit {
     rlimit previousLimit_{};
     struct sigaction previousAction_ {};
 };
+#endif  // Windows has no file-size limit per process

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,13 +16,18 @@
 class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvak-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+            const auto folder =
+                std::filesystem::temp_directory_path() / ("morvak-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(folder, error)) dir_ = Utf8Of(folder);
+        }
+        ASSERT_FALSE(dir_.empty()) << "no temporary folder";
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::remove_all(Utf8Path(dir_), ignored);
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -30,8 +35,8 @@ class TempFolderTest : public ::testing::Test {
     // The names in folder (the test's own by default), sorted.
     std::vector<std::string> Names(const std::string& folder = {}) const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? dir_ : folder))
-            names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(Utf8Path(folder.empty() ? dir_ : folder)))
+            names.push_back(Utf8Of(e.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -12,6 +12,16 @@
 // binary can use them, the core's included, and so that a fault in the file layer cannot hide
 // behind the very code a test checks.
 
+// A UTF-8 path (the program's own form) as std::filesystem takes it: a narrow string would be read in
+// the ANSI code page on Windows, turning "Año" into another name.
+inline std::filesystem::path Utf8Path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The file's bytes; a test failure, and an empty string, when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

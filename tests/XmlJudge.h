@@ -42,5 +42,5 @@ inline ParsedRelation ExpectWellFormedRelation(std::string_view bytes, std::size
 }
 
 inline ParsedRelation ExpectWellFormedRelationFile(const std::string& path, std::size_t expectedDetailCount) {
-    return ExpectWellFormedRelation(ReadFile(path), expectedDetailCount);
+    return ExpectWellFormedRelation(ReadFile(Utf8Path(path)), expectedDetailCount);
 }

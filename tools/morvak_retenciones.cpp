@@ -1,10 +1,5 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,14 +23,8 @@ namespace {
 class StandardOutputSink : public ByteSink {
   public:
     void Write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                throw UserError("No se pudo escribir en la salida estándar: " +
-                                SystemErrorText(n < 0 ? errno : EIO) + ".");
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (const int error = WriteStandardStream(kStandardOutput, bytes)) {
+            throw UserError("No se pudo escribir en la salida estándar: " + SystemErrorText(error) + ".");
         }
     }
 };
@@ -45,7 +34,7 @@ std::string ReadInput(const std::string& input) {
     const std::size_t most = WithholdingsTable::Limits{}.max_text_bytes;
     int error = 0;
     auto bytes =
-        input == "-" ? ReadWholeDescriptor(STDIN_FILENO, &error, most) : ReadWholeFile(input, &error, most);
+        input == "-" ? ReadWholeDescriptor(kStandardInput, &error, most) : ReadWholeFile(input, &error, most);
     if (!bytes) {
         const std::string reason =
             error == EFBIG ? "tiene más de " + std::to_string(most >> 20) + " MB, lo más que admite una tabla"
@@ -64,7 +53,7 @@ std::string CompanyRif(const RelationCommand& command) {
         const auto self = ProgramFilePath(&error);
         if (!self)
             throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparator)).path;
+        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
     }
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
@@ -85,7 +74,7 @@ int Report(std::string_view message, int status) {
     std::string line = "morvak-retenciones: ";
     line += ShownText(message);  // one line, whatever the message quotes
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WriteStandardStream(kStandardError, line);
     return status;
 }
 
@@ -141,7 +130,7 @@ class FindingsReport {
     }
 
     void Flush() {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), stderr);
+        WriteStandardStream(kStandardError, buffer_);
         buffer_.clear();
     }
 
@@ -160,17 +149,14 @@ class FindingsReport {
 };
 
 int Run(const std::vector<std::string>& args) {
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    const RelationCommand command =
-        ParseRelationCommand(args, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    const CalendarDate today = LocalDate();
+    const RelationCommand command = ParseRelationCommand(args, today.year, today.month, today.day);
     if (command.help) {
-        std::fputs(kRelationCommandHelp, stdout);
+        StandardOutputSink().Write(kRelationCommandHelp);
         return 0;
     }
     if (command.version) {
-        std::fputs("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n", stdout);
+        StandardOutputSink().Write("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n");
         return 0;
     }
 
@@ -221,13 +207,12 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe must be an error we report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
     // Ctrl+C, SIGTERM or a file-size limit while the file is written: the temporary file goes, the old
     // file stays, and the message says so (exit status 1, as for any other failed write).
     InterruptWritesOnSignals();
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return Run(ProgramArguments(argc, argv));
     } catch (const UsageError&) {
         return Report(ErrorMessageOf(std::current_exception()), 2);
     } catch (...) {

@@ -39,6 +39,8 @@ TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
 }
 
 TEST_F(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
+    if (kPathSeparator == '\\')
+        GTEST_SKIP() << "Windows has no permission bits; a new file takes the folder's rights";
     const std::string target = Path("f.xml");
     WriteFile(target, "old");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
@@ -62,8 +64,31 @@ TEST_F(AtomicFileTest, RelativePathIsNamedInFullInMessages) {
     fs::current_path(dir_);
     const std::string message = ErrorOf([] { WriteFileAtomically("no-existe/x.xml", "x"); });
     fs::current_path(before);
-    EXPECT_NE(message.find("\"" + fs::canonical(dir_).string() + "/no-existe/x.xml\""), std::string::npos)
-        << message;
+    // Written with the system's separator (Windows' full path turns the relative part's '/' into '\\').
+    const std::string expected = Utf8Of(fs::canonical(Utf8Path(dir_)) / "no-existe" / "x.xml");
+    EXPECT_NE(message.find("\"" + expected + "\""), std::string::npos) << message;
+}
+
+// Which paths FullPath leaves alone: those that name one place whatever the current folder is.
+TEST(IsAbsolutePath, KnowsTheSystemsRoots) {
+    const bool windows = kPathSeparator == '\\';
+    struct Case {
+        const char* path;
+        bool onWindows, onLinux;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Año 2026\\r.xml", true, false},
+        {"c:/datos/r.xml", true, false},
+        {"\\\\servidor\\compartido\\r.xml", true, false},
+        {"//servidor/compartido/r.xml", true, true},
+        {"C:r.xml", false, false},  // drive C's current folder
+        {"\\r.xml", false, false},  // the current drive's root
+        {"/home/u/r.xml", false, true},
+        {"r.xml", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAbsolutePath(c.path), windows ? c.onWindows : c.onLinux) << c.path;
 }
 
 TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporary) {

@@ -13,6 +13,7 @@
 #include "common/UserError.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
+#include "files/FileSystem.h"
 #include "retenciones/RelationCommand.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(ErrorMessageOf, EveryKindOfErrorGivesTheUserASpanishLine) {
         std::exception_ptr error;
         std::string line;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"user error", Thrown(UserError("La celda no sirve.")), "La celda no sirve."},
         {"usage error", Thrown(UsageError("Falta --rif.")), "Falta --rif."},
         {"user error naming a file that is not UTF-8",
@@ -40,12 +41,6 @@ TEST(ErrorMessageOf, EveryKindOfErrorGivesTheUserASpanishLine) {
         {"memory", Thrown(std::bad_alloc()), "No hay memoria suficiente para terminar la operación."},
         {"system error", Thrown(std::system_error(EBADF, std::generic_category(), "write")),
          "Error del sistema: el archivo no está abierto para esta operación."},
-        {"system error of the system category", Thrown(std::system_error(ENOSPC, std::system_category())),
-         "Error del sistema: no queda espacio en el disco."},
-        {"file-system error, relative name",
-         Thrown(std::filesystem::filesystem_error("remove", "a\xE1.ini",
-                                                  std::make_error_code(std::errc::permission_denied))),
-         "Error del sistema con \"" + folder + "a\\xE1.ini\": permiso denegado."},
         {"error of another category", Thrown(std::system_error(std::make_error_code(std::io_errc::stream))),
          "Error del sistema: error número 1."},
         {"anything else from the library", Thrown(std::out_of_range("basic_string::at")),
@@ -53,6 +48,17 @@ TEST(ErrorMessageOf, EveryKindOfErrorGivesTheUserASpanishLine) {
         {"not an exception at all", Thrown(42), "Error inesperado de tipo desconocido."},
         {"nothing", std::exception_ptr(), "Error inesperado de tipo desconocido."},
     };
+    // Linux only: its system category carries errno values, and its names may be bytes that are not
+    // UTF-8. Windows' system category carries its own numbers, and its names are always Unicode.
+    if (kPathSeparator == '/') {
+        cases.push_back({"system error of the system category",
+                         Thrown(std::system_error(ENOSPC, std::system_category())),
+                         "Error del sistema: no queda espacio en el disco."});
+        cases.push_back({"file-system error, relative name",
+                         Thrown(std::filesystem::filesystem_error(
+                             "remove", "a\xE1.ini", std::make_error_code(std::errc::permission_denied))),
+                         "Error del sistema con \"" + folder + "a\\xE1.ini\": permiso denegado."});
+    }
     for (const auto& c : cases) EXPECT_EQ(ErrorMessageOf(c.error), c.line) << c.what;
 }
 

@@ -2,7 +2,6 @@
 // can cause: the old file must stay whole, no temporary file may stay behind, and the message must
 // name the path. The faults are those of InjectedFaults.h.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +165,9 @@ TEST_F(SaveFaultsTest, BadPathsAreReportedAndTouchNothing) {
 
 // A real write failure from the kernel: a file-size limit below the new content.
 TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file-size limit per process; the injected faults stand in for it";
+#else
     for (const SavedFile& file : Files()) {
         const std::string target = Path(file.name);
         WriteFile(target, file.old_content);
@@ -180,6 +182,7 @@ TEST_F(SaveFaultsTest, KernelFileSizeLimitFailsTheWriteCleanly) {
         EXPECT_EQ(Names(dir_), std::vector<std::string>{file.name}) << file.what;
         fs::remove(target);
     }
+#endif
 }
 
 TEST_F(SaveFaultsTest, SettingsValueTheFileCannotHoldWritesNothing) {

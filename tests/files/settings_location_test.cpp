@@ -15,6 +15,15 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows' C library sets the environment with _putenv_s; an empty value removes the variable.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+constexpr bool kPermissionBits = false;
+#else
+constexpr bool kPermissionBits = true;
+#endif
+
 class SettingsLocationTest : public TempFolderTest {
   protected:
     void SetUp() override {
@@ -51,7 +60,10 @@ TEST_F(SettingsLocationTest, BesideAWritableProgramFolderOtherwiseInTheUsersFold
 
 // Permission bits stop nobody but root's fellow users: run as root, there is nothing to see.
 TEST_F(SettingsLocationTest, ReadOnlyProgramFolderUsesTheFileThereOnlyWhenItExists) {
+    if (!kPermissionBits) GTEST_SKIP() << "Windows ignores a folder's read-only mark when files are created";
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
     chmod(Path("programa").c_str(), 0555);
     EXPECT_EQ(LocateSettingsFile(Path("programa/")), (SettingsFileLocation{UserFile(), true}));
     chmod(Path("programa").c_str(), 0755);
@@ -67,7 +79,9 @@ TEST_F(SettingsLocationTest, TheFirstSaveCreatesTheUsersFolderPrivately) {
     EXPECT_EQ(ReadFile(UserFile()), SaveConfigurationBytes(pages));
     struct stat st {};
     ASSERT_EQ(stat(Path("config/Morvak/Anexo").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (kPermissionBits) {
+        EXPECT_EQ(st.st_mode & 0777, 0700u);  // Windows: the rights of the folder above
+    }
     SaveSettingsFile(SettingsFileLocation{UserFile(), true}, pages);  // the folder is there now
     EXPECT_EQ(Names(Path("config/Morvak/Anexo")), std::vector<std::string>{"Morvak_Anexo.ini"});
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/TempFolderTest.h"
@@ -18,9 +19,9 @@
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
+
+const std::string kProgramName = std::string("morvak-retenciones") + MORVAK_EXE_SUFFIX;
 
 struct Outcome {
     int status = -1;
@@ -36,13 +37,13 @@ class MorvakRetencionesTest : public TempFolderTest {
 
     // Runs the program as a user would, with stdin_bytes on its standard input.
     Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
+                std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
         return Wait(Start(args, stdin_bytes, program));
     }
 
     // Starts the program as Run does, without waiting for it: its process id, or -1.
     pid_t Start(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                std::string program = std::string(MORVAK_BIN_DIR) + "/morvak-retenciones") {
+                std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
         WriteFile(in, stdin_bytes);
         posix_spawn_file_actions_t actions;
@@ -114,8 +115,11 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 
 TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
     const std::string expected = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
-    const std::string target = Path("RETENCIONES_SENIAT.XML");
-    WriteFile(target, std::string(5000, 'x'));  // a longer old file is replaced whole
+    // A folder name outside ASCII: on Windows it reaches the system only through the wide calls.
+    const std::string folder = Path("Año 2026");
+    fs::create_directory(Utf8Path(folder));
+    const std::string target = folder + "/RETENCIONES_SENIAT.XML";
+    WriteFile(Utf8Path(target), std::string(5000, 'x'));  // a longer old file is replaced whole
 
     Outcome r = Run(With(kPeriod, {"-o", target, FixturePath("ejemplo_retenciones.txt").string()}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -125,8 +129,8 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
                         "6 errores · 5 avisos\n"))
         << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadFile(target), expected);
-    EXPECT_EQ(Names(), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
+    EXPECT_EQ(ReadFile(Utf8Path(target)), expected);
+    EXPECT_EQ(TempFolderTest::Names(folder), std::vector<std::string>{"RETENCIONES_SENIAT.XML"});
     ExpectWellFormedRelationFile(target, 4);
 
     // Standard input to standard output, with and without "-".
@@ -149,8 +153,8 @@ TEST_F(MorvakRetencionesTest, CompanyCodeGivesTheRifOfTheFirstCompanyWithIt) {
     EXPECT_EQ(r.out, expected);
 
     // Without --config the settings file beside the program is read.
-    const std::string copy = Path("io/morvak-retenciones");
-    fs::copy_file(std::string(MORVAK_BIN_DIR) + "/morvak-retenciones", copy);
+    const std::string copy = Path("io/" + kProgramName);
+    fs::copy_file(std::string(MORVAK_BIN_DIR) + "/" + kProgramName, copy);
     WriteFile(Path("io/Morvak_Anexo.ini"), kSettings);
     r = Run(With(period, {"--empresa", "CE01", FixturePath("ejemplo_retenciones.txt").string()}), "", copy);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -230,8 +234,7 @@ TEST_F(MorvakRetencionesTest, SpreadsheetEncodingsAllGiveUtf8) {
 
 TEST_F(MorvakRetencionesTest, PeriodDefaultsToThePreviousMonth) {
     const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
+    const std::tm today = *std::localtime(&now);            // one thread: the shared result is safe here
     int year = today.tm_year + 1900, month = today.tm_mon;  // tm_mon counts from 0: this is the month before
     if (month == 0) month = 12, --year;
     char periodo[32];
@@ -282,7 +285,7 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
         std::string fragment;
     };
     const std::string good = "A\tB\r\n1\t2\r\n";
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"no RIF", {"-o", "{out}"}, good, 2, "Falta --rif"},
         {"unknown option",
          {"--rif", "J", "--banco", "X", "-o", "{out}"},
@@ -328,11 +331,6 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          good,
          1,
          "No se pudo leer el archivo de entrada \"{dir}/no-existe.txt\": no existe"},
-        {"input name that is not UTF-8, shown escaped",
-         {"--rif", "J", "-o", "{out}", "{dir}/entrada-\xE1.txt"},
-         good,
-         1,
-         "No se pudo leer el archivo de entrada \"{dir}/entrada-\\xE1.txt\": no existe"},
         {"header is not an XML name",
          {"--rif", "J", "-o", "{out}"},
          "A\tMonto Bs\r\n1\t2\r\n",
@@ -357,6 +355,14 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
         {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
     };
+    // Only a POSIX name can hold bytes that are not UTF-8; Windows hands over UTF-16 arguments.
+    if (std::string_view(MORVAK_EXE_SUFFIX).empty()) {
+        cases.push_back({"input name that is not UTF-8, shown escaped",
+                         {"--rif", "J", "-o", "{out}", "{dir}/entrada-\xE1.txt"},
+                         good,
+                         1,
+                         "No se pudo leer el archivo de entrada \"{dir}/entrada-\\xE1.txt\": no existe"});
+    }
     const std::string out = Path("salida.xml");
     auto expand = [&](std::string s) {
         for (const auto& [key, value] :

@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include "tests/tools/RunProgram.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged: backslashes double only
+// where a quote follows them.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+HANDLE Open(const std::string& path, bool write) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& in,
+               const std::string& out, const std::string& err) {
+    std::wstring line;
+    AppendQuoted(line, Wide(program));
+    for (const auto& a : args) {
+        line += L' ';
+        AppendQuoted(line, Wide(a));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = Open(in, false);
+    startup.hStdOutput = Open(out, true);
+    startup.hStdError = Open(err, true);
+    PROCESS_INFORMATION process{};
+    const bool started = startup.hStdInput != INVALID_HANDLE_VALUE &&
+                         startup.hStdOutput != INVALID_HANDLE_VALUE &&
+                         startup.hStdError != INVALID_HANDLE_VALUE &&
+                         CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    const bool exited = GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exited ? static_cast<int>(status) : -1;
+}
