@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -32,11 +33,18 @@ QString g_out;
 
 // The window as the screen shows it, with the frame the window manager drew around it.
 void Shoot(QWidget* window, const QString& name) {
-    QApplication::processEvents();
-    const QRect frame = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    // A window the window manager is still placing can give a picture of nothing: try again a little.
+    QPixmap shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (shot.width() >= window->width() && shot.height() >= window->height()) break;
+        QThread::msleep(100);
+    }
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    if (shot.isNull() || !shot.save(path)) {
+    // A picture smaller than the window fails the run: the script then keeps the old pictures.
+    if (shot.width() < window->width() || shot.height() < window->height() || !shot.save(path)) {
         std::fprintf(stderr, "No se pudo guardar %s\n", qPrintable(path));
         QCoreApplication::exit(1);
         return;
@@ -59,8 +67,9 @@ void ClickLater(QAbstractButton* button) {
 
 // Shown, framed by the window manager and painted on the screen.
 bool Exposed(QWidget* window) {
+    // A message box is laid out after it is shown: wait for its real size too.
     return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
-           window->frameGeometry() != window->geometry();
+           window->width() > 50 && window->height() > 50 && window->frameGeometry() != window->geometry();
 }
 bool ModalIs(QWidget* window) { return QApplication::activeModalWidget() == window && Exposed(window); }
 template <class T>
@@ -153,7 +162,7 @@ int main(int argc, char** argv) {
     QObject::connect(&walker, &QTimer::timeout, [&] {
         if (next >= steps.size()) return;
         if (!steps[next].ready()) {
-            if (++waited > 100) {
+            if (++waited > 300) {
                 std::fprintf(stderr, "No apareció: %s\n", steps[next].what);
                 QCoreApplication::exit(1);
             }

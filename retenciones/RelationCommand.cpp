@@ -1,5 +1,6 @@
 #include "retenciones/RelationCommand.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -11,11 +12,12 @@ const char* const kRelationCommandHelp =
     "\n"
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
-    "                        [-o ARCHIVO] [ENTRADA]\n"
+    "                        [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
     "\n"
-    "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de filas\n"
-    "separadas por tabuladores, tal como se copian de una hoja de cálculo: la primera fila\n"
-    "tiene los nombres de los elementos XML y cada fila siguiente es una retención.\n"
+    "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de una tabla:\n"
+    "filas separadas por tabuladores, tal como se copian de una hoja de cálculo, un libro,\n"
+    "un archivo CSV o una relación XML ya hecha. La primera fila tiene los nombres de los\n"
+    "elementos XML y cada fila siguiente es una retención.\n"
     "\n"
     "  --rif RIF      RIF del agente de retención.\n"
     "  --empresa CODIGO\n"
@@ -30,9 +32,18 @@ const char* const kRelationCommandHelp =
     "                 al actual.\n"
     "  -o ARCHIVO     archivo XML a escribir; si ya existe, se reemplaza completo.\n"
     "                 Sin -o, el XML se escribe en la salida estándar.\n"
+    "  --formato FORMATO\n"
+    "                 cómo leer ENTRADA cuando su extensión no lo dice, o la entrada estándar:\n"
+    "                 xlsx (también .xlsm), ods, csv, tsv (texto tabulado) o xml.\n"
+    "  --hoja NOMBRE  hoja del libro que se lee; por omisión, la primera.\n"
     "  ENTRADA        archivo con las filas; sin él, o con \"-\", se lee la entrada estándar.\n"
-    "                 Se aceptan texto Unicode (UTF-16 con marca), UTF-8 y texto de\n"
-    "                 Windows (página de códigos 1252).\n"
+    "                 Se lee según su extensión: .xlsx, .xlsm y .ods (libros), .csv (separado\n"
+    "                 por \";\", \",\" o tabuladores, según la primera fila), .xml (relación de\n"
+    "                 retenciones) y .txt o .tsv (texto tabulado, como al pegar); cualquier\n"
+    "                 otro archivo, como texto tabulado. Los textos pueden ser Unicode (UTF-16\n"
+    "                 con marca), UTF-8 o de Windows (página de códigos 1252).\n"
+    "                 Una relación .xml trae su RIF y su período: sin --rif ni --empresa se\n"
+    "                 usa su RifAgente, y sin --mes o --ano, su Periodo tal como está.\n"
     "  --revisar      solo revisa las filas, sin escribir ningún XML.\n"
     "  --estricto     si la revisión encuentra algún error, no escribe nada.\n"
     "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
@@ -92,7 +103,7 @@ std::string CheckedYear(std::string_view text) {
 RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int today_year, int today_month,
                                      int today_day) {
     RelationCommand command;
-    std::optional<std::string> rif, company, config, month, year, output, input;
+    std::optional<std::string> rif, company, config, month, year, output, input, format, sheet;
     auto set_once = [](std::optional<std::string>& slot, std::string value, std::string_view name) {
         if (slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
         slot = std::move(value);
@@ -146,13 +157,26 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
             flag = true;
         } else if (name == "-o") {
             set_once(output, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--formato") {
+            set_once(format, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--hoja") {
+            set_once(sheet, TakeValue(args, i, name, inline_value), name);
         } else {
             throw UsageError("Opción desconocida: " + std::string(arg) +
                              ". Use --help para ver las opciones.");
         }
     }
     if (rif && company) throw UsageError("Indique --rif o --empresa, no ambos.");
-    if (!rif && !company)
+    // A relation file names its own agent and period; the options, when given, take their place.
+    const std::string_view input_name = input ? std::string_view(*input) : std::string_view("-");
+    const bool relation_input =
+        (format && *format == "xml") ||
+        (!format && input_name.size() > 4 &&
+         std::equal(input_name.end() - 4, input_name.end(), ".xml", [](char a, char b) {
+             return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         }));
+    if (relation_input && !rif && !company) command.rif_from_input = true;
+    if (!rif && !company && !relation_input)
         throw UsageError(
             "Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
             "su empresa.");
@@ -166,8 +190,20 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     if (config) command.config = *config;
     command.period = ProposePeriod(today_year, today_month, today_day);
     if (month) command.period.month = CheckedMonth(*month);
+    command.period_from_input = {relation_input && !year, relation_input && !month};
     if (year) command.period.year = CheckedYear(*year);
     if (input) command.input = *input;
     if (output) command.output = *output;
+    if (format) {
+        static const std::vector<std::string_view> kFormats = {"xlsx", "xlsm", "ods", "csv",
+                                                               "tsv",  "txt",  "xml"};
+        if (std::find(kFormats.begin(), kFormats.end(), *format) == kFormats.end()) {
+            throw UsageError("La opción --formato admite xlsx, ods, csv, tsv o xml; se recibió \"" + *format +
+                             "\".");
+        }
+        command.format = *format;
+    }
+    if (sheet && sheet->empty()) throw UsageError("El nombre de la hoja de --hoja está vacío.");
+    if (sheet) command.sheet = *sheet;
     return command;
 }

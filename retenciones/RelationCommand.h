@@ -31,6 +31,16 @@ struct RelationCommand {
     bool review_only = false;  // --revisar: review, write nothing
     bool strict = false;       // --estricto: write nothing when the review finds an error
     bool correct = false;      // --corregir: write the review's corrections into the table first
+    std::string format;        // --formato: "xlsx", "xlsm", "ods", "csv", "tsv", "txt" or "xml"; empty: by
+                               // the input's extension
+    std::string sheet;         // --hoja: a workbook's sheet; empty: the first
+    // A relation file as input (.xml, or --formato xml) brings its RifAgente, used without --rif or
+    // --empresa, and its Periodo's year and month, each used unless --ano or --mes is given.
+    bool rif_from_input = false;
+    struct {
+        bool year = false;
+        bool month = false;
+    } period_from_input;
 };
 
 // args excludes the program's name. `today` supplies the default period (the month before it).

@@ -1,10 +1,14 @@
 #include "retenciones/Retenciones_ISLR.h"
 
 #include <QHeaderView>
+#include <filesystem>
 
 #include "common/ByteSink.h"
+#include "common/UserError.h"
 #include "configurar/Configurar.h"
 #include "files/AtomicFile.h"
+#include "importar/OpenFile.h"
+#include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Today.h"
 #include "retenciones/Period.h"
@@ -34,6 +38,7 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     Grid->verticalHeader()->setDefaultSectionSize(16);
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
+    OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
 }
 
 const WithholdingsTable& TV_Retenciones_ISLR::Table() const { return model_->Table(); }
@@ -117,4 +122,57 @@ void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable
     const std::optional<std::string> path = dialog.Execute(parent);
     if (!path) return;
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
+}
+
+void TV_Retenciones_ISLR::AbrirArchivoClick() {
+    OpenDialog1.settings = OpenDialogSettings{
+        .title = "Abrir archivo de retenciones",
+        .filter = "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt *.xml)",
+        .folder = last_folder_,
+    };
+    const std::optional<std::string> path = OpenDialog1.Execute(this);
+    if (!path) return;
+    last_folder_ = std::filesystem::path(*path).parent_path().string();
+
+    int error = 0;
+    std::optional<std::string> bytes = ReadWholeFile(*path, &error);
+    if (!bytes) {
+        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + SystemErrorText(error) + ".");
+    }
+    // A name typed without a known extension is read as the paste reads text.
+    const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
+    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    // A workbook's bytes are kept, to read another of its sheets if the user picks one.
+    const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
+    OpenedFile opened =
+        ReadWithholdings(workbook ? std::string(*bytes) : std::move(*bytes), format, "", name);
+    if (opened.sheets.size() > 1) {
+        const std::optional<std::string> sheet = PickFromList(
+            this, "Elegir hoja", "El libro " + name + " tiene varias hojas. ¿Cuál se abre?", opened.sheets);
+        if (!sheet) return;
+        if (*sheet != opened.sheet) opened = ReadWithholdings(std::move(*bytes), format, *sheet, name);
+    }
+    // Only now, with the whole file read, is the grid replaced.
+    model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
+    if (!opened.relation) return ReviewTable();
+
+    std::string notice;
+    if (const std::optional<YearMonth> period = SplitPeriodo(opened.periodo)) {
+        const std::string month = period->month.size() == 1 ? "0" + period->month : period->month;
+        Mes->setEditText(QString::fromStdString(month));
+        Ano->setEditText(QString::fromStdString(period->year));
+        notice = "El período del archivo, " + month + "/" + period->year +
+                 ", quedó como mes y año de la relación.";
+    } else {
+        notice = "El período del archivo, \"" + opened.periodo +
+                 "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
+    }
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    if (opened.rif_agente != rif) {
+        notice += "\n\nEl archivo es del agente de retención con RIF \"" + opened.rif_agente +
+                  "\", pero la empresa seleccionada tiene el RIF \"" + rif +
+                  "\". Al generar el archivo se usará el RIF de la empresa seleccionada.";
+    }
+    ReviewTable();  // with the file's period
+    ShowNotice(this, notice);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/Form.h"
+#include "platform/OpenDialog.h"
 #include "platform/SaveDialog.h"
 #include "retenciones/Review.h"
 #include "ui_TV_Retenciones_ISLR.h"
@@ -23,6 +24,10 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     void FormCreate();
     void PegarDatosClick();
     void GenerarArchivoClick();
+    // Replaces the table with a file's, as a paste does: a workbook (asking for the sheet when it
+    // has several), a CSV or text file, or a relation file, whose period goes to Mes and Ano. A file
+    // that cannot be read leaves the table as it was.
+    void AbrirArchivoClick();
 
     // Empties the table to one empty cell.
     void ClearGrid();
@@ -37,12 +42,15 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
     // Set up anew by each export.
     SaveDialog SaveDialog1;
+    // Set up anew by each opening; it opens in the folder of the file opened last.
+    OpenDialog OpenDialog1;
 
   private:
     RelationTexts CurrentTexts() const;
     void ReviewTable(const RelationTexts& texts);
 
     WithholdingsModel* model_;
+    std::string last_folder_;
 };
 
 extern TV_Retenciones_ISLR* V_Retenciones_ISLR;

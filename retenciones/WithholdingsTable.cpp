@@ -248,3 +248,78 @@ void WithholdingsTable::ReplaceCells(const std::vector<CellEdit>& edits) {
     row_count_ = std::max(row_count_, static_cast<int>(row_total));
     for (const Row& r : rows_) col_count_ = std::max(col_count_, r.cells);
 }
+
+void WithholdingsTable::Builder::Open() {
+    if (row_open_) return;
+    row_open_ = true;
+    row_text_start_ = static_cast<std::uint32_t>(table_.text_.size());
+    table_.rows_.push_back(Row{static_cast<std::uint32_t>(table_.starts_.size()), 0});
+}
+
+void WithholdingsTable::Builder::AppendCell(std::string_view text) {
+    Open();
+    std::string& buffer = table_.text_;
+    // Each cell is followed by one separator byte, so that a cell ends one byte before the next
+    // one starts, as in a pasted text.
+    if (text.size() + 1 > limits_.max_text_bytes - std::min(buffer.size(), limits_.max_text_bytes)) {
+        throw UserError("El archivo es demasiado grande: la tabla admite hasta " +
+                        std::to_string(limits_.max_text_bytes) + " bytes de texto. No se abrió nada.");
+    }
+    Row& row = table_.rows_.back();
+    if (row.cells == limits_.max_cols) {
+        // Empty cells at the right never make cells, so only text beyond the limit is refused.
+        if (text.empty()) return;
+        throw UserError("La fila " + std::to_string(table_.rows_.size()) + " del archivo tiene más de " +
+                        std::to_string(limits_.max_cols) +
+                        " columnas; la tabla no admite más. No se abrió nada.");
+    }
+    table_.starts_.push_back(static_cast<std::uint32_t>(buffer.size()));
+    buffer.append(text);
+    buffer.push_back('\t');
+    ++row.cells;
+}
+
+void WithholdingsTable::Builder::EndRow() {
+    if (!row_open_) Open();
+    row_open_ = false;
+    Row& row = table_.rows_.back();
+    // Drop the empty cells at the right. While the row is open, starts_ holds only its cell starts
+    // past row.first, and a cell ends one byte (its separator) before the next start or the text end.
+    auto is_empty = [this, &row](std::uint32_t cell) {
+        const std::uint32_t begin = table_.starts_[row.first + cell];
+        const std::size_t next = row.first + cell + 1;
+        const std::size_t end =
+            (next < table_.starts_.size() ? table_.starts_[next] : table_.text_.size()) - 1;
+        return end == begin;
+    };
+    while (row.cells > 0 && is_empty(static_cast<std::uint32_t>(row.cells) - 1)) --row.cells;
+    if (row.cells == 0) {
+        table_.starts_.resize(row.first);
+        table_.text_.resize(row_text_start_);
+        table_.rows_.pop_back();
+        return;
+    }
+    if (table_.rows_.size() > static_cast<std::size_t>(limits_.max_rows)) {
+        throw UserError("El archivo tiene más de " + std::to_string(limits_.max_rows) +
+                        " filas; la tabla no admite más. No se abrió nada.");
+    }
+    // The text after the last kept cell's separator belongs to the dropped empty cells: only
+    // separators, given back.
+    const std::size_t kept = row.first + static_cast<std::size_t>(row.cells);
+    if (kept < table_.starts_.size()) {
+        table_.text_.resize(table_.starts_[kept]);
+        table_.starts_.resize(kept);
+    }
+    table_.starts_.push_back(static_cast<std::uint32_t>(table_.text_.size()));
+    widest_ = std::max(widest_, row.cells);
+}
+
+WithholdingsTable WithholdingsTable::Builder::Finish() {
+    if (row_open_) EndRow();
+    table_.row_count_ = std::max<int>(1, static_cast<int>(table_.rows_.size()));
+    table_.col_count_ = std::max(1, widest_);
+    WithholdingsTable built = std::move(table_);
+    table_ = WithholdingsTable(limits_);
+    widest_ = 0;
+    return built;
+}

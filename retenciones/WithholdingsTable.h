@@ -71,6 +71,13 @@ class WithholdingsTable {
     // would pass the table's limits.
     void ReplaceCells(const std::vector<CellEdit>& edits);
 
+    // Builds a table cell by cell, for cells that come one at a time (from a workbook, a CSV file or a
+    // relation file) rather than as slices of one pasted text. The cells go into the same single
+    // buffer and offsets as a paste, so Cell() stays O(1) and a cell costs its bytes plus one offset.
+    // A row keeps its empty cells at the left (they are columns of the file); empty cells at its
+    // right make no cells, and a row with no text at all takes no row, as with the paste.
+    class Builder;
+
   private:
     struct Row {
         std::uint32_t first;  // index in starts_ of the row's first cell start
@@ -85,4 +92,28 @@ class WithholdingsTable {
     // A cell ends one byte (its TAB) before the next one starts, so the end needs no entry of its own.
     std::vector<std::uint32_t> starts_;
     std::vector<Row> rows_;
+};
+
+class WithholdingsTable::Builder {
+  public:
+    explicit Builder(Limits limits = {}) : limits_(limits) {}
+
+    // Throws UserError when the text would pass the table's limits; what was built so far stays
+    // in the builder, and no table has been touched.
+    void AppendCell(std::string_view text);
+    void EndRow();
+    // Rows kept so far (blank ones not counted); a row not yet ended is not counted.
+    int RowsKept() const { return static_cast<int>(table_.rows_.size()) - (row_open_ ? 1 : 0); }
+
+    // The table built; an unended row is ended first. The builder is empty afterwards.
+    WithholdingsTable Finish();
+
+  private:
+    void Open();
+
+    Limits limits_;
+    WithholdingsTable table_{limits_};
+    bool row_open_ = false;
+    std::uint32_t row_text_start_ = 0;  // where the open row's text begins, to drop it if blank
+    int widest_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
-#include "retenciones/InputText.h"
+#include "importar/OpenFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
@@ -160,10 +160,24 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
+    // By --formato, else by the file's extension; standard input and files of any other extension
+    // are rows of text, read as the paste reads them.
+    const std::optional<FileFormat> format =
+        command.format.empty() ? (command.input == "-" ? std::nullopt : FormatOfPath(command.input))
+                               : FormatOfName(command.format);
+    const std::string name =
+        command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
+    OpenedFile opened =
+        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name);
+    WithholdingsTable table = std::move(opened.table);
     RelationTexts texts{command.company ? CompanyRif(command) : command.rif, command.period.year,
                         command.period.month};
-    WithholdingsTable table;
-    table.PasteText(DecodeInputText(ReadInput(command.input)));
+    if (command.rif_from_input) texts.rif = opened.rif_agente;
+    // The file's period as it stands, split after the year, so that the review judges it unchanged.
+    const std::string_view periodo = opened.periodo;
+    if (command.period_from_input.year)
+        texts.year = periodo.substr(0, std::min<std::size_t>(4, periodo.size()));
+    if (command.period_from_input.month) texts.month = periodo.size() > 4 ? periodo.substr(4) : "";
     // A file that cannot be well-formed is refused before anything is reported of its content.
     ValidateRelation(table, texts.rif, texts.year, texts.month);
 

@@ -29,6 +29,20 @@ TEST(RelationCommand, OptionsAndDefaults) {
 
     EXPECT_EQ(Parse({"--rif", "", "-"}).input, "-");
     EXPECT_EQ(Parse({"--rif", "J", "--", "-raro.txt"}).input, "-raro.txt");
+    c = Parse({"--rif", "J", "--formato", "ods", "--hoja=Hoja 2"});
+    EXPECT_EQ(c.format, "ods");
+    EXPECT_EQ(c.sheet, "Hoja 2");
+    EXPECT_EQ(Parse({"--rif", "J"}).format, "");
+    // A relation file brings its own agent and period, each unless an option gives it.
+    c = Parse({"anterior.XML", "--mes", "3"});
+    EXPECT_TRUE(c.rif_from_input);
+    EXPECT_TRUE(c.period_from_input.year);
+    EXPECT_FALSE(c.period_from_input.month);
+    c = Parse({"--formato", "xml", "--rif", "J"});
+    EXPECT_FALSE(c.rif_from_input);
+    EXPECT_TRUE(c.period_from_input.month);
+    c = Parse({"--rif", "J", "filas.txt"});
+    EXPECT_FALSE(c.period_from_input.year || c.period_from_input.month);
     EXPECT_TRUE(Parse({"--rif", "J", "--help"}).help);
     EXPECT_TRUE(Parse({"-h", "--no-existe"}).help);
     EXPECT_TRUE(Parse({"--version", "--no-existe"}).version);
@@ -99,10 +113,15 @@ TEST(RelationCommand, MistakesAreUsageErrors) {
     const std::vector<Case> cases = {
         {{}, "Falta --rif"},
         {{"entrada.txt"}, "Falta --rif"},
+        {{"--formato", "csv", "relacion.xml"}, "Falta --rif"},
         {{"--rif"}, "Falta el valor de la opción --rif"},
         {{"--rif", "J", "-o"}, "Falta el valor de la opción -o"},
         {{"--rif", "J", "--mes"}, "Falta el valor"},
-        {{"--rif", "J", "--formato", "x"}, "Opción desconocida: --formato"},
+        {{"--rif", "J", "--banco", "x"}, "Opción desconocida: --banco"},
+        {{"--rif", "J", "--formato", "x"}, "--formato admite xlsx, ods, csv, tsv o xml; se recibió \"x\""},
+        {{"--rif", "J", "--formato", "XLSX"}, "--formato admite"},
+        {{"--rif", "J", "--hoja", ""}, "--hoja está vacío"},
+        {{"--rif", "J", "--hoja", "A", "--hoja=B"}, "--hoja aparece más de una vez"},
         {{"--rif", "J", "-x"}, "Opción desconocida: -x"},
         {{"--rif", "J", "a.txt", "b.txt"}, "Sobra el argumento \"b.txt\""},
         {{"--rif", "J", "--rif", "K"}, "--rif aparece más de una vez"},

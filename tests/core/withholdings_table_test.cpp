@@ -271,6 +271,78 @@ TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
     EXPECT_EQ(AllCells(u), (Rows{{"a", "b"}, {"c", ""}}));
 }
 
+// A builder's input: rows of cells as a reader hands them over, each row then ended.
+WithholdingsTable Build(const Rows& rows, WithholdingsTable::Limits limits = {}) {
+    WithholdingsTable::Builder builder(limits);
+    for (const auto& row : rows) {
+        for (const auto& cell : row) builder.AppendCell(cell);
+        builder.EndRow();
+    }
+    return builder.Finish();
+}
+
+TEST(WithholdingsTableBuilder, KeepsCellsAsGivenAndDropsOnlyBlankEnds) {
+    struct Case {
+        const char* what;
+        Rows input;
+        Rows cells;  // the whole rectangle, empty cells included
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {{""}}},
+        {"only blank rows", {{}, {"", ""}}, {{""}}},
+        {"empty cells at the left stay under their headers",
+         {{"a", "b", "c"}, {"", "", "x"}},
+         {{"a", "b", "c"}, {"", "", "x"}}},
+        {"empty cells at the right make no cells",
+         {{"a", "b", "", ""}, {"1", "", ""}},
+         {{"a", "b"}, {"1", ""}}},
+        {"blank rows take no row", {{"a"}, {"", "", ""}, {}, {"b", ""}}, {{"a"}, {"b"}}},
+        {"cells keep every byte: TAB, CR LF, blanks, NUL",
+         {{" a\t", "b\r\nc", std::string("\0", 1)}},
+         {{" a\t", "b\r\nc", std::string("\0", 1)}}},
+        {"a wider row widens the table", {{"a"}, {"1", "2"}}, {{"a", ""}, {"1", "2"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AllCells(Build(c.input)), c.cells) << c.what;
+}
+
+TEST(WithholdingsTableBuilder, CellsShareOneBufferAndTheBuilderStartsAgain) {
+    WithholdingsTable::Builder builder;
+    for (const char* cell : {"ab", "", "cd"}) builder.AppendCell(cell);
+    builder.EndRow();
+    builder.AppendCell("ef");  // an unended row is ended by Finish
+    const WithholdingsTable t = builder.Finish();
+    EXPECT_EQ(AllCells(t), (Rows{{"ab", "", "cd"}, {"ef", "", ""}}));
+    EXPECT_EQ(t.Cell(0, 0).data() + 4, t.Cell(2, 0).data());
+    EXPECT_EQ(t.Cell(2, 0).data() + 3, t.Cell(0, 1).data());
+    EXPECT_EQ(AllCells(builder.Finish()), (Rows{{""}}));
+}
+
+TEST(WithholdingsTableBuilder, BeyondLimitsIsAnErrorNamingTheLimit) {
+    struct Case {
+        WithholdingsTable::Limits limits;
+        Rows rows;
+        std::string fragment;  // empty: the rows fit
+    };
+    const std::vector<Case> cases = {
+        // Each cell takes its bytes plus one separator: 7 bytes here.
+        {{7, 100, 100}, {{"ab", "c"}, {"d"}}, ""},
+        {{6, 100, 100}, {{"ab", "c"}, {"d"}}, "hasta 6 bytes"},
+        {{100, 2, 100}, {{"a"}, {""}, {"b"}}, ""},
+        {{100, 2, 100}, {{"a"}, {"b"}, {"c"}}, "más de 2 filas"},
+        {{100, 100, 2}, {{"a", "b", "", ""}}, ""},
+        {{100, 100, 2}, {{"a", "b"}, {"c", "d", "e"}}, "La fila 2 del archivo tiene más de 2 columnas"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const WithholdingsTable t = Build(c.rows, c.limits);
+            EXPECT_TRUE(c.fragment.empty()) << "no error for " << c.fragment;
+        } catch (const UserError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment.empty() ? "\x01" : c.fragment), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(WithholdingsTable, ReplaceCellsChangesOnlyTheCellsNamed) {
     struct Case {
         const char* what;

@@ -27,6 +27,7 @@
 #include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/ProgramDir.h"
 #include "files/AtomicFile.h"
+#include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Program.h"
 #include "platform/Today.h"
@@ -135,6 +136,7 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->Label2->text(), "Año:");
     EXPECT_EQ(w->PegarDatos->text(), "Pegar datos tabulados (Excel)");
     EXPECT_EQ(w->GenerarArchivo->text(), "Generar Archivo para el SENIAT");
+    EXPECT_EQ(w->AbrirArchivo->text(), "Abrir archivo…");
     QStringList months, years;
     for (int i = 0; i < w->Mes->count(); ++i) months << w->Mes->itemText(i);
     for (int i = 0; i < w->Ano->count(); ++i) years << w->Ano->itemText(i);
@@ -142,7 +144,7 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(years, QString("2009 2010 2011 2012 2013 2014 2015 2016 2017 2018 2019 2020").split(' '));
     EXPECT_TRUE(w->Mes->isEditable());
     EXPECT_TRUE(w->Ano->isEditable());
-    for (QPushButton* b : {w->PegarDatos, w->GenerarArchivo}) {
+    for (QPushButton* b : {w->PegarDatos, w->GenerarArchivo, w->AbrirArchivo}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->property("cancel").toBool());
     }
@@ -171,6 +173,7 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->Ano->geometry(), QRect(82, 28, 79, 21));
     EXPECT_EQ(w->PegarDatos->geometry(), QRect(230, 10, 177, 25));
     EXPECT_EQ(w->GenerarArchivo->geometry(), QRect(412, 10, 187, 25));
+    EXPECT_EQ(w->AbrirArchivo->geometry(), QRect(604, 10, 88, 25));
     // The review's status line takes the foot, below the page control.
     EXPECT_EQ(w->PageControl1->geometry(), QRect(0, 59, 698, 332));
     EXPECT_EQ(w->Estado->geometry(), QRect(0, 391, 698, 20));
@@ -187,9 +190,9 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
 TEST_F(WithholdingsWindow, TabGoesThroughTheButtonsThePeriodAndThenThePageShown) {
     Start();
     w->show();
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos Mes Ano PageControl1 Grid");
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Grid");
     w->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos Mes Ano PageControl1 Memo1");
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Memo1");
 }
 
 TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
@@ -689,6 +692,141 @@ TEST(ClipboardText, Utf8OfMatchesQtsConversionAndRefusesHalfPairs) {
         EXPECT_TRUE(ThrowsUserError([&] { Utf8Of(text); }, {std::string("carácter ") + position + ")"}))
             << "half a pair at " << position;
     }
+}
+
+// Answers the open dialog, the sheet list and the notices while it lives, recording what each was
+// shown.
+class OpenSeams {
+  public:
+    OpenSeams() {
+        SetOpenDialogAnswerer([this](QWidget*, const OpenDialogSettings& settings) {
+            dialogs.push_back(settings);
+            return path;
+        });
+        SetListAnswerer([this](QWidget*, const std::string&, const std::vector<std::string>& items) {
+            lists.push_back(items);
+            return sheet;
+        });
+        SetNoticeRecorder([this](QWidget*, const std::string& text) { notices.push_back(text); });
+    }
+    ~OpenSeams() {
+        SetOpenDialogAnswerer(nullptr);
+        SetListAnswerer(nullptr);
+        SetNoticeRecorder(nullptr);
+    }
+    OpenSeams(const OpenSeams&) = delete;
+    OpenSeams& operator=(const OpenSeams&) = delete;
+
+    std::optional<std::string> path;
+    std::optional<std::string> sheet;
+    std::vector<OpenDialogSettings> dialogs;
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::string> notices;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile) {
+    Start();
+    std::filesystem::create_directory(Path("libros"));
+    const std::string workbook = Path("libros/retenciones.xlsx");
+    WriteFileAtomically(workbook, ReadFixture("import/retenciones.xlsx"));
+    OpenSeams seams;
+    seams.path = workbook;
+    seams.sheet = "Notas";
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    ASSERT_EQ(seams.dialogs.size(), 1u);
+    EXPECT_EQ(
+        seams.dialogs[0],
+        (OpenDialogSettings{"Abrir archivo de retenciones",
+                            "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt *.xml)", ""}));
+    ASSERT_EQ(seams.lists.size(), 1u);
+    EXPECT_EQ(seams.lists[0], (std::vector<std::string>{"Retenciones", "Notas"}));
+    EXPECT_EQ(Cells(), (Rows{{"Nota", "Valor"}, {"solo en la segunda hoja", "12345678901234600000"}}));
+    EXPECT_TRUE(seams.notices.empty());
+
+    // Again, the first sheet: the dialog opens where the last file was.
+    seams.sheet = "Retenciones";
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_EQ(seams.dialogs[1].folder, Path("libros"));
+    ASSERT_EQ(Cells().size(), 4u);
+    EXPECT_EQ(Cells()[1], (std::vector<std::string>{"V114702834", "00012345", "00000001", "03/11/2026", "002",
+                                                    "1234.5", "3"}));
+    EXPECT_EQ(Shown(4, 1), "002");
+    // The review's status line speaks of what was opened.
+    EXPECT_TRUE(w->Estado->text().startsWith("3 retenciones")) << w->Estado->text().toStdString();
+
+    // Cancelling the sheet list, or the dialog, changes nothing.
+    const Rows before = Cells();
+    seams.sheet = std::nullopt;
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    seams.path = std::nullopt;
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    EXPECT_EQ(Cells(), before);
+    EXPECT_EQ(seams.lists.size(), 3u);
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
+    Start();
+    Paste(ReadFixture("ejemplo_retenciones.txt"));
+    const Rows pasted = Cells();
+    WriteFileAtomically(Path("cortado.xlsx"), ReadFixture("import/cortado.xlsx"));
+    WriteFileAtomically(Path("comilla.csv"), "a;b\n\"x;y\n");
+    OpenSeams seams;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Path("cortado.xlsx"), "\"cortado.xlsx\" está dañado"},
+        {Path("comilla.csv"), "comilla abierta en la línea 2"},
+        {Path("no-existe.ods"), "No se pudo leer el archivo"},
+    };
+    for (const auto& [path, fragment] : cases) {
+        seams.path = path;
+        errors.texts.clear();
+        QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+        ASSERT_EQ(errors.texts.size(), 1) << path;
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(fragment)))
+            << errors.texts[0].toStdString();
+        EXPECT_EQ(Cells(), pasted) << path;
+    }
+}
+
+TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
+    Start("example.ini");  // the selected company's RIF is J123456789
+    const std::string relation = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
+    WriteFileAtomically(Path("anterior.xml"), relation);
+    w->Mes->setEditText("11");
+    w->Ano->setEditText("2026");
+    OpenSeams seams;
+    seams.path = Path("anterior.xml");
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_EQ(w->Mes->currentText(), "05");
+    EXPECT_EQ(w->Ano->currentText(), "2010");
+    ASSERT_EQ(seams.notices.size(), 1u);
+    EXPECT_EQ(seams.notices[0], "El período del archivo, 05/2010, quedó como mes y año de la relación.");
+    EXPECT_TRUE(seams.lists.empty());
+
+    SaveDialogDouble dialog(Path("NUEVA.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(Path("NUEVA.XML")), relation);
+
+    // Another agent's file, of a one-digit month: said so, and the month gets its zero.
+    std::string other = relation;
+    other.replace(other.find("J123456789"), 10, "J308554839");
+    other.replace(other.find("201005"), 6, "20263");
+    WriteFileAtomically(Path("otra.xml"), other);
+    seams.path = Path("otra.xml");
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    EXPECT_EQ(w->Mes->currentText(), "03");
+    EXPECT_EQ(w->Ano->currentText(), "2026");
+    ASSERT_EQ(seams.notices.size(), 2u);
+    EXPECT_NE(seams.notices[1].find("03/2026"), std::string::npos) << seams.notices[1];
+    EXPECT_NE(
+        seams.notices[1].find("RIF \"J308554839\", pero la empresa seleccionada tiene el RIF \"J123456789\""),
+        std::string::npos)
+        << seams.notices[1];
 }
 
 }  // namespace

@@ -260,11 +260,67 @@ TEST_F(MorvakRetencionesTest, EscapedOutputReadsBackThroughAnXmlParser) {
     EXPECT_EQ(parsed.details[0], expected);
 }
 
+TEST_F(MorvakRetencionesTest, InputIsReadByItsExtensionOrByFormato) {
+    const std::string workbook = FixturePath("import/retenciones.xlsx").string();
+    const std::string relation = FixturePath("ejemplo_retenciones_J123456789_201005.xml").string();
+    const std::vector<std::string> period = {"--rif", "J308554839", "--mes", "11", "--ano", "2026"};
+    // The workbook's first sheet, the same as its rows pasted as text.
+    const std::string as_text =
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\nV114702834\t00012345\t00000001\t03/11/2026\t002\t1234.5\t3\r\n"
+        "J308554839\tA-0099\tNA\t30/11/2026\t53\t1000.3\t2\r\nE812345670\t0\t00001234\t03/11/"
+        "2026\t1\t0.3\t0.5\r\n";
+    const Outcome pasted = Run(period, as_text);
+    ASSERT_EQ(pasted.status, 0) << pasted.err;
+    ExpectWellFormedRelation(pasted.out, 3);
+    Outcome r = Run(With(period, {workbook}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pasted.out);
+    // Without an extension, or on standard input, --formato says how to read it.
+    WriteFile(Path("libro"), ReadFile(workbook));
+    r = Run(With(period, {"--formato", "xlsx", Path("libro")}));
+    EXPECT_EQ(r.out, pasted.out) << r.err;
+    r = Run(With(period, {"--formato=xlsx"}), ReadFile(workbook));
+    EXPECT_EQ(r.out, pasted.out) << r.err;
+    r = Run(With(period, {"--hoja", "Notas", workbook}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<Nota>solo en la segunda hoja</Nota>"), std::string::npos) << r.out;
+    // A relation file gives back the same bytes for the same agent and period.
+    r = Run(With(kPeriod, {relation}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadFile(relation));
+    r = Run(With(kPeriod, {"--formato", "xml"}), ReadFile(relation));
+    EXPECT_EQ(r.out, ReadFile(relation)) << r.err;
+}
+
+TEST_F(MorvakRetencionesTest, ReviewOfARelationFileUsesItsOwnAgentAndPeriod) {
+    std::string relation = ReadFile(FixturePath("ejemplo_retenciones_J123456789_201005.xml").string());
+    relation.replace(relation.find("J123456789"), 10, "J308554839");  // a RIF whose check digit is right
+    relation.replace(relation.find("201005"), 6, "20245");
+    WriteFile(Path("io/relacion.xml"), relation);
+    Outcome r = Run({"--revisar", Path("io/relacion.xml")});
+    EXPECT_EQ(r.status, 3) << r.err;  // the sample's lower-case RIFs are errors
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("error: Periodo «20245»"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("RifAgente"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("4 retenciones"), std::string::npos) << r.err;
+    // --mes and --ano take the place of the file's period; --rif of its agent.
+    r = Run({"--revisar", "--mes", "6", "--ano", "2024", "--rif", "J123456789", Path("io/relacion.xml")});
+    EXPECT_EQ(r.err.find("Periodo"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("RifAgente «J123456789»"), std::string::npos) << r.err;
+    // Written again without options, it keeps its own agent and period.
+    r = Run({Path("io/relacion.xml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, relation);
+}
+
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Uso: morvak-retenciones (--rif RIF | --empresa CODIGO"), std::string::npos);
     EXPECT_NE(r.out.find("mes anterior"), std::string::npos);
+    EXPECT_NE(r.out.find("--formato FORMATO"), std::string::npos);
+    EXPECT_NE(r.out.find("--hoja NOMBRE"), std::string::npos);
     EXPECT_EQ(r.out.rfind("morvak-retenciones (Morvak Anexo) " MORVAK_PROJECT_VERSION "\n", 0), 0u);
 }
 
@@ -354,6 +410,27 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
          1,
          "No se pudo crear el archivo \"{dir}/falta/r.xml\": no existe"},
         {"output is a folder", {"--rif", "J", "-o", "{dir}/io"}, good, 1, "es una carpeta"},
+        {"unknown format",
+         {"--rif", "J", "--formato", "pdf", "-o", "{out}"},
+         good,
+         2,
+         "--formato admite xlsx"},
+        {"sheet of a text", {"--rif", "J", "--hoja", "Notas", "-o", "{out}"}, good, 1, "Solo los libros"},
+        {"unknown sheet",
+         {"--rif", "J", "--hoja", "Hoja9", "-o", "{out}", "{fixtures}/import/retenciones.xlsx"},
+         "",
+         1,
+         "no tiene ninguna hoja llamada «Hoja9»"},
+        {"broken workbook",
+         {"--rif", "J", "-o", "{out}", "{fixtures}/import/cortado.xlsx"},
+         "",
+         1,
+         "está dañado"},
+        {"text on standard input read as a workbook",
+         {"--rif", "J", "--formato", "ods", "-o", "{out}"},
+         good,
+         1,
+         "la entrada estándar no es un libro .ods"},
     };
     // Only a POSIX name can hold bytes that are not UTF-8; Windows hands over UTF-16 arguments.
     if (std::string_view(MORVAK_EXE_SUFFIX).empty()) {
@@ -365,8 +442,9 @@ TEST_F(MorvakRetencionesTest, ErrorsExitWithTheirStatusAndWriteNothing) {
     }
     const std::string out = Path("salida.xml");
     auto expand = [&](std::string s) {
-        for (const auto& [key, value] :
-             {std::pair<std::string, std::string>{"{out}", out}, {"{dir}", dir_}}) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{out}", out},
+                                         {"{dir}", dir_},
+                                         {"{fixtures}", MORVAK_FIXTURES_DIR}}) {
             for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
         }
         return s;

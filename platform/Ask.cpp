@@ -1,0 +1,45 @@
+#include "platform/Ask.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "platform/Program.h"
+
+namespace {
+ListAnswerer& Answerer() {
+    static ListAnswerer answerer;
+    return answerer;
+}
+NoticeRecorder& Recorder() {
+    static NoticeRecorder recorder;
+    return recorder;
+}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+std::optional<std::string> PickFromList(QWidget* parent, const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& items) {
+    if (Answerer()) return Answerer()(parent, title, items);
+    QStringList list;
+    for (const auto& item : items) list.append(Q(item));
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setComboBoxItems(list);
+    dialog.setComboBoxEditable(false);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+    dialog.setOkButtonText(QStringLiteral("Abrir"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (!list.isEmpty()) dialog.setTextValue(list.first());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+void ShowNotice(QWidget* parent, const std::string& text) {
+    if (Recorder()) return Recorder()(parent, text);
+    QMessageBox box(QMessageBox::Information, ApplicationTitle(), Q(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void SetListAnswerer(ListAnswerer answerer) { Answerer() = std::move(answerer); }
+void SetNoticeRecorder(NoticeRecorder recorder) { Recorder() = std::move(recorder); }

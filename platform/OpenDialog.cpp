@@ -1,0 +1,33 @@
+#include "platform/OpenDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+namespace {
+OpenDialogAnswerer& Answerer() {
+    static OpenDialogAnswerer answerer;
+    return answerer;
+}
+}  // namespace
+
+std::optional<std::string> OpenDialog::Execute(QWidget* parent) const {
+    if (Answerer()) return Answerer()(parent, settings);
+    const QString folder =
+        settings.folder.empty() ? QDir::homePath() : QFile::decodeName(settings.folder.c_str());
+    QFileDialog dialog(parent, QString::fromStdString(settings.title), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog, so that it speaks Spanish with Qt's translations whatever the desktop is.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(
+        {QString::fromStdString(settings.filter), QStringLiteral("Todos los archivos (*)")});
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    // The file system's own bytes for the name, so the path opens as shown.
+    const QByteArray path = QFile::encodeName(chosen.first());
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+}
+
+void SetOpenDialogAnswerer(OpenDialogAnswerer answerer) { Answerer() = std::move(answerer); }
