@@ -7,22 +7,11 @@
 
 #include "common/UserError.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tests/TableCells.h"
 #include "tests/TestFiles.h"
 #include "tests/UserErrors.h"
 
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-// Every cell of the table, row by row, over the whole column count.
-Rows AllCells(const WithholdingsTable& t) {
-    Rows rows;
-    for (int r = 0; r < t.RowCount(); ++r) {
-        rows.emplace_back();
-        for (int c = 0; c < t.ColCount(); ++c) rows.back().emplace_back(t.Cell(c, r));
-    }
-    return rows;
-}
 
 TEST(WithholdingsTable, StartsAsOneEmptyCell) {
     WithholdingsTable t;

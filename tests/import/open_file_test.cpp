@@ -10,27 +10,10 @@
 #include "importar/CellText.h"
 #include "importar/OpenFile.h"
 #include "retenciones/RelationFile.h"
+#include "tests/TableCells.h"
+#include "tests/TestFiles.h"
 
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(MORVAK_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Rows AllCells(const WithholdingsTable& t) {
-    Rows rows;
-    for (int r = 0; r < t.RowCount(); ++r) {
-        rows.emplace_back();
-        for (int c = 0; c < t.ColCount(); ++c) rows.back().emplace_back(t.Cell(c, r));
-    }
-    return rows;
-}
 
 OpenedFile Open(const std::string& fixture, const std::string& sheet = "") {
     return ReadWithholdings(ReadFixture(fixture), *FormatOfPath(fixture), sheet, fixture);
