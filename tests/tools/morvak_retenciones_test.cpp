@@ -75,17 +75,38 @@ class MorvakRetencionesTest : public TempFolderTest {
         return outcome;
     }
 
-    // Waits until the program holds a file open in the test folder (outside io/): its temporary file,
-    // named or not. False when it ended or took more than ten seconds.
-    bool WaitForTemporaryFile(pid_t pid) {
-        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    // Whether the program holds a file open in the test folder (outside io/): its temporary file,
+    // named or not.
+    bool HoldsTemporaryFile(pid_t pid) const {
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            const std::string target = fs::read_symlink(fd.path(), error).string();
+            if (target.starts_with(dir_ + "/") && !target.starts_with(dir_ + "/io/")) return true;
+        }
+        return false;
+    }
+
+    // Stops the program (SIGSTOP) at a moment it holds its temporary file open, so that a signal sent
+    // before SIGCONT reaches it in the middle of its write, however fast the machine writes. False when
+    // it got past the write first, or took more than ten seconds to start it.
+    bool StopWhileWriting(pid_t pid) {
         for (int i = 0; i < 50000; ++i) {
-            std::error_code error;
-            for (const auto& fd : fs::directory_iterator(fds, error)) {
-                const std::string target = fs::read_symlink(fd.path(), error).string();
-                if (target.starts_with(dir_ + "/") && !target.starts_with(dir_ + "/io/")) return true;
+            if (HoldsTemporaryFile(pid)) {
+                kill(pid, SIGSTOP);
+                siginfo_t info{};
+                // WNOWAIT: a program that ended meanwhile is left for Wait to collect.
+                if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+                    info.si_code != CLD_STOPPED)
+                    return false;
+                if (HoldsTemporaryFile(pid)) return true;
+                kill(pid, SIGCONT);
+                return false;
             }
-            if (error) return false;
+            if (kill(pid, 0) != 0) return false;
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                return false;
             usleep(200);
         }
         return false;
@@ -636,14 +657,16 @@ TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
 // Signals while the program writes its file, and a file-size limit: the old file stays, no
 // temporary file is left, and but for kill -9 the usual Spanish message says why (exit status 1).
 TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporaryFile) {
-    std::string rows = "RifRetenido\tNumeroFactura\tMontoOperacion\r\n";
-    for (int i = 0; i < 60000; ++i)
-        rows += "V" + std::to_string(i) + "\tA" + std::to_string(i) + "\t10.50\r\n";
-    WriteFile(Path("io/filas.txt"), rows);
+    auto writeRows = [&](int count) {
+        std::string rows = "RifRetenido\tNumeroFactura\tMontoOperacion\r\n";
+        for (int i = 0; i < count; ++i)
+            rows += "V" + std::to_string(i) + "\tA" + std::to_string(i) + "\t10.50\r\n";
+        WriteFile(Path("io/filas.txt"), rows);
+    };
     const std::string target = Path("RETENCIONES.XML");
     const struct {
         const char* what;
-        int signal;  // sent once the temporary file is open; 0: none
+        int signal;  // sent while the program is stopped in its write; 0: none
         bool sizeLimit;
         int status;
         std::string message;
@@ -656,22 +679,36 @@ TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporary
         {"file-size limit", 0, true, 1, "es demasiado grande. El archivo anterior quedó como estaba."},
     };
     for (const auto& c : cases) {
-        WriteFile(target, "viejo");
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        if (c.sizeLimit) {
-            rlimit small = before;
-            small.rlim_cur = 1 << 20;  // the child inherits it
-            setrlimit(RLIMIT_FSIZE, &small);
+        // A machine that writes faster than the polling sees the write gets more rows to write.
+        Outcome outcome;
+        for (int rows = 60000;; rows *= 4) {
+            writeRows(rows);
+            WriteFile(target, "viejo");
+            rlimit before{};
+            getrlimit(RLIMIT_FSIZE, &before);
+            if (c.sizeLimit) {
+                rlimit small = before;
+                small.rlim_cur = 1 << 20;  // the child inherits it
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            const pid_t pid = Start(
+                {"--rif", "J123456789", "--mes", "05", "--ano", "2010", "-o", target, Path("io/filas.txt")});
+            setrlimit(RLIMIT_FSIZE, &before);
+            if (c.signal == 0 || StopWhileWriting(pid)) {
+                if (c.signal != 0) {
+                    kill(pid, c.signal);
+                    kill(pid, SIGCONT);
+                }
+                outcome = Wait(pid);
+                break;
+            }
+            outcome = Wait(pid);
+            if (rows > 1000000) {
+                ADD_FAILURE() << c.what << ": the write was never seen in progress";
+                break;
+            }
+            fs::remove(target);
         }
-        const pid_t pid = Start(
-            {"--rif", "J123456789", "--mes", "05", "--ano", "2010", "-o", target, Path("io/filas.txt")});
-        setrlimit(RLIMIT_FSIZE, &before);
-        if (c.signal != 0) {
-            EXPECT_TRUE(WaitForTemporaryFile(pid)) << c.what;
-            kill(pid, c.signal);
-        }
-        const Outcome outcome = Wait(pid);
         EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
         if (!c.message.empty()) {
             EXPECT_NE(outcome.err.find("\"" + target + "\""), std::string::npos)
