@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include "configurar/SettingsLocation.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
+#include "platform/PageControl.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 #include "retenciones/ReviewDialog.h"
@@ -76,7 +76,7 @@ class ConfigWindow : public ProgramFolderTest {
         SetProgramPathProvider([program] { return program; });
     }
 
-    QTabWidget* Tabs() const { return V_Configurar->Empresas; }
+    PageControl* Tabs() const { return V_Configurar->Empresas; }
     TV_Forma_Configurar_Empresa* Page(int i) const {
         QWidget* sheet = Tabs()->widget(i);
         return sheet ? sheet->findChild<TV_Forma_Configurar_Empresa*>() : nullptr;
