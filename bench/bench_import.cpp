@@ -15,10 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "bench/WithholdingRows.h"
+#include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
 #include "retenciones/InputText.h"
 
@@ -29,11 +30,14 @@ struct Measure {
     double peak_mb = 0;
 };
 
+// As the program reads a file: one allocation of its size, no copy.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) {
+        std::fprintf(stderr, "no se pudo leer %s\n", path.c_str());
+        std::exit(1);
+    }
+    return std::move(*bytes);
 }
 
 // Runs work in a child process, 3 times; work returns the number of rows it read, checked against rows.

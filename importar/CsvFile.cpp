@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -32,50 +33,82 @@ char FindSeparator(std::string_view text) {
 // RFC 4180: cells split at the separator, rows at CR LF (or LF, or CR alone); a cell that begins
 // with a double quote runs to the next lone double quote and may hold the separator, line breaks and
 // doubled quotes. Unquoted cells keep every byte, blanks included.
+// The table is built over the decoded text itself: a cell never needs more bytes than it took in
+// the file, so a file of a million rows is held once, not twice.
 OpenedFile ReadCsv(std::string bytes, std::string_view name, WithholdingsTable::Limits limits) {
-    const std::string text = DecodeInputText(std::move(bytes));
-    const char separator = FindSeparator(text);
-    WithholdingsTable::Builder builder(limits);
-    std::string cell;
+    std::string decoded = DecodeInputText(std::move(bytes));
+    const char separator = FindSeparator(decoded);
+    // At most a cell per separator and line end, and a row per line end: counted first, so that the
+    // index is allocated once (separators inside quotes and CR LF pairs only make room to spare).
+    std::size_t separators = 0, line_ends = 0;
+    for (const char c : decoded) {
+        separators += c == separator;
+        line_ends += (c == '\n') | (c == '\r');
+    }
+    WithholdingsTable::Builder builder(limits, std::move(decoded));
+    builder.Reserve(separators + line_ends + 1, line_ends + 1);
+
+    std::array<bool, 256> ends_cell{};  // the bytes that end an unquoted cell
+    for (const char c : {separator, '\r', '\n'}) ends_cell[static_cast<unsigned char>(c)] = true;
+    std::string_view text = builder.Source();
+    const std::size_t n = text.size();
+    auto cell_end = [&](std::size_t from) {
+        while (from < n && !ends_cell[static_cast<unsigned char>(text[from])]) ++from;
+        return from;
+    };
+    std::string unquoted;  // a quoted cell's text, when it is not one slice of the file
     std::size_t line = 1;
     std::size_t i = 0;
-    const std::size_t n = text.size();
     while (i < n) {
         // One cell, starting at i.
-        cell.clear();
-        if (text[i] == '"') {
+        std::string_view cell;
+        if (text[i] != '"') {
+            const std::size_t begin = i;
+            i = cell_end(i);
+            cell = text.substr(begin, i - begin);
+        } else {
             const std::size_t open_line = line;
-            ++i;
+            const std::size_t begin = ++i;
+            bool copied = false;
             for (;;) {
-                if (i >= n) {
+                const std::size_t quote = text.find('"', i);
+                if (quote == std::string_view::npos) {
                     throw UserError("El archivo " + std::string(name) +
                                     " tiene una comilla abierta en la línea " + std::to_string(open_line) +
                                     " que nunca se cierra; corrija el archivo y ábralo de nuevo.");
                 }
-                const char c = text[i++];
-                if (c == '"') {
-                    if (i < n && text[i] == '"') {
-                        cell += '"';
-                        ++i;
-                        continue;
-                    }
-                    break;
+                line += static_cast<std::size_t>(std::count(text.begin() + i, text.begin() + quote, '\n'));
+                if (quote + 1 < n && text[quote + 1] == '"') {  // a doubled quote: one is kept
+                    if (!copied) unquoted.assign(text.substr(begin, quote + 1 - begin));
+                    if (copied) unquoted.append(text.substr(i, quote + 1 - i));
+                    copied = true;
+                    i = quote + 2;
+                    continue;
                 }
-                if (c == '\n') ++line;
-                cell += c;
+                if (copied) unquoted.append(text.substr(i, quote - i));
+                cell = copied ? std::string_view(unquoted) : text.substr(begin, quote - begin);
+                i = quote + 1;
+                break;
             }
             // Text after the closing quote, before the separator, is kept rather than lost.
-            while (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') cell += text[i++];
-        } else {
-            while (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') cell += text[i++];
+            const std::size_t after = cell_end(i);
+            if (after > i) {
+                if (!copied) unquoted.assign(cell);
+                unquoted.append(text.substr(i, after - i));
+                cell = unquoted;
+                i = after;
+            }
         }
+        // The cell's own bytes and the one after them may be overwritten now: read that one first.
+        const char stop = i < n ? text[i] : '\n';
         builder.AppendCell(cell);
-        if (i < n && text[i] == separator) {
+        text = builder.Source();
+        if (stop == separator) {
             ++i;  // an empty last cell would make no cell: the row ends at the text's end
             continue;
         }
-        if (i < n && text[i] == '\r') ++i;
-        if (i < n && text[i] == '\n') ++i;
+        if (i < n) ++i;
+        if (stop == '\r' && i < n && text[i] == '\n') ++i;
         ++line;
         builder.EndRow();
     }

@@ -39,6 +39,11 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+    period_typed_.setSingleShot(true);
+    period_typed_.setInterval(300);
+    connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
+    for (QComboBox* box : {Mes, Ano})
+        connect(box, &QComboBox::editTextChanged, &period_typed_, qOverload<>(&QTimer::start));
 }
 
 const WithholdingsTable& TV_Retenciones_ISLR::Table() const { return model_->Table(); }
@@ -83,6 +88,16 @@ void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
+}
+
+void TV_Retenciones_ISLR::RefreshReview() {
+    period_typed_.stop();
+    if (const RelationTexts texts = CurrentTexts(); model_->ReviewedTexts() != texts) ReviewTable(texts);
+}
+
+void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    RefreshReview();
 }
 
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <string>
 #include <string_view>
 
@@ -45,12 +46,20 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Set up anew by each opening; it opens in the folder of the file opened last.
     OpenDialog OpenDialog1;
 
+  protected:
+    // The company or its RIF may have changed while the window was hidden.
+    void showEvent(QShowEvent* event) override;
+
   private:
     RelationTexts CurrentTexts() const;
     void ReviewTable(const RelationTexts& texts);
+    // Reviews again when the company's RIF or the period differ from what the last review saw.
+    void RefreshReview();
 
     WithholdingsModel* model_;
     std::string last_folder_;
+    // Typing a period reviews once the typing pauses, not at every key over a large table.
+    QTimer period_typed_;
 };
 
 extern TV_Retenciones_ISLR* V_Retenciones_ISLR;

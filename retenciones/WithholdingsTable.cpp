@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/LibreriaGeneral.h"
@@ -249,11 +251,28 @@ void WithholdingsTable::ReplaceCells(const std::vector<CellEdit>& edits) {
     for (const Row& r : rows_) col_count_ = std::max(col_count_, r.cells);
 }
 
+WithholdingsTable::Builder::Builder(Limits limits, std::string source)
+    : limits_(limits), in_place_(true), source_size_(source.size()) {
+    // The spare byte is made now, so that the source never moves while the reader reads it.
+    source.push_back('\0');
+    table_.text_ = std::move(source);
+}
+
+void WithholdingsTable::Builder::Reserve(std::size_t cells, std::size_t rows) {
+    table_.starts_.reserve(cells + rows);  // each row's cells, then its end
+    table_.rows_.reserve(rows);
+}
+
 void WithholdingsTable::Builder::Open() {
     if (row_open_) return;
     row_open_ = true;
-    row_text_start_ = static_cast<std::uint32_t>(table_.text_.size());
+    row_text_start_ = static_cast<std::uint32_t>(used_);
     table_.rows_.push_back(Row{static_cast<std::uint32_t>(table_.starts_.size()), 0});
+}
+
+void WithholdingsTable::Builder::CutText(std::size_t size) {
+    used_ = size;
+    if (!in_place_) table_.text_.resize(size);
 }
 
 void WithholdingsTable::Builder::AppendCell(std::string_view text) {
@@ -261,7 +280,7 @@ void WithholdingsTable::Builder::AppendCell(std::string_view text) {
     std::string& buffer = table_.text_;
     // Each cell is followed by one separator byte, so that a cell ends one byte before the next
     // one starts, as in a pasted text.
-    if (text.size() + 1 > limits_.max_text_bytes - std::min(buffer.size(), limits_.max_text_bytes)) {
+    if (text.size() + 1 > limits_.max_text_bytes - std::min(used_, limits_.max_text_bytes)) {
         throw UserError("El archivo es demasiado grande: la tabla admite hasta " +
                         std::to_string(limits_.max_text_bytes) + " bytes de texto. No se abrió nada.");
     }
@@ -273,9 +292,25 @@ void WithholdingsTable::Builder::AppendCell(std::string_view text) {
                         std::to_string(limits_.max_cols) +
                         " columnas; la tabla no admite más. No se abrió nada.");
     }
-    table_.starts_.push_back(static_cast<std::uint32_t>(buffer.size()));
-    buffer.append(text);
-    buffer.push_back('\t');
+    table_.starts_.push_back(static_cast<std::uint32_t>(used_));
+    if (!in_place_) {
+        buffer.append(text);
+        buffer.push_back('\t');
+    } else {
+        if (used_ + text.size() + 1 > buffer.size()) {
+            // Beyond what the reader promised; correct still, at the cost of moving the source.
+            const std::less_equal<const char*> le;
+            const bool inside =
+                le(buffer.data(), text.data()) && le(text.data(), buffer.data() + buffer.size());
+            const std::size_t from = inside ? static_cast<std::size_t>(text.data() - buffer.data()) : 0;
+            buffer.resize(used_ + text.size() + 1);
+            if (inside) text = std::string_view(buffer).substr(from, text.size());
+        }
+        // The cell may overlap where it goes: it was read from further on in the same text.
+        if (!text.empty()) std::memmove(buffer.data() + used_, text.data(), text.size());
+        buffer[used_ + text.size()] = '\t';
+    }
+    used_ += text.size() + 1;
     ++row.cells;
 }
 
@@ -288,14 +323,13 @@ void WithholdingsTable::Builder::EndRow() {
     auto is_empty = [this, &row](std::uint32_t cell) {
         const std::uint32_t begin = table_.starts_[row.first + cell];
         const std::size_t next = row.first + cell + 1;
-        const std::size_t end =
-            (next < table_.starts_.size() ? table_.starts_[next] : table_.text_.size()) - 1;
+        const std::size_t end = (next < table_.starts_.size() ? table_.starts_[next] : used_) - 1;
         return end == begin;
     };
     while (row.cells > 0 && is_empty(static_cast<std::uint32_t>(row.cells) - 1)) --row.cells;
     if (row.cells == 0) {
         table_.starts_.resize(row.first);
-        table_.text_.resize(row_text_start_);
+        CutText(row_text_start_);
         table_.rows_.pop_back();
         return;
     }
@@ -307,19 +341,23 @@ void WithholdingsTable::Builder::EndRow() {
     // separators, given back.
     const std::size_t kept = row.first + static_cast<std::size_t>(row.cells);
     if (kept < table_.starts_.size()) {
-        table_.text_.resize(table_.starts_[kept]);
+        CutText(table_.starts_[kept]);
         table_.starts_.resize(kept);
     }
-    table_.starts_.push_back(static_cast<std::uint32_t>(table_.text_.size()));
+    table_.starts_.push_back(static_cast<std::uint32_t>(used_));
     widest_ = std::max(widest_, row.cells);
 }
 
 WithholdingsTable WithholdingsTable::Builder::Finish() {
     if (row_open_) EndRow();
+    table_.text_.resize(used_);  // in place, the source's end that no cell took
     table_.row_count_ = std::max<int>(1, static_cast<int>(table_.rows_.size()));
     table_.col_count_ = std::max(1, widest_);
     WithholdingsTable built = std::move(table_);
     table_ = WithholdingsTable(limits_);
     widest_ = 0;
+    in_place_ = false;
+    used_ = 0;
+    source_size_ = 0;
     return built;
 }

@@ -97,6 +97,20 @@ class WithholdingsTable {
 class WithholdingsTable::Builder {
   public:
     explicit Builder(Limits limits = {}) : limits_(limits) {}
+    // A builder that writes its cells over `source`, the text they are read from, instead of into
+    // a buffer of its own: that text becomes the table's, and no second copy of it is ever held.
+    // For readers whose every cell, with one separator byte after it, fits in the bytes it was read
+    // from (a CSV file: unquoted cells are slices of it, quoted ones lose their quotes). A cell's
+    // text passed to AppendCell may lie in Source() or elsewhere; the bytes of Source() past that
+    // cell's own, and past the byte after it, are never written, so the reader may go on reading
+    // them. Source() holds one spare byte past its end, for a last cell with no line end after it.
+    Builder(Limits limits, std::string source);
+    // The text handed to the in-place builder, as the reader reads it.
+    std::string_view Source() const { return {table_.text_.data(), source_size_}; }
+
+    // Room for this many cells and rows, for a reader that can count them ahead: the index then
+    // grows without copies. A count too high costs address space only, never touched.
+    void Reserve(std::size_t cells, std::size_t rows);
 
     // Throws UserError when the text would pass the table's limits; what was built so far stays
     // in the builder, and no table has been touched.
@@ -110,9 +124,14 @@ class WithholdingsTable::Builder {
 
   private:
     void Open();
+    // Drops the text from `size` on: the cells of a blank row, the empty cells at a row's right.
+    void CutText(std::size_t size);
 
     Limits limits_;
     WithholdingsTable table_{limits_};
+    bool in_place_ = false;
+    std::size_t used_ = 0;         // bytes of the table's text written so far
+    std::size_t source_size_ = 0;  // in place: the source's size, which the cells overwrite
     bool row_open_ = false;
     std::uint32_t row_text_start_ = 0;  // where the open row's text begins, to drop it if blank
     int widest_ = 0;

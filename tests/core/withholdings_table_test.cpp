@@ -306,6 +306,52 @@ TEST(WithholdingsTableBuilder, CellsShareOneBufferAndTheBuilderStartsAgain) {
     EXPECT_EQ(AllCells(builder.Finish()), (Rows{{""}}));
 }
 
+// Feeds a builder as a file reader does: cells split at '|', rows at LF, each cell a slice of the
+// text, except one that begins with '~', which comes from elsewhere without its '~' (as a quoted
+// cell loses its quotes). Reads each cell's following byte before the cell is written, as the
+// in-place builder allows.
+void Feed(WithholdingsTable::Builder& builder, std::string_view s) {
+    std::string elsewhere;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != '|' && s[i] != '\n') continue;
+        std::string_view cell = s.substr(begin, i - begin);
+        const char stop = i < s.size() ? s[i] : '\n';
+        if (cell.starts_with('~')) {
+            elsewhere = cell.substr(1);
+            cell = elsewhere;
+        }
+        if (i < s.size() || begin < i) builder.AppendCell(cell);
+        if (stop == '\n') builder.EndRow();
+        begin = i + 1;
+    }
+}
+
+// The in-place builder must give what the ordinary builder gives, over the source's own bytes.
+TEST(WithholdingsTableBuilder, InPlaceGivesTheSameTableOverItsSource) {
+    const std::vector<const char*> sources = {
+        "a|bb|ccc\n1|22|333\n",
+        "a|b||\n||\n\n|x|yy\nlast",  // empty cells at the right, blank rows, no final line end
+        "~ab|c\n~x|~|d\nz",          // cells shorter than where they were read, one empty
+        "|\n~\n",                    // only blank rows: nothing
+        "",
+    };
+    for (const char* text : sources) {
+        WithholdingsTable::Builder ordinary;
+        Feed(ordinary, text);
+        std::string source = text;
+        source.reserve(source.size() + 16);  // as a file is read, with room past its end
+        const char* const bytes = source.data();
+        WithholdingsTable::Builder in_place({}, std::move(source));
+        Feed(in_place, in_place.Source());
+        const WithholdingsTable built = in_place.Finish();
+        EXPECT_EQ(AllCells(built), AllCells(ordinary.Finish())) << text;
+        if (built.RowCount() > 1) {
+            EXPECT_EQ(built.Cell(0, 0).data(), bytes) << text;
+        }
+    }
+}
+
 TEST(WithholdingsTableBuilder, BeyondLimitsIsAnErrorNamingTheLimit) {
     struct Case {
         WithholdingsTable::Limits limits;

@@ -542,6 +542,29 @@ TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
     EXPECT_FALSE(grid->index(0, 0).data(Qt::BackgroundRole).isValid());
 }
 
+// What the review sees besides the table: the period typed in Mes and Ano, and the company chosen
+// in the main window while this one was hidden.
+TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
+    Paste(sample);
+    const std::string before = w->Estado->text().toStdString();
+    ASSERT_EQ(before, "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+    // All four dates lie in November 2026: in October each is outside the period.
+    w->Mes->setEditText("10");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Estado->text().toStdString() != before, 10000);
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 8 avisos");
+    w->Mes->setEditText("11");
+    QTRY_COMPARE_WITH_TIMEOUT(w->Estado->text().toStdString(), before, 10000);
+
+    // No company chosen while the window is hidden: shown again, it says at once that the agent's RIF
+    // is missing.
+    V_Principal->Empresa->setEditText("OTRA");
+    w->show();
+    EXPECT_EQ(w->Estado->text().toStdString(),
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 5 avisos");
+    w->hide();
+}
+
 TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
     struct Case {
         const char* what;

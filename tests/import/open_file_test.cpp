@@ -92,6 +92,9 @@ TEST(OpenFile, CsvSeparatorAndQuotes) {
         {"one column", "RifRetenido\nV1\n", {{"RifRetenido"}, {"V1"}}},
         {"blanks kept, empty cells at the left kept", " a ;b\n;x\n", {{" a ", "b"}, {"", "x"}}},
         {"text after a closing quote kept", "a;b\n\"x\"y;z\n", {{"a", "b"}, {"xy", "z"}}},
+        {"doubled quotes, then cells read past them",
+         "\"a\"\"b\";c\n\"\";\"\"\n\"\";\"d\"\"\"\ne;f",
+         {{"a\"b", "c"}, {"", "d\""}, {"e", "f"}}},
         {"UTF-16 with its mark",
          std::string("\xFF\xFE"
                      "a\0;\0b\0",
