@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -30,8 +32,11 @@ class StringPool : public ss::iface::import_shared_strings {
     bool Has(std::size_t index) const { return index + 1 < ends_.size(); }
 
     std::size_t append(std::string_view s) override {
+        // 32-bit offsets, as in the table itself, which could not hold more text either.
+        if (s.size() > UINT32_MAX - text_.size())
+            throw UserError("El libro tiene más texto del que la tabla admite; no se abrió nada.");
         text_.append(s);
-        ends_.push_back(text_.size());
+        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
         return ends_.size() - 2;
     }
     // Duplicates cost a little memory; looking each text up would cost a hash of them all.
@@ -52,7 +57,7 @@ class StringPool : public ss::iface::import_shared_strings {
 
   private:
     std::string text_;
-    std::vector<std::size_t> ends_{0};
+    std::vector<std::uint32_t> ends_{0};
     std::string segments_;
 };
 
@@ -309,6 +314,16 @@ class Sheet : public ss::iface::import_sheet {
     ss::iface::import_formula* get_formula() override { return &formula_; }
     ss::iface::import_array_formula* get_array_formula() override { return &array_formula_; }
 
+    // The rows and columns the sheet's dimension announces, and the size of its XML: once the first
+    // rows show the bytes a row takes, the table's room is reserved for all of them, so that it never
+    // grows by copying itself while the sheet's XML, five or more times the file, is held too.
+    // A dimension larger than the XML could hold is not believed.
+    void Expect(std::size_t rows, std::size_t cols, std::size_t xml_bytes) {
+        // No row takes fewer than 16 bytes of XML (<row r="1"><c ...), no cell fewer than 8.
+        expected_rows_ = std::min(rows, xml_bytes / 16);
+        expected_cells_ = std::min(expected_rows_ * std::min<std::size_t>(cols, 16384), xml_bytes / 8);
+    }
+
     void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { SetText(row, col, s); }
     void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override {
         PendingCell& cell = At(row, col);
@@ -514,10 +529,24 @@ class Sheet : public ss::iface::import_sheet {
             const int before = builder_.RowsKept();
             builder_.EndRow();
             if (builder_.RowsKept() > before) kept_rows_.push_back(row_ + pass);
+            if (builder_.RowsKept() == kSampleRows) ReserveRoom();
         }
         row_ += copies;
         cells_.clear();
         row_text_.clear();
+    }
+
+    static constexpr int kSampleRows = 256;
+    void ReserveRoom() {
+        if (expected_rows_ <= 2 * kSampleRows) return;
+        const std::size_t row_bytes = builder_.TextBytes() / kSampleRows;
+        const std::size_t text = row_bytes * expected_rows_ + row_bytes * expected_rows_ / 8;
+        try {
+            builder_.Reserve(expected_cells_, expected_rows_, text);
+            kept_rows_.reserve(expected_rows_);
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the table grows as it goes instead.
+        }
     }
 
     WithholdingsTable::Builder& builder_;
@@ -534,6 +563,8 @@ class Sheet : public ss::iface::import_sheet {
     std::vector<Late> late_;
     std::string late_text_;
     std::unordered_map<std::uint64_t, std::size_t> late_formats_;
+    std::size_t expected_rows_ = 0;
+    std::size_t expected_cells_ = 0;
 };
 
 void Formula::commit() {
@@ -624,6 +655,7 @@ class Factory : public ss::iface::import_factory {
     void finalize() override { sheet_.Finish(); }
     WithholdingsTable Take(WithholdingsTable::Limits limits) { return sheet_.Take(limits); }
     Styles& styles() { return styles_; }
+    Sheet& sheet() { return sheet_; }
 
     std::vector<std::string> names;
     std::string chosen;
@@ -649,8 +681,12 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
 // word, and its sheet would read empty.
 // It also drops a sheet's inline texts (<is>), so a workbook that holds any is refused rather than
 // read with empty cells in their place.
-// Also hands back the styles part's text, for Styles::Preload.
-bool HasPartsLiborcusSkips(std::string_view bytes, std::string& styles) {
+// Also hands back the styles part's text, for Styles::Preload, and the largest sheet's size, for
+// Sheet::Expect.
+struct SheetSize {
+    std::size_t rows = 0, cols = 0, xml_bytes = 0;
+};
+bool HasPartsLiborcusSkips(std::string_view bytes, std::string& styles, SheetSize& largest) {
     try {
         orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         orcus::zip_archive archive(&stream);
@@ -673,6 +709,15 @@ bool HasPartsLiborcusSkips(std::string_view bytes, std::string& styles) {
                               text.find("Target='/") != std::string_view::npos))
                 return true;
             if (sheet && text.find("<is>") != std::string_view::npos) return true;
+            // <dimension ref="A1:G100001"/>, near the start of the sheet.
+            constexpr std::string_view kDimension = "<dimension ref=\"";
+            const std::size_t at = text.substr(0, 4096).find(kDimension);
+            if (sheet && at != std::string_view::npos && text.size() > largest.xml_bytes) {
+                const std::string_view ref = text.substr(at + kDimension.size());
+                const ss::src_range_t range = References().resolve_range(ref.substr(0, ref.find('"')));
+                largest = {static_cast<std::size_t>(range.last.row) + 1,
+                           static_cast<std::size_t>(range.last.column) + 1, text.size()};
+            }
         }
     } catch (const std::exception&) {
     }
@@ -720,7 +765,8 @@ OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_v
     }
 
     std::string styles;
-    if (format == FileFormat::Xlsx && HasPartsLiborcusSkips(bytes, styles)) {
+    SheetSize largest;
+    if (format == FileFormat::Xlsx && HasPartsLiborcusSkips(bytes, styles, largest)) {
         throw UserError(
             "El libro " + file +
             " fue escrito de una forma que este programa no sabe leer (rutas absolutas o textos en "
@@ -731,6 +777,7 @@ OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_v
     WithholdingsTable::Builder builder(limits);
     Factory factory(builder, sheet, file);
     if (format == FileFormat::Xlsx) factory.styles().Preload(styles);
+    factory.sheet().Expect(largest.rows, largest.cols, largest.xml_bytes);
     std::string().swap(styles);
     try {
         if (format == FileFormat::Ods) {

@@ -258,9 +258,10 @@ WithholdingsTable::Builder::Builder(Limits limits, std::string source)
     table_.text_ = std::move(source);
 }
 
-void WithholdingsTable::Builder::Reserve(std::size_t cells, std::size_t rows) {
+void WithholdingsTable::Builder::Reserve(std::size_t cells, std::size_t rows, std::size_t text_bytes) {
     table_.starts_.reserve(cells + rows);  // each row's cells, then its end
     table_.rows_.reserve(rows);
+    if (!in_place_) table_.text_.reserve(std::min(text_bytes, limits_.max_text_bytes));
 }
 
 void WithholdingsTable::Builder::Open() {

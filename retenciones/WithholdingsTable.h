@@ -108,9 +108,12 @@ class WithholdingsTable::Builder {
     // The text handed to the in-place builder, as the reader reads it.
     std::string_view Source() const { return {table_.text_.data(), source_size_}; }
 
-    // Room for this many cells and rows, for a reader that can count them ahead: the index then
-    // grows without copies. A count too high costs address space only, never touched.
-    void Reserve(std::size_t cells, std::size_t rows);
+    // Room for this many cells, rows and bytes of text, for a reader that can count or estimate them
+    // ahead: the table then grows without copies. Room never used costs address space only, never
+    // touched; room too small only means the table grows as it would have.
+    void Reserve(std::size_t cells, std::size_t rows, std::size_t text_bytes = 0);
+    // Bytes of text the cells so far take, separators included.
+    std::size_t TextBytes() const { return used_; }
 
     // Throws UserError when the text would pass the table's limits; what was built so far stays
     // in the builder, and no table has been touched.
