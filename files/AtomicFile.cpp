@@ -1,9 +1,16 @@
 #include "files/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/UserError.h"
 #include "files/FileSystem.h"
@@ -35,13 +42,15 @@ class WriteMark {
     WriteMark& operator=(const WriteMark&) = delete;
 };
 
-class FileSink : public ByteSink {
+// Hands bytes to the system with the seam's write, retrying what a call leaves over. A signal that
+// asked to stop is seen before each call.
+class DiskWriter {
   public:
-    explicit FileSink(int fd) : fd_(fd) {}
-    void Write(std::string_view bytes) override {
+    explicit DiskWriter(int fd) : fd_(fd) {}
+    void Write(std::string_view bytes) {
         while (!bytes.empty()) {
             StopIfInterrupted();
-            const auto n = FileSystemSeam().write(fd_, bytes.data(), bytes.size());
+            const auto n = FileSystemSeam().write(fd_, bytes.data(), std::min(bytes.size(), kCallBytes));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
             bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -56,10 +65,142 @@ class FileSink : public ByteSink {
     }
 
   private:
+    // At most this much per call. Larger calls were measured to cost more, not less: on Linux 6.18
+    // in our virtual machine, copying a call of 256 KB or more into the page cache took ten times
+    // as long per byte as 64 KB calls did (bench/README.md).
+    static constexpr std::size_t kCallBytes = std::size_t{64} << 10;
     static constexpr std::int64_t kKickBytes = 8 << 20;
     int fd_;
     std::int64_t written_ = 0;
     std::int64_t kicked_ = 0;
+};
+
+// Writes straight through, each Write a system call: for FIFOs, devices and standard output, where
+// a reader may be waiting for every line and Ctrl+C must reach a write blocked on a slow reader.
+class FileSink : public ByteSink {
+  public:
+    explicit FileSink(int fd) : disk_(fd) {}
+    void Write(std::string_view bytes) override { disk_.Write(bytes); }
+
+  private:
+    DiskWriter disk_;
+};
+
+// The temporary file's sink. Producing the bytes and handing them to the system overlap instead of
+// taking turns: the producer fills one large buffer while a second thread writes the other. A file
+// that fits in one buffer is written by the caller at the end, with no thread.
+// A failure on the thread (a full disk, a signal) is thrown to the producer at its next hand-over or
+// in Finish, as the same exception it would have met writing itself.
+class OverlappedFileSink : public ByteSink {
+  public:
+    explicit OverlappedFileSink(int fd)
+        : disk_(fd), buffers_{std::make_unique_for_overwrite<char[]>(kBufferBytes)} {
+        filling_ = buffers_[0].get();
+    }
+    // Without Finish (the producer failed): the thread stops after what it is writing, unfinished.
+    ~OverlappedFileSink() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    OverlappedFileSink(const OverlappedFileSink&) = delete;
+    OverlappedFileSink& operator=(const OverlappedFileSink&) = delete;
+
+    void Write(std::string_view bytes) override {
+        StopIfInterrupted();
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), kBufferBytes - filled_);
+            std::memcpy(filling_ + filled_, bytes.data(), n);
+            filled_ += n;
+            bytes.remove_prefix(n);
+            if (filled_ == kBufferBytes) HandOver();
+        }
+    }
+
+    // Writes what is left and waits until every byte has reached the system.
+    void Finish() {
+        if (!thread_.joinable()) {
+            disk_.Write({filling_, filled_});
+        } else {
+            if (filled_ > 0) HandOver();
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return pending_ == nullptr; });
+            if (failure_) std::rethrow_exception(failure_);
+        }
+        filled_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
+
+    void HandOver() {
+        if (!thread_.joinable() && !StartThread()) {  // no thread to be had: write in turns, as before
+            disk_.Write({filling_, filled_});
+            filled_ = 0;
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == nullptr; });
+        if (failure_) std::rethrow_exception(failure_);
+        pending_ = filling_;
+        pending_size_ = filled_;
+        lock.unlock();
+        ready_.notify_one();
+        filling_ = filling_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+        filled_ = 0;
+    }
+
+    bool StartThread() {
+        try {
+            buffers_[1] = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+            thread_ = std::thread([this] { Run(); });
+            return true;
+        } catch (const std::exception&) {  // no memory or no thread: the caller writes instead
+            return false;
+        }
+    }
+
+    void Run() {
+        for (;;) {
+            std::string_view bytes;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [&] { return pending_ != nullptr || stopping_; });
+                if (stopping_) return;
+                bytes = {pending_, pending_size_};
+            }
+            std::exception_ptr failure;
+            try {
+                disk_.Write(bytes);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                pending_ = nullptr;
+                failure_ = failure;
+            }
+            done_.notify_one();
+            if (failure) return;
+        }
+    }
+
+    DiskWriter disk_;  // used by one thread at a time: the producer's until the thread starts
+    std::unique_ptr<char[]> buffers_[2];
+    char* filling_;  // the producer's buffer
+    std::size_t filled_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a buffer was handed over, or stopping_ was set
+    std::condition_variable done_;   // the thread wrote pending_, or failed
+    const char* pending_ = nullptr;  // the thread's buffer, until written
+    std::size_t pending_size_ = 0;
+    std::exception_ptr failure_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -240,8 +381,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
         if (!temp.empty()) fs.unlink(temp.c_str());
     };
     try {
-        FileSink sink(fd);
-        produce(sink);
+        {
+            OverlappedFileSink sink(fd);
+            produce(sink);
+            sink.Finish();
+        }
         StopIfInterrupted();
         if (fs.fsync(fd) != 0) throw SystemFailure{errno, "escribir"};
         StopIfInterrupted();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -215,15 +216,18 @@ std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
 }
 
 namespace {
-volatile std::sig_atomic_t g_writing = 0;
-volatile std::sig_atomic_t g_interruption = 0;
-volatile std::sig_atomic_t g_has_named = 0;
+// Atomics, not volatile: the writer's second thread reads them too, and the handler may run on
+// either thread. Lock-free, so the handler may touch them.
+std::atomic<int> g_writing{0};
+std::atomic<int> g_interruption{0};
+std::atomic<int> g_has_named{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 char g_named[PATH_MAX + 1];
 
 void OnWriteSignal(int signal) {
-    if (g_writing && g_interruption == 0) {
-        g_interruption = signal;  // the writer stops at its next step and cleans up
-        return;
+    int none = 0;
+    if (g_writing && g_interruption.compare_exchange_strong(none, signal)) {
+        return;  // the writer stops at its next step and cleans up
     }
     if (g_has_named) ::unlink(g_named);
     ::signal(signal, SIG_DFL);
@@ -256,8 +260,7 @@ void BeginWrite(const std::string& namedTemporary) {
 void EndWrite() {
     g_writing = 0;
     g_has_named = 0;
-    const int signal = g_interruption;
-    g_interruption = 0;
+    const int signal = g_interruption.exchange(0);
     // A signal that came too late to stop a write that then succeeded takes its usual effect now.
     if (signal != 0 && std::uncaught_exceptions() == 0) ::raise(signal);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +175,58 @@ TEST_F(AtomicFileTest, ProducerErrorCancelsTheWriteUnchanged) {
     EXPECT_EQ(message, "La celda no sirve.");
     EXPECT_EQ(ReadFile(target), "viejo");
     EXPECT_EQ(Names(), std::vector<std::string>{"x.xml"});
+}
+
+// Files of many megabytes are written by a second thread while the producer goes on: the bytes
+// must arrive whole and in order, whatever the sizes of the producer's pieces, and a failure met by
+// that thread, or the producer's own error, must end the write as it would without the thread.
+TEST_F(AtomicFileTest, LargeFilesArriveInOrderAndFailuresOnTheWritingThreadReachTheCaller) {
+    // 20 MB in pieces from one byte to 9 MB; every byte tells its position apart from its neighbours'.
+    std::string content(20'000'003, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 4099) % 251);
+    const std::vector<std::size_t> pieces = {1, 65535, 9'000'000, 3, 4'194'304, 100'000};
+    auto produce = [&](ByteSink& sink) {
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < content.size(); ++k) {
+            const std::size_t n = std::min(pieces[k % pieces.size()], content.size() - at);
+            sink.Write(std::string_view(content).substr(at, n));
+            at += n;
+        }
+    };
+    const std::string target = Path("grande.xml");
+    WriteFileAtomically(target, produce);
+    EXPECT_TRUE(ReadFile(target) == content) << "the bytes read back differ";
+    EXPECT_EQ(Names(), std::vector<std::string>{"grande.xml"});
+
+    WriteFile(target, "viejo");
+    const struct {
+        const char* what;
+        FileSystemCalls calls;
+        std::function<void(ByteSink&)> produce;
+        std::string fragment;
+    } cases[] = {
+        {"disk full", With([](FileSystemCalls& c) { c.write = HalfThenDiskFull; }), produce,
+         "No se pudo escribir el archivo \"" + target +
+             "\": no queda espacio en el disco. El archivo anterior "
+             "quedó como estaba."},
+        {"producer error after 12 MB", RealFileSystemCalls(),
+         [&](ByteSink& sink) {
+             for (int i = 0; i < 12; ++i) sink.Write(std::string_view(content).substr(0, 1 << 20));
+             throw UserError("La celda no sirve.");
+         },
+         "La celda no sirve."},
+    };
+    for (const auto& c : cases) {
+        g_injectedWrites = 0;
+        std::string message;
+        {
+            ScopedFileSystemCalls injected(c.calls);
+            message = ErrorOf([&] { WriteFileAtomically(target, c.produce); });
+        }
+        EXPECT_EQ(message, c.fragment) << c.what;
+        EXPECT_EQ(ReadFile(target), "viejo") << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{"grande.xml"}) << c.what;
+    }
 }
 
 TEST_F(AtomicFileTest, ReadWholeFile) {
