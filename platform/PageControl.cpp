@@ -462,7 +462,7 @@ void PageControl::ShowCurrentPage() {
                 break;
             }
         }
-        target->setFocus(Qt::TabFocusReason);
+        target->setFocus();  // not as Tab does: the field's text is not selected, so typing adds to it
     }
 }
 

@@ -27,6 +27,7 @@ class Tabs : public ::testing::Test {
             made_.push_back(index);
             auto* edit = new QLineEdit(sheet);
             edit->setObjectName(control_->tabText(index));
+            edit->setText(control_->tabText(index));
         });
         QObject::connect(control_, &PageControl::currentChanged,
                          [this](int index) { changes_.push_back(index); });
@@ -200,6 +201,10 @@ TEST_F(Tabs, CtrlTabGoesRoundAndTheFocusFollowsIntoTheNewPage) {
     QTest::keyClick(EditOf(2), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(control_->currentIndex(), 0);
     EXPECT_TRUE(EditOf(0)->hasFocus());
+    // Its text is not selected: typing on does not replace it.
+    EXPECT_FALSE(EditOf(0)->hasSelectedText());
+    QTest::keyClick(EditOf(0), Qt::Key_X);
+    EXPECT_EQ(EditOf(0)->text(), "T0x");
     QTest::keyClick(EditOf(0), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(control_->currentIndex(), 2);
     EXPECT_TRUE(EditOf(2)->hasFocus());
