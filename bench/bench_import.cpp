@@ -1,4 +1,4 @@
-// morvak-bench-import [--dir CARPETA]
+// morvak-bench-import [--dir CARPETA] [--sin-pandas]
 // Opening files against pasting, side by side in one run: a 100 thousand-row .xlsx (made from the
 // generated rows by scripts/make-import-fixtures --bench, typed cells and shared texts as a
 // spreadsheet saves them), the same rows through pandas' read_excel, and a million rows as the paste
@@ -78,7 +78,18 @@ long Opened(const std::string& path, FileFormat format) {
 
 int main(int argc, char** argv) {
     std::string dir = std::filesystem::temp_directory_path() / "morvak-bench-import";
-    if (argc == 3 && std::string(argv[1]) == "--dir") dir = argv[2];
+    bool with_pandas = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dir" && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (arg == "--sin-pandas") {
+            with_pandas = false;
+        } else {
+            std::fprintf(stderr, "uso: morvak-bench-import [--dir CARPETA] [--sin-pandas]\n");
+            return 2;
+        }
+    }
     std::filesystem::create_directories(dir);
     const std::string source = MORVAK_SOURCE_DIR;
     const long small = 100000, large = 1000000;
@@ -109,8 +120,10 @@ int main(int argc, char** argv) {
         "/usr/bin/python3 -c \"import pandas, sys; t = pandas.read_excel(sys.argv[1], "
         "dtype=str); sys.exit(0 if len(t) == " +
         std::to_string(small) + " else 1)\" " + xlsx;
-    line("xlsx 100 mil filas (pandas)", xlsx,
-         InChild([&] { return std::system(pandas.c_str()) == 0 ? small : -1; }, small));
+    if (with_pandas) {
+        line("xlsx 100 mil filas (pandas)", xlsx,
+             InChild([&] { return std::system(pandas.c_str()) == 0 ? small : -1; }, small));
+    }
     line("pegar 1 millón de filas (texto)", txt_large,
          InChild(
              [&] {

@@ -51,7 +51,7 @@ OpenedFile ReadWithholdings(std::string bytes, FileFormat format, std::string_vi
     switch (format) {
         case FileFormat::Xlsx:
         case FileFormat::Ods:
-            return ReadWorkbook(bytes, format, sheet, name, limits);
+            return ReadWorkbook(std::move(bytes), format, sheet, name, limits);
         case FileFormat::Csv:
             return ReadCsv(std::move(bytes), name, limits);
         case FileFormat::Relation:

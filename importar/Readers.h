@@ -9,5 +9,5 @@
 // UserError.
 OpenedFile ReadCsv(std::string bytes, std::string_view name, WithholdingsTable::Limits limits);
 OpenedFile ReadRelation(std::string_view bytes, std::string_view name, WithholdingsTable::Limits limits);
-OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_view sheet,
-                        std::string_view name, WithholdingsTable::Limits limits);
+OpenedFile ReadWorkbook(std::string bytes, FileFormat format, std::string_view sheet, std::string_view name,
+                        WithholdingsTable::Limits limits);

@@ -1,10 +1,15 @@
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <optional>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -17,6 +22,7 @@
 #include "common/UserError.h"
 #include "importar/CellText.h"
 #include "importar/Readers.h"
+#include "importar/ZipParts.h"
 
 namespace ss = orcus::spreadsheet;
 
@@ -672,6 +678,260 @@ class Factory : public ss::iface::import_factory {
     std::vector<ss::iface::import_sheet*> sheets_;
 };
 
+std::string CannotReadMessage(const std::string& file) {
+    return "El libro " + file +
+           " fue escrito de una forma que este programa no sabe leer (rutas absolutas o textos en "
+           "línea, como los escriben algunas bibliotecas de programación). Ábralo en su hoja de "
+           "cálculo, guárdelo y vuelva a abrirlo aquí.";
+}
+
+// The parts of an .xlsx file that say which sheet is where: the workbook names its sheets and
+// their relationship ids, its relationships part maps each id to a part.
+// Each sheet's part by sheet name, or nothing when the workbook is not laid out as expected.
+std::optional<std::vector<std::pair<std::string, const ZipPart*>>> SheetParts(
+    std::string_view archive, const std::vector<ZipPart>& parts) {
+    auto find = [&parts](std::string_view name) -> const ZipPart* {
+        for (const ZipPart& part : parts)
+            if (part.name == name) return &part;
+        return nullptr;
+    };
+    // Every element named `element` of a small part, as the attributes asked for.
+    auto elements = [&](const ZipPart* part, std::string_view element, std::vector<std::string_view> names) {
+        std::vector<std::vector<std::string>> found;
+        const std::optional<std::string> text = part ? ReadZipPart(archive, *part) : std::nullopt;
+        if (!text) return found;
+        xmlTextReaderPtr reader =
+            xmlReaderForMemory(text->data(), static_cast<int>(text->size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!reader) return found;
+        while (xmlTextReaderRead(reader) == 1) {
+            if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+            if (reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)) != element) continue;
+            found.emplace_back();
+            for (const std::string_view name : names) {
+                std::string value;
+                // Attributes by local name: "id" is "r:id" in the workbook.
+                for (int more = xmlTextReaderMoveToFirstAttribute(reader); more == 1;
+                     more = xmlTextReaderMoveToNextAttribute(reader)) {
+                    if (reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)) == name) {
+                        value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+                        break;
+                    }
+                }
+                xmlTextReaderMoveToElement(reader);
+                found.back().push_back(std::move(value));
+            }
+        }
+        xmlFreeTextReader(reader);
+        return found;
+    };
+    // A relationship's target, relative to the folder of the part that names it, or absolute.
+    auto resolve = [](std::string_view folder, std::string_view target) {
+        if (target.starts_with('/')) return std::string(target.substr(1));
+        std::string path(folder);
+        while (target.starts_with("../") && !path.empty()) {
+            path.pop_back();
+            path.erase(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+            target.remove_prefix(3);
+        }
+        return path + std::string(target);
+    };
+    std::string workbook = "xl/workbook.xml";
+    for (const auto& rel : elements(find("_rels/.rels"), "Relationship", {"Type", "Target"}))
+        if (rel[0].ends_with("/officeDocument")) workbook = resolve("", rel[1]);
+    const std::size_t slash = workbook.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : workbook.substr(0, slash + 1);
+    const std::string file = workbook.substr(folder.size());
+    const auto rels = elements(find(folder + "_rels/" + file + ".rels"), "Relationship", {"Id", "Target"});
+    std::vector<std::pair<std::string, const ZipPart*>> sheets;
+    for (const auto& sheet : elements(find(workbook), "sheet", {"name", "id"})) {
+        const ZipPart* part = nullptr;
+        for (const auto& rel : rels)
+            if (rel[0] == sheet[1]) part = find(resolve(folder, rel[1]));
+        if (!part) return std::nullopt;
+        sheets.emplace_back(sheet[0], part);
+    }
+    if (sheets.empty()) return std::nullopt;
+    return sheets;
+}
+
+// A sheet's XML read as it is inflated, 64 KB at a time, by libxml2's push parser, and handed to
+// Sheet cell by cell: the part is never held whole. Formula cells give the result the file keeps
+// beside them.
+class SheetStream {
+  public:
+    SheetStream(Sheet& sheet, std::string_view file) : sheet_(sheet), file_(file) {}
+
+    void Read(std::string_view archive, const ZipPart& part) {
+        size_ = part.size;
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &SheetStream::Start;
+        sax.endElementNs = &SheetStream::End;
+        sax.characters = &SheetStream::Text;
+        sax.serror = [](void*, xmlErrorPtr) {};  // reported below, once
+        parser_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!parser_) throw std::bad_alloc();
+        xmlCtxtUseOptions(parser_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        bool failed = false;
+        const bool whole = StreamZipPart(archive, part, [&](std::string_view chunk) {
+            failed = xmlParseChunk(parser_, chunk.data(), static_cast<int>(chunk.size()), 0) != 0;
+            return !failed && !error_;
+        });
+        if (whole && !failed && !error_) failed = xmlParseChunk(parser_, nullptr, 0, 1) != 0;
+        std::string problem;
+        if (failed && !error_) {
+            const xmlError* e = xmlCtxtGetLastError(parser_);
+            problem = e && e->message ? e->message : "";
+            while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' ')) problem.pop_back();
+            problem = " (línea " + std::to_string(e ? e->line : 0) + ": " + problem + ")";
+        }
+        xmlFreeParserCtxt(parser_);
+        parser_ = nullptr;
+        if (error_) std::rethrow_exception(error_);
+        if (!whole) {
+            throw UserError("El libro " + file_ +
+                            " está dañado: el archivo zip que lo contiene está incompleto o roto. Pida una "
+                            "copia nueva del archivo.");
+        }
+        if (failed)
+            throw UserError("El libro " + file_ + " está dañado: una de sus hojas no es XML válido" +
+                            problem + ".");
+    }
+
+  private:
+    // Runs a step of the parse; an exception stops the parser and is thrown again once it has
+    // returned, never through libxml2's own frames.
+    template <typename Step>
+    void Guarded(Step step) {
+        if (error_) return;
+        try {
+            step();
+        } catch (...) {
+            error_ = std::current_exception();
+            xmlStopParser(parser_);
+        }
+    }
+
+    static std::string_view Name(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
+
+    static void Start(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                      int count, int, const xmlChar** attributes) {
+        auto& s = *static_cast<SheetStream*>(self);
+        s.Guarded([&] { s.OnStart(Name(name), count, attributes); });
+    }
+    static void End(void* self, const xmlChar* name, const xmlChar*, const xmlChar*) {
+        auto& s = *static_cast<SheetStream*>(self);
+        s.Guarded([&] { s.OnEnd(Name(name)); });
+    }
+    static void Text(void* self, const xmlChar* text, int size) {
+        auto& s = *static_cast<SheetStream*>(self);
+        if (s.in_value_) {
+            s.Guarded([&] {
+                s.value_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+            });
+        }
+    }
+
+    void OnStart(std::string_view name, int count, const xmlChar** attributes) {
+        // Each attribute is five pointers: local name, prefix, namespace, value, value's end.
+        auto attribute = [&](std::string_view wanted) -> std::optional<std::string_view> {
+            for (int i = 0; i < count; ++i) {
+                const xmlChar** a = attributes + 5 * i;
+                if (Name(a[0]) == wanted)
+                    return std::string_view(reinterpret_cast<const char*>(a[3]),
+                                            static_cast<std::size_t>(a[4] - a[3]));
+            }
+            return std::nullopt;
+        };
+        if (name == "c") {
+            const std::optional<std::string_view> at = attribute("r");
+            if (at) {
+                const ss::src_address_t address = References().resolve_address(*at);
+                row_ = address.row;
+                col_ = address.column;
+            } else {
+                ++col_;
+            }
+            type_ = attribute("t").value_or("");
+            const std::optional<std::string_view> xf = attribute("s");
+            has_xf_ = xf.has_value();
+            xf_ = 0;
+            if (xf) std::from_chars(xf->data(), xf->data() + xf->size(), xf_);
+            has_formula_ = has_value_ = false;
+            value_.clear();
+        } else if (name == "v") {
+            in_value_ = has_value_ = true;
+            value_.clear();
+        } else if (name == "f") {
+            has_formula_ = true;
+        } else if (name == "row") {
+            const std::optional<std::string_view> r = attribute("r");
+            row_ =
+                r ? static_cast<ss::row_t>(std::strtol(std::string(*r).c_str(), nullptr, 10) - 1) : row_ + 1;
+            col_ = -1;
+        } else if (name == "is") {
+            throw UserError(CannotReadMessage(file_));
+        } else if (name == "dimension") {
+            if (const std::optional<std::string_view> ref = attribute("ref")) {
+                const ss::src_range_t range = References().resolve_range(*ref);
+                sheet_.Expect(static_cast<std::size_t>(range.last.row) + 1,
+                              static_cast<std::size_t>(range.last.column) + 1, size_);
+            }
+        }
+    }
+
+    void OnEnd(std::string_view name) {
+        if (name == "v") {
+            in_value_ = false;
+        } else if (name == "c") {
+            Cell();
+        }
+    }
+
+    void Cell() {
+        if (has_xf_) sheet_.set_format(row_, col_, xf_);
+        if (has_formula_ && (!has_value_ || (value_.empty() && type_ != "str")))
+            sheet_.MissingResult(row_, col_);
+        if (!has_value_) return;
+        if (type_ == "s") {
+            std::size_t index = SIZE_MAX;  // a damaged index names a text the workbook does not hold
+            std::from_chars(value_.data(), value_.data() + value_.size(), index);
+            sheet_.set_string(row_, col_,
+                              static_cast<ss::string_id_t>(std::min<std::size_t>(index, UINT32_MAX)));
+        } else if (type_ == "b") {
+            sheet_.set_bool(row_, col_, value_ != "0");
+        } else if (type_ == "str" || type_ == "e" || type_ == "inlineStr") {
+            sheet_.set_auto(row_, col_, value_);
+        } else if (int y, m, d; type_ == "d" && std::sscanf(value_.c_str(), "%4d-%2d-%2d", &y, &m, &d) == 3) {
+            sheet_.set_date_time(row_, col_, y, m, d, 0, 0, 0);
+        } else {
+            // A number, read without the locale's decimal separator; text that is none is kept as text.
+            double number = 0;
+            const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), number);
+            if (error == std::errc() && end == value_.data() + value_.size())
+                sheet_.set_value(row_, col_, number);
+            else if (!value_.empty())
+                sheet_.set_auto(row_, col_, value_);
+        }
+    }
+
+    Sheet& sheet_;
+    std::string file_;
+    xmlParserCtxtPtr parser_ = nullptr;
+    std::exception_ptr error_;
+    std::size_t size_ = 0;
+    ss::row_t row_ = -1;
+    ss::col_t col_ = -1;
+    std::string type_;
+    bool has_xf_ = false;
+    std::size_t xf_ = 0;
+    bool has_formula_ = false;
+    bool has_value_ = false;
+    bool in_value_ = false;
+    std::string value_;
+};
+
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
 }
@@ -679,14 +939,14 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
 // liborcus finds a workbook's parts only by paths relative to the part that names them; a part named
 // by an absolute path ("/xl/worksheets/sheet1.xml", as some libraries write) would be skipped without a
 // word, and its sheet would read empty.
-// It also drops a sheet's inline texts (<is>), so a workbook that holds any is refused rather than
-// read with empty cells in their place.
+// It also drops a sheet's inline texts (<is>), so a workbook whose sheets liborcus reads (`sheets`)
+// and that holds any is refused rather than read with empty cells in their place.
 // Also hands back the styles part's text, for Styles::Preload, and the largest sheet's size, for
 // Sheet::Expect.
 struct SheetSize {
     std::size_t rows = 0, cols = 0, xml_bytes = 0;
 };
-bool HasPartsLiborcusSkips(std::string_view bytes, std::string& styles, SheetSize& largest) {
+bool HasPartsLiborcusSkips(std::string_view bytes, bool sheets, std::string& styles, SheetSize& largest) {
     try {
         orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         orcus::zip_archive archive(&stream);
@@ -695,7 +955,7 @@ bool HasPartsLiborcusSkips(std::string_view bytes, std::string& styles, SheetSiz
         for (std::size_t i = 0; i < archive.get_file_entry_count(); ++i) {
             const std::string_view entry = archive.get_file_entry_name(i);
             const bool relations = entry.ends_with(".rels") && entry != "_rels/.rels";
-            const bool sheet = entry.starts_with("xl/worksheets/") && entry.ends_with(".xml");
+            const bool sheet = sheets && entry.starts_with("xl/worksheets/") && entry.ends_with(".xml");
             if (entry == "xl/styles.xml") {
                 rels.clear();
                 if (archive.read_file_entry(entry, rels)) styles.assign(rels.begin(), rels.end());
@@ -741,8 +1001,8 @@ bool IsEncryptedOds(std::string_view bytes) {
 
 }  // namespace
 
-OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_view sheet,
-                        std::string_view name, WithholdingsTable::Limits limits) {
+OpenedFile ReadWorkbook(std::string bytes, FileFormat format, std::string_view sheet, std::string_view name,
+                        WithholdingsTable::Limits limits) {
     const std::string file(name);
     const char* kind = format == FileFormat::Ods ? ".ods" : ".xlsx";
     if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
@@ -764,14 +1024,25 @@ OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_v
             "cálculo, quítele la contraseña, guárdelo y vuelva a abrirlo aquí.");
     }
 
+    // liborcus holds a sheet's whole XML while it reads it, five and more times the file. So an .xlsx
+    // file's sheet is read here instead, as it is inflated, and liborcus reads the rest (the sheets'
+    // names, the shared texts, the settings) with the sheets' parts hidden from it: renamed in this
+    // copy of the file, so that it finds none and skips them. A workbook laid out otherwise than
+    // this reader expects is left to liborcus whole.
+    std::optional<std::vector<ZipPart>> parts;
+    std::optional<std::vector<std::pair<std::string, const ZipPart*>>> sheet_parts;
+    if (format == FileFormat::Xlsx) {
+        parts = ReadZipDirectory(bytes);
+        if (parts) sheet_parts = SheetParts(bytes, *parts);
+    }
     std::string styles;
     SheetSize largest;
-    if (format == FileFormat::Xlsx && HasPartsLiborcusSkips(bytes, styles, largest)) {
-        throw UserError(
-            "El libro " + file +
-            " fue escrito de una forma que este programa no sabe leer (rutas absolutas o textos en "
-            "línea, como los escriben algunas bibliotecas de programación). Ábralo en su hoja de "
-            "cálculo, guárdelo y vuelva a abrirlo aquí.");
+    if (format == FileFormat::Xlsx && HasPartsLiborcusSkips(bytes, !sheet_parts, styles, largest)) {
+        throw UserError(CannotReadMessage(file));
+    }
+    if (sheet_parts) {
+        for (const auto& [sheet_name, part] : *sheet_parts)
+            bytes[part->name_at] = bytes[part->local_name_at] = '?';
     }
 
     WithholdingsTable::Builder builder(limits);
@@ -786,6 +1057,16 @@ OpenedFile ReadWorkbook(std::string_view bytes, FileFormat format, std::string_v
         } else {
             orcus::orcus_xlsx filter(&factory);
             filter.read_stream(bytes);
+        }
+        if (sheet_parts && factory.picked) {
+            const ZipPart* part = nullptr;
+            for (const auto& [sheet_name, sheet_part] : *sheet_parts)
+                if (sheet_name == factory.chosen && !part) part = sheet_part;
+            if (!part)
+                throw UserError("El libro " + file + " está dañado: no contiene su hoja «" + factory.chosen +
+                                "».");
+            SheetStream(factory.sheet(), file).Read(bytes, *part);
+            factory.sheet().Finish();
         }
     } catch (const UserError&) {
         throw;

@@ -43,6 +43,17 @@ TEST(OpenFile, FilesGiveTheirCellsAsText) {
         {"import/retenciones.xlsx",
          "Notas",
          {{"Nota", "Valor"}, {"solo en la segunda hoja", "12345678901234600000"}}},
+        // Each type of cell a sheet stores: booleans, an error kept as its text, a formula's text
+        // result, a shared formula's results, an exponent, a date stored as a date, cells and a
+        // row without their address, a text formula with an empty result.
+        {"import/tipos.xlsx",
+         "",
+         {{"Tipo", "Valor"},
+          {"VERDADERO", "FALSO"},
+          {"#DIV/0!", "ab"},
+          {"4", "2"},
+          {"0.001", "03/11/2026"},
+          {"", "7"}}},
         // Repeated empty rows and the 1,020 empty cells at the right of a row take nothing.
         {"import/retenciones.ods",
          "",
@@ -148,6 +159,8 @@ TEST(OpenFile, FailuresSayWhatAndWhere) {
     };
     const std::vector<Case> cases = {
         {"import/cortado.xlsx", FileFormat::Xlsx, "", {"está dañado", "zip"}},
+        {"import/datos_rotos.xlsx", FileFormat::Xlsx, "", {"está dañado", "zip"}},
+        {"import/hoja_rota.xlsx", FileFormat::Xlsx, "", {"está dañado", "no es XML válido", "línea 1"}},
         {"import/cifrado.xlsx", FileFormat::Xlsx, "", {"contraseña"}},
         {"import/sin_resultados.xlsx", FileFormat::Xlsx, "", {"La celda B2", "fórmula sin su resultado"}},
         {"import/textos_en_linea.xlsx", FileFormat::Xlsx, "", {"no sabe leer", "guárdelo"}},
@@ -230,6 +243,7 @@ TEST(CellText, NumbersAndDates) {
         {1e-7, "0.0000001"},
         {1e20, "100000000000000000000"},
         {123456789012345.6, "123456789012346"},
+        {12345678901234567890.0, "12345678901234600000"},  // Windows' printf rounds this one down
         {0.0, "0"},
         {-0.0, "0"},
         {100, "100"},
