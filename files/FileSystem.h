@@ -107,12 +107,16 @@ int NameUnnamedFile(int fd, const std::string& path);
 // throws UserError saying so); outside a write, and when sent twice, they act as they always did, and
 // a named temporary file still goes first. SIGXFSZ is ignored, so that a file-size limit is a failed
 // write (EFBIG) reported like any other instead of a silent death. Signals ignored at start stay so.
+// Windows has no such signals: there the console's Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK) and its
+// closing (SIGTERM) take their place, and no file-size limit exists.
 void InterruptWritesOnSignals();
 // The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
 // it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
 void BeginWrite(const std::string& namedTemporary);
 void EndWrite();
 int WriteInterruption();
+// What stopped a write, in Spanish, for the writer's message: "se interrumpió con Ctrl+C (SIGINT)".
+std::string InterruptionText(int signal);
 // Gives an open file the permissions of the file it will replace. Only a wish: failure is harmless.
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
