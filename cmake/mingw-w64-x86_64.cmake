@@ -21,6 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# MinGW's zlib as its static library: its import library (libz.dll.a) would tie the program to a DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_program(MORVAK_WINE wine)
 if(MORVAK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVAK_WINE})

@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
+#include "platform/PageControl.h"
 #include "platform/Question.h"
 
 TV_Configurar* V_Configurar = nullptr;
@@ -33,7 +32,8 @@ QComboBox* CompanySelector() { return SelectorSource() ? SelectorSource()() : nu
 // and written directly: the window holds the settings between a load and a save.
 class FormPage : public SettingsPage {
   public:
-    FormPage(QList<QWidget*> fields, QWidget* sheet) : fields_(std::move(fields)), sheet_(sheet) {}
+    FormPage(QList<QWidget*> fields, PageControl* tabs, int index)
+        : fields_(std::move(fields)), tabs_(tabs), index_(index) {}
 
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     std::string FieldName(int field) const override { return fields_.at(field)->objectName().toStdString(); }
@@ -46,42 +46,84 @@ class FormPage : public SettingsPage {
         if (QLineEdit* edit = Edit(field)) edit->setText(QString::fromStdString(text));
     }
     void SetCaption(const std::string& caption) override {
-        SetTabSheetCaption(sheet_, QString::fromStdString(caption));
+        if (tabs_) tabs_->setTabText(index_, QString::fromStdString(caption));
     }
 
   private:
     QLineEdit* Edit(int field) const { return qobject_cast<QLineEdit*>(fields_.at(field)); }
 
     QList<QWidget*> fields_;
-    QWidget* sheet_;
+    PageControl* tabs_;
+    int index_;
+};
+
+// A company page not built yet: the texts its edits will take wait in its tab's data, in the
+// order of the form's fields. Ten thousand companies load without building ten thousand forms.
+class StoredPage : public SettingsPage {
+  public:
+    StoredPage(PageControl* tabs, int index, const std::vector<CompanyField>& shape)
+        : tabs_(tabs), index_(index), shape_(shape) {}
+
+    int FieldCount() const override { return static_cast<int>(shape_.size()); }
+    std::string FieldName(int field) const override { return shape_.at(field).name; }
+    bool FieldIsEdit(int field) const override { return shape_.at(field).edit; }
+    std::string FieldText(int field) const override {
+        const QStringList texts = tabs_->tabData(index_).toStringList();
+        return FieldIsEdit(field) && field < texts.size() ? texts[field].toStdString() : std::string();
+    }
+    void SetFieldText(int field, const std::string& text) override {
+        if (!FieldIsEdit(field)) return;
+        QStringList texts = tabs_->tabData(index_).toStringList();
+        while (texts.size() < FieldCount()) texts.append(QString());
+        texts[field] = QString::fromStdString(text);
+        tabs_->setTabData(index_, texts);
+    }
+    void SetCaption(const std::string& caption) override {
+        tabs_->setTabText(index_, QString::fromStdString(caption));
+    }
+
+  private:
+    PageControl* tabs_;
+    int index_;
+    const std::vector<CompanyField>& shape_;
 };
 
 TV_Forma_Configurar_Empresa* CompanyFormOf(const QWidget* sheet) {
     return sheet->findChild<TV_Forma_Configurar_Empresa*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// Company page index of the model: over its form once built, over its stored texts before.
+std::unique_ptr<SettingsPage> CompanyPageAt(PageControl* tabs, int index,
+                                            const std::vector<CompanyField>& shape) {
+    if (const QWidget* sheet = tabs->MadeWidget(index)) {
+        const TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet);
+        return std::make_unique<FormPage>(form ? form->Fields() : QList<QWidget*>(), tabs, index);
+    }
+    return std::make_unique<StoredPage>(tabs, index, shape);
+}
+
 // The window's pages as the settings model sees them: the general-settings page, and one company
 // page per tab of Empresas, in tab order.
 class WindowPages : public SettingsPages {
   public:
-    WindowPages(TV_Forma_Configurar_Generales* general, QTabWidget* tabs, std::function<void()> append)
-        : general_(general->Fields(), nullptr), tabs_(tabs), append_(std::move(append)) {}
+    WindowPages(TV_Forma_Configurar_Generales* general, PageControl* tabs,
+                const std::vector<CompanyField>& shape, std::function<void()> append)
+        : general_(general->Fields(), nullptr, -1), tabs_(tabs), shape_(shape), append_(std::move(append)) {}
 
     SettingsPage& GeneralPage() override { return general_; }
     int CompanyCount() const override { return tabs_->count(); }
     SettingsPage& CompanyPage(int index) override {
-        QWidget* sheet = tabs_->widget(index);
-        const TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet);
-        companies_.push_back(std::make_unique<FormPage>(form ? form->Fields() : QList<QWidget*>(), sheet));
+        companies_.push_back(CompanyPageAt(tabs_, index, shape_));
         return *companies_.back();
     }
     void AppendCompanyPage() override { append_(); }
 
   private:
     FormPage general_;
-    QTabWidget* tabs_;
+    PageControl* tabs_;
+    const std::vector<CompanyField>& shape_;
     std::function<void()> append_;
-    std::vector<std::unique_ptr<FormPage>> companies_;
+    std::vector<std::unique_ptr<SettingsPage>> companies_;
 };
 }  // namespace
 
@@ -92,11 +134,19 @@ TV_Configurar::TV_Configurar() {
     Cancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     OnClick(AgregarEmpresa, this, &TV_Configurar::AgregarEmpresaClick);
     OnClick(EliminarEmpresa, this, &TV_Configurar::EliminarEmpresaClick);
+    Empresas->SetPageMaker([this](int index, QWidget* sheet) { BuildCompanyPage(index, sheet); });
 }
 
 void TV_Configurar::FormCreate() {
     GeneralPage = NewForm<TV_Forma_Configurar_Generales>();
     EmbedPageForm(Panel_Generales, GeneralPage);
+    {
+        // The fields of a company page as its form makes them, for the pages not built yet.
+        const std::unique_ptr<TV_Forma_Configurar_Empresa> form(NewForm<TV_Forma_Configurar_Empresa>());
+        for (QWidget* field : form->Fields())
+            companyFields_.push_back(
+                {field->objectName().toStdString(), qobject_cast<QLineEdit*>(field) != nullptr});
+    }
     LoadConfiguration();
     RefreshCompanyList();
 }
@@ -136,26 +186,20 @@ int TV_Configurar::LoadPages() {
                         ". No se muestran sus empresas, y la configuración no se guardará sobre ese archivo "
                         "mientras no se pueda leer.");
     }
-    // Thousands of companies load in well under a second only if each new page is built without
-    // showing it or reordering the Tab chain: both cost a walk over every page built so far.
     const int before = Empresas->count();
-    Empresas->setUpdatesEnabled(false);
     int loaded = 0;
     {
-        WindowPages pages(GeneralPage, Empresas, [this] { AppendCompanySheet(); });
+        WindowPages pages(GeneralPage, Empresas, companyFields_, [this] { AppendCompanySheet(); });
         loaded = LoadConfigurationText(file.bytes, pages);
     }
-    if (Empresas->count() > before) {
-        Empresas->setCurrentIndex(Empresas->count() - 1);  // the last page created is the active one
-        PutButtonsAfterThePages();
-    }
-    Empresas->setUpdatesEnabled(true);
+    // The last page created is the active one.
+    if (Empresas->count() > before) Empresas->setCurrentIndex(Empresas->count() - 1);
     return loaded;
 }
 
 void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
-    WindowPages pages(GeneralPage, Empresas, [this] { AppendCompanySheet(); });
+    WindowPages pages(GeneralPage, Empresas, companyFields_, [this] { AppendCompanySheet(); });
     FileOnDisk saved;
     saved.exists = true;
     saved.bytes = SaveSettingsFile(settingsFile_, pages);
@@ -189,9 +233,15 @@ bool TV_Configurar::MayReplaceFile() {
     if (choice == 0) {
         // The window becomes the file: pages the file does not hold go too.
         const int stored = LoadPages();
-        while (Empresas->count() > stored) {
-            Empresas->setCurrentIndex(Empresas->count() - 1);
-            EliminarEmpresaClick();
+        if (Empresas->count() > stored) {
+            // From the last one back, so that no page is built only to be removed; the first shows,
+            // as after removing the last page with "Eliminar Empresa".
+            while (Empresas->count() > stored) {
+                const int last = Empresas->count() - 1;
+                if (QWidget* sheet = Empresas->MadeWidget(last)) delete CompanyFormOf(sheet);
+                Empresas->removeTab(last);
+            }
+            Empresas->setCurrentIndex(0);
         }
         lastSaveFailed_ = false;
     }
@@ -212,7 +262,7 @@ void TV_Configurar::ReloadIfChangedOnDisk() {
 void TV_Configurar::RefreshCompanyList() {
     QComboBox* selector = CompanySelector();
     if (!selector || !V_Configurar) return;
-    QTabWidget* tabs = V_Configurar->Empresas;
+    const PageControl* tabs = V_Configurar->Empresas;
     const QString text = selector->currentText();
     QStringList codes;
     for (int i = 0; i < tabs->count(); ++i) codes.append(tabs->tabText(i));
@@ -225,65 +275,59 @@ void TV_Configurar::RefreshCompanyList() {
     }
 }
 
-TV_Forma_Configurar_Empresa* TV_Configurar::AppendCompanySheet() {
-    auto* sheet = new QWidget;
-    Empresas->addTab(sheet, QString());
+int TV_Configurar::AppendCompanySheet() {
+    const int index = Empresas->addTab(QString());
+    Empresas->setTabData(index, QStringList());
+    return index;
+}
+
+void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
     auto* form = NewForm<TV_Forma_Configurar_Empresa>();
     EmbedPageForm(sheet, form);
-    return form;
-}
-
-void TV_Configurar::PutButtonsAfterThePages() {
-    // A page embedded now joins the end of the Tab chain, behind the buttons. Moving the four buttons
-    // behind the last page's fields puts every page between the tabs and the buttons at once.
-    const auto* last = CompanyFormOf(Empresas->widget(Empresas->count() - 1));
-    QWidget* previous = last->Fields().back();
-    for (QWidget* button : {Ok, Cancelar, AgregarEmpresa, EliminarEmpresa}) {
-        QWidget::setTabOrder(previous, button);
-        previous = button;
+    const QStringList texts = Empresas->tabData(index).toStringList();
+    const QList<QWidget*> fields = form->Fields();
+    for (int i = 0; i < fields.size() && i < texts.size(); ++i) {
+        if (auto* edit = qobject_cast<QLineEdit*>(fields[i])) edit->setText(texts[i]);
     }
-}
-
-void TV_Configurar::AgregarEmpresaClick() {
-    TV_Forma_Configurar_Empresa* form = AppendCompanySheet();
-    Empresas->setCurrentIndex(Empresas->count() - 1);
-    // The new page's fields belong right after the tabs, before the buttons.
+    Empresas->setTabData(index, QVariant());  // the edits hold the texts from now on
+    // The page's fields come right after the tabs in the Tab order, before the buttons.
     QWidget* previous = Empresas->tabBar();
-    for (QWidget* field : form->Fields()) {
+    for (QWidget* field : fields) {
         QWidget::setTabOrder(previous, field);
         previous = field;
     }
 }
 
+void TV_Configurar::AgregarEmpresaClick() {
+    const int index = AppendCompanySheet();
+    Empresas->setCurrentIndex(index);
+    Empresas->widget(index);  // the new page is built at once, shown or not
+}
+
 void TV_Configurar::EliminarEmpresaClick() {
     const int index = Empresas->currentIndex();
     if (index < 0) return;
-    QWidget* sheet = Empresas->widget(index);
-    delete CompanyFormOf(sheet);
-    delete sheet;  // its tab goes with it
-    // The page that followed the removed one shows, or the first one after the last was removed.
-    if (Empresas->count() > 0) Empresas->setCurrentIndex(index < Empresas->count() ? index : 0);
+    if (QWidget* sheet = Empresas->MadeWidget(index)) delete CompanyFormOf(sheet);
+    // Its tab goes too; the page that followed shows, or the first one after the last was removed.
+    Empresas->removeTab(index);
 }
 
-QWidget* TV_Configurar::FindSelectedCompanyPage() const {
+int TV_Configurar::SelectedCompanyIndex() const {
     const QComboBox* selector = CompanySelector();
-    if (!selector) return nullptr;
+    if (!selector) return -1;
     const QString text = selector->currentText();
     for (int i = 0; i < Empresas->count(); ++i) {
-        if (Empresas->tabText(i) == text) return Empresas->widget(i);
+        if (Empresas->tabText(i) == text) return i;
     }
-    return nullptr;
+    return -1;
 }
 
+QWidget* TV_Configurar::FindSelectedCompanyPage() const { return Empresas->widget(SelectedCompanyIndex()); }
+
 std::string TV_Configurar::GetCompanyField(const std::string& name) const {
-    const QWidget* sheet = FindSelectedCompanyPage();
-    const TV_Forma_Configurar_Empresa* form = sheet ? CompanyFormOf(sheet) : nullptr;
-    if (!form) return {};
-    const QString wanted = QString::fromStdString(name);
-    for (QWidget* field : form->Fields()) {
-        if (field->objectName() != wanted) continue;
-        auto* edit = qobject_cast<QLineEdit*>(field);
-        return edit ? edit->text().toStdString() : std::string();
-    }
-    return {};
+    const int index = SelectedCompanyIndex();
+    if (index < 0) return {};
+    const std::unique_ptr<SettingsPage> page = CompanyPageAt(Empresas, index, companyFields_);
+    const auto field = FindField(*page, name);
+    return field && page->FieldIsEdit(*field) ? page->FieldText(*field) : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "configurar/SettingsLocation.h"
 #include "platform/Form.h"
@@ -12,11 +13,18 @@ class QWidget;
 class TV_Forma_Configurar_Empresa;
 class TV_Forma_Configurar_Generales;
 
+// A field of a company page: its name, and whether it is an edit (only an edit holds text).
+struct CompanyField {
+    std::string name;
+    bool edit = true;
+};
+
 // The configuration window. It owns the company data for the whole run: one tab of Empresas per
 // company, each holding a company page form whose edits are the company's fields and whose tab
-// caption is the company's code. It fills the main window's selector with the codes and answers
-// for the fields of the company selected there; it reaches that selector only through
-// SetCompanySelector. Every text in and out is UTF-8.
+// caption is the company's code. A page's form is built when the page is first shown or asked
+// for; until then its tab keeps the field texts, so thousands of companies load at once. It fills the main
+// window's selector with the codes and answers for the fields of the company selected there; it reaches that
+// selector only through SetCompanySelector. Every text in and out is UTF-8.
 class TV_Configurar : public Form, public Ui::TV_Configurar {
   public:
     TV_Configurar();
@@ -71,16 +79,20 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     FileOnDisk ReadFileOnDisk() const;
     // LoadConfiguration's work; gives the number of companies the file holds.
     int LoadPages();
-    // A new company page at the end; the active page and the Tab order stay as they were.
-    TV_Forma_Configurar_Empresa* AppendCompanySheet();
-    // Moves the buttons behind the last company page's fields in the Tab order.
-    void PutButtonsAfterThePages();
+    // A new company tab at the end, its page not built yet; the active page stays. Gives its index.
+    int AppendCompanySheet();
+    // The page maker of Empresas: embeds a company form in sheet, the page of tab index, when the
+    // page is first needed, with the texts its tab kept until then.
+    void BuildCompanyPage(int index, QWidget* sheet);
+    // The index of the first company whose caption equals the selector's text exactly, or -1.
+    int SelectedCompanyIndex() const;
 
     TV_Forma_Configurar_Generales* GeneralPage = nullptr;
     bool lastSaveFailed_ = false;
     QString baseTitle_;
     SettingsFileLocation settingsFile_;
     FileOnDisk loaded_;
+    std::vector<CompanyField> companyFields_;
 };
 
 extern TV_Configurar* V_Configurar;

@@ -21,5 +21,5 @@ class TV_Forma_Configurar_Empresa : public Form, public Ui::TV_Forma_Configurar_
     void codigoKeyUp();
 };
 
-// Sets the caption of a tab sheet of a QTabWidget; does nothing for another widget.
+// Sets the caption of a page of a PageControl; does nothing for another widget.
 void SetTabSheetCaption(QWidget* sheet, const QString& caption);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -31,19 +30,6 @@ struct Interrupted {
 
 void StopIfInterrupted() {
     if (const int signal = WriteInterruption()) throw Interrupted{signal};
-}
-
-std::string SignalText(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return "se interrumpió con Ctrl+C (SIGINT)";
-        case SIGTERM:
-            return "se pidió terminar el programa (SIGTERM)";
-        case SIGHUP:
-            return "se cerró la terminal (SIGHUP)";
-        default:
-            return "llegó la señal " + std::to_string(signal);
-    }
 }
 
 // Marks a write for the signal handling, to its end however it ends.
@@ -328,7 +314,7 @@ void WriteInPlace(const std::string& full, int fd, const std::function<void(Byte
                         ".");
     } catch (const Interrupted& interrupted) {
         throw UserError("No se terminó de escribir en " + Quoted(full) + ": " +
-                        SignalText(interrupted.signal) + ".");
+                        InterruptionText(interrupted.signal) + ".");
     }
 }
 
@@ -427,7 +413,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     } catch (const Interrupted& interrupted) {
         discard();
         throw UserError(
-            "No se escribió el archivo " + Quoted(full) + ": " + SignalText(interrupted.signal) +
+            "No se escribió el archivo " + Quoted(full) + ": " + InterruptionText(interrupted.signal) +
             (existed ? ". El archivo anterior quedó como estaba." : ". No se creó ningún archivo."));
     } catch (...) {
         discard();

@@ -107,15 +107,22 @@ int NameUnnamedFile(int fd, const std::string& path);
 // throws UserError saying so); outside a write, and when sent twice, they act as they always did, and
 // a named temporary file still goes first. SIGXFSZ is ignored, so that a file-size limit is a failed
 // write (EFBIG) reported like any other instead of a silent death. Signals ignored at start stay so.
+// Windows has no such signals: there the console's Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK) and its
+// closing (SIGTERM) take their place, and no file-size limit exists.
 void InterruptWritesOnSignals();
 // The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
 // it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
 void BeginWrite(const std::string& namedTemporary);
 void EndWrite();
 int WriteInterruption();
+// What stopped a write, in Spanish, for the writer's message: "se interrumpió con Ctrl+C (SIGINT)".
+std::string InterruptionText(int signal);
 // Gives an open file the permissions of the file it will replace. Only a wish: failure is harmless.
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
 void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size);
+// Tells the system that a block of many megabytes just allocated will be filled soon, so that it may
+// back it with large pages (thousands fewer page faults). Only a hint, for the program's allocator.
+void AdviseLargeBlock(void* data, std::size_t size);
 // Makes a rename inside folder durable where the file system allows it. Failure is harmless.
 void SyncFolder(const std::string& folder);

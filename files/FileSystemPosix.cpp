@@ -267,11 +267,26 @@ void EndWrite() {
 
 int WriteInterruption() { return g_interruption; }
 
+std::string InterruptionText(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "se interrumpió con Ctrl+C (SIGINT)";
+        case SIGTERM:
+            return "se pidió terminar el programa (SIGTERM)";
+        case SIGHUP:
+            return "se cerró la terminal (SIGHUP)";
+        default:
+            return "llegó la señal " + std::to_string(signal);
+    }
+}
+
 void SetPermissions(int fd, unsigned permissions) { ::fchmod(fd, static_cast<mode_t>(permissions)); }
 
 void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size) {
     ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
 }
+
+void AdviseLargeBlock(void* data, std::size_t size) { AdviseHugePages(data, size); }
 
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

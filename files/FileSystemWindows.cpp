@@ -8,10 +8,15 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <cwctype>
+#include <exception>
 
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
@@ -120,6 +125,37 @@ int RealUnlink(const char* path) { return ::_wunlink(Wide(path).c_str()); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// What a name is: FILE_TYPE_DISK (a file or a folder), FILE_TYPE_CHAR (a device: NUL, CON, COM1),
+// FILE_TYPE_PIPE, or FILE_TYPE_UNKNOWN when it cannot be opened. Opening it asks for no access, so
+// nothing is read, written or waited for.
+// The names Windows keeps for devices in every folder, with any extension: C:\x\nul.txt is NUL.
+bool IsDeviceName(std::wstring_view path) {
+    if (path.starts_with(L"\\\\.\\")) return true;  // \\.\pipe\x, \\.\COM1 ...
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name(path.substr(slash == std::wstring_view::npos ? 0 : slash + 1));
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') name.pop_back();
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" ||
+        name == L"CONOUT$")
+        return true;
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) && name[3] >= L'1' &&
+           name[3] <= L'9';
+}
+
+DWORD KindOf(const std::wstring& path) {
+    if (IsDeviceName(path)) return FILE_TYPE_CHAR;
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
+    const DWORD type = ::GetFileType(handle);
+    ::CloseHandle(handle);
+    return type;
+}
+
+bool IsDevice(DWORD kind) { return kind == FILE_TYPE_CHAR || kind == FILE_TYPE_PIPE; }
+
 bool IsConsole(int stream, DWORD* mode) {
     const HANDLE handle = HandleOf(stream);
     return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, mode);
@@ -193,9 +229,18 @@ CalendarDate LocalDate() {
 }
 
 FileFacts FileFactsOf(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-    return FileFacts{true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, 0};
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    const bool device = IsDevice(KindOf(wide));
+    FileFacts facts;
+    // Devices may have no attributes to give, and are written into in place.
+    if (attributes == INVALID_FILE_ATTRIBUTES) return device ? FileFacts{true, false, false, true, 0} : facts;
+    facts.exists = true;
+    facts.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.regular = !facts.folder && !device;
+    // The read-only attribute is what refuses a plain write here; a folder's rights are not asked.
+    facts.writable = !facts.folder && !(attributes & FILE_ATTRIBUTE_READONLY);
+    return facts;
 }
 
 // Windows' access checks ignore a folder's access rights, so ask the only way that is sure: create a
@@ -234,6 +279,23 @@ bool CreateFolders(const std::string& folder, int* error) {
 // Links are rare on Windows and need rights to create; the replace step acts on the name given.
 std::string FollowLink(const std::string& path) { return path; }
 
+// Windows names no open descriptor; the console's names mean standard output when that is the
+// console. Any other device (NUL, a console behind a redirected output) is opened by OpenInPlace.
+int DescriptorNamedBy(const std::string& path) {
+    std::string name = path;
+    if (name.starts_with("\\\\.\\")) name.erase(0, 4);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    if (name != "CON" && name != "CONOUT$") return -1;
+    DWORD mode = 0;
+    return IsConsole(kStandardOutput, &mode) ? kStandardOutput : -1;
+}
+
+int OpenInPlace(const std::string& path) {
+    // No truncation: a device has nothing to empty.
+    return ::_wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
 int CreateNewFile(const std::string& path) {
     const int fd = FileSystemSeam().open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == ENOENT) {
@@ -251,11 +313,24 @@ int CreateNewFile(const std::string& path) {
     return fd;
 }
 
+// A file without a name is a Linux facility; the writer falls back to a named temporary file.
+int CreateUnnamedFile(const std::string&) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+int NameUnnamedFile(int, const std::string&) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 // A new file gets the folder's access rights, as any file the user saves there would.
 void SetPermissions(int, unsigned) {}
 
 // The system writes behind on its own; FlushFileBuffers waits for the rest.
 void StartWritingToDisk(int, std::int64_t, std::int64_t) {}
+
+void AdviseLargeBlock(void*, std::size_t) {}
 
 // MOVEFILE_WRITE_THROUGH already made the replace durable.
 void SyncFolder(const std::string&) {}
@@ -302,20 +377,81 @@ int WriteStandardStream(int stream, std::string_view text) {
     return 0;
 }
 
-std::optional<std::string> ReadWholeDescriptor(int fd, int* error) {
+namespace {
+std::atomic<bool> g_writing{false};
+std::atomic<int> g_interruption{0};
+HANDLE g_no_write = nullptr;  // signalled while no write is under way
+
+// The console's events arrive on a thread of their own. During a write the first one only asks the
+// writer to stop; otherwise, and when sent twice, the process ends as it always would (a named
+// temporary file is then left: Windows cannot remove a file the writer holds open).
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    const int signal = event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM;
+    int none = 0;
+    if (!g_writing || !g_interruption.compare_exchange_strong(none, signal)) return FALSE;
+    // Closing the console ends the process as soon as this returns: give the writer time to clean up.
+    if (signal == SIGTERM && g_no_write) ::WaitForSingleObject(g_no_write, 4000);
+    return TRUE;
+}
+}  // namespace
+
+void InterruptWritesOnSignals() {
+    if (!g_no_write) g_no_write = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    // A program started with Ctrl+C ignored never sees it here either, as on Linux.
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void BeginWrite(const std::string&) {
+    if (g_no_write) ::ResetEvent(g_no_write);
+    g_writing = true;
+}
+
+void EndWrite() {
+    g_writing = false;
+    const int signal = g_interruption.exchange(0);
+    if (g_no_write) ::SetEvent(g_no_write);
+    // An event that came too late to stop a write that then succeeded takes its usual effect now.
+    if (signal != 0 && std::uncaught_exceptions() == 0) ::ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+int WriteInterruption() { return g_interruption; }
+
+std::string InterruptionText(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "se interrumpió con Ctrl+C";
+        case SIGBREAK:
+            return "se interrumpió con Ctrl+Pausa";
+        case SIGTERM:
+            return "se cerró la consola o se apagó el equipo";
+        default:
+            return "llegó la señal " + std::to_string(signal);
+    }
+}
+
+// An errno value no system call gives.
+const int kNotAPlainFile = 10000;
+
+std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t maxBytes) {
     auto failed = [&](int e) -> std::optional<std::string> {
         if (error) *error = e;
         return std::nullopt;
     };
     struct _stat64 st {};
     if (::_fstat64(fd, &st) != 0) return failed(errno);
+    if ((st.st_mode & _S_IFMT) == _S_IFDIR) return failed(EISDIR);
     const bool regular = (st.st_mode & _S_IFMT) == _S_IFREG;
     std::string bytes;
     // A regular file's size is known (one byte more, to see the end); pipes grow by doubling.
-    bytes.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
+    const std::size_t most = maxBytes + 1;  // one byte past the limit tells "too much"
+    bytes.resize(regular ? std::min(static_cast<std::size_t>(st.st_size), maxBytes) + 1
+                         : std::min(std::size_t{1} << 16, most));
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (filled == bytes.size()) {
+            if (filled >= most) return failed(EFBIG);
+            bytes.resize(std::min(bytes.size() * 2, most));
+        }
         const std::size_t room = bytes.size() - filled;
         const int n =
             ::_read(fd, bytes.data() + filled, room > (1u << 30) ? 1u << 30 : static_cast<unsigned>(room));
@@ -327,23 +463,42 @@ std::optional<std::string> ReadWholeDescriptor(int fd, int* error) {
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
+    if (filled > maxBytes) return failed(EFBIG);
     bytes.resize(filled);
     return bytes;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
-    const std::wstring wide = Wide(path);
-    // Opening a folder fails with "access denied" here; say what it is.
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+namespace {
+// Opening a folder fails with "access denied" here; say what it is.
+int OpenForReading(const std::wstring& path, int* error) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         if (error) *error = EISDIR;
+        return -1;
+    }
+    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 && error) *error = errno;
+    return fd;
+}
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, int* error, std::size_t maxBytes) {
+    const int fd = OpenForReading(Wide(path), error);
+    if (fd < 0) return std::nullopt;
+    auto bytes = ReadWholeDescriptor(fd, error, maxBytes);
+    ::_close(fd);
+    return bytes;
+}
+
+std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
+    const std::wstring wide = Wide(path);
+    // A device (CON waits for typing) or a pipe is refused before it is opened for reading.
+    if (IsDevice(KindOf(wide))) {
+        if (error) *error = kNotAPlainFile;
         return std::nullopt;
     }
-    const int fd = ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
-        if (error) *error = errno;
-        return std::nullopt;
-    }
+    const int fd = OpenForReading(wide, error);
+    if (fd < 0) return std::nullopt;
     auto bytes = ReadWholeDescriptor(fd, error);
     ::_close(fd);
     return bytes;

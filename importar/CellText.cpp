@@ -1,5 +1,6 @@
 #include "importar/CellText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,11 @@ std::string NumberText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "#NUM!" : (value > 0 ? "#DIV/0!" : "-#DIV/0!");
     if (value == 0) return "0";
     // Fifteen significant digits, as spreadsheets keep them: d.dddddddddddddde±x.
+    // to_chars rounds exactly everywhere; Windows' own printf gets the last digit wrong.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    std::string_view s = buffer;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+    std::string_view s(buffer, static_cast<std::size_t>(end - buffer));
     std::string text;
     if (s.front() == '-') {
         text += '-';

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include "configurar/SettingsLocation.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
+#include "platform/PageControl.h"
 #include "platform/Program.h"
 #include "retenciones/Retenciones_ISLR.h"
 #include "retenciones/ReviewDialog.h"
@@ -76,7 +76,7 @@ class ConfigWindow : public ProgramFolderTest {
         SetProgramPathProvider([program] { return program; });
     }
 
-    QTabWidget* Tabs() const { return V_Configurar->Empresas; }
+    PageControl* Tabs() const { return V_Configurar->Empresas; }
     TV_Forma_Configurar_Empresa* Page(int i) const {
         QWidget* sheet = Tabs()->widget(i);
         return sheet ? sheet->findChild<TV_Forma_Configurar_Empresa*>() : nullptr;
@@ -255,6 +255,65 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     V_Configurar->EliminarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
     V_Configurar->hide();
+}
+
+// A settings file of count companies: codes E0, E1, ..., names "Empresa N", RIFs JN.
+std::string ManyCompanies(int count) {
+    std::string bytes = "generales_General=g\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        bytes += CompanyPrefix(i) + "_nombre=Empresa " + n + "\r\n" + CompanyPrefix(i) + "_rif=J" + n +
+                 "\r\n" + CompanyPrefix(i) + "_codigo=E" + n + "\r\n";
+    }
+    return bytes;
+}
+
+// Building a page form for every company made start-up quadratic; a page is built when first shown
+// or asked for, and the rest of the window cannot tell.
+TEST_F(ConfigWindow, ManyCompaniesLoadWithoutBuildingTheirPagesAndSaveExactly) {
+    const std::string file = ManyCompanies(300);
+    WriteIni(file);
+    Start();
+    auto forms = [this] { return Tabs()->findChildren<TV_Forma_Configurar_Empresa*>().size(); };
+    EXPECT_EQ(forms(), 0);
+    ASSERT_EQ(Tabs()->count(), 300);
+    EXPECT_EQ(Tabs()->tabText(0), "E0");
+    EXPECT_EQ(Tabs()->tabText(299), "E299");
+    EXPECT_EQ(Tabs()->currentIndex(), 299);
+    EXPECT_EQ(SelectorItems().size(), 300);
+    EXPECT_EQ(SelectorText(), "E0");
+    EXPECT_EQ(V_Configurar->GetCompanyField("rif"), "J0");
+    V_Principal->Empresa->setCurrentIndex(150);
+    EXPECT_EQ(V_Configurar->GetCompanyField("nombre"), "Empresa 150");
+    EXPECT_EQ(forms(), 0);
+
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(forms(), 1);  // the page shown
+        EXPECT_EQ(Page(299)->nombre->text(), "Empresa 299");
+        EXPECT_TRUE(Page(299)->isVisible());
+        Tabs()->setCurrentIndex(7);
+        Page(7)->rif->setText("J7-nuevo");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_EQ(forms(), 2);
+    std::string expected = file;
+    expected.replace(expected.find("_rif=J7\r"), 8, "_rif=J7-nuevo\r");
+    EXPECT_EQ(ReadIni(), expected);
+
+    // Another copy changes a company whose page was never built and one whose page was: the next
+    // opening shows both, and OK keeps them.
+    SaveFromAnotherCopy([](MemorySettingsPages& pages) {
+        pages.CompanyPage(7).SetText(kFieldRif, "J7-otra");
+        pages.CompanyPage(200).SetText(kFieldRif, "J200-otra");
+    });
+    const std::string changed = ReadIni();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        EXPECT_EQ(Page(7)->rif->text(), "J7-otra");
+        EXPECT_EQ(Page(200)->rif->text(), "J200-otra");
+        V_Configurar->Ok->click();
+    }));
+    EXPECT_EQ(ReadIni(), changed);
+    EXPECT_TRUE(errors.texts.isEmpty());
 }
 
 TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {

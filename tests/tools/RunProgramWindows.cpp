@@ -42,8 +42,8 @@ HANDLE Open(const std::string& path, bool write) {
 
 }  // namespace
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& in,
-               const std::string& out, const std::string& err) {
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& in, const std::string& out, const std::string& err) {
     std::wstring line;
     AppendQuoted(line, Wide(program));
     for (const auto& a : args) {
@@ -64,11 +64,29 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
                                         nullptr, nullptr, &startup, &process);
     for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    const bool exited = GetExitCodeProcess(process.hProcess, &status);
+    if (!started) return {};
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    return StartedProgram{reinterpret_cast<std::intptr_t>(process.hProcess)};
+}
+
+int WaitForProgram(StartedProgram program) {
+    if (program.id == -1) return -1;
+    const auto process = reinterpret_cast<HANDLE>(program.id);
+    WaitForSingleObject(process, INFINITE);
+    DWORD status = 0;
+    const bool exited = GetExitCodeProcess(process, &status);
+    CloseHandle(process);
     return exited ? static_cast<int>(status) : -1;
 }
+
+// Windows has no signals to send, no way to stop a process at a chosen moment and no file-size
+// limit; the calls below do nothing, and the tests that need them say so.
+const bool kCanInterruptPrograms = false;
+
+bool StopWhileWritingIn(StartedProgram, const std::string&, const std::string&) { return false; }
+
+void InterruptAndResume(StartedProgram, Interruption) {}
+
+FileSizeLimit::FileSizeLimit(std::int64_t) {}
+
+FileSizeLimit::~FileSizeLimit() {}

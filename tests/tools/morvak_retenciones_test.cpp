@@ -1,14 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -16,6 +11,7 @@
 
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
+#include "tests/tools/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -41,75 +37,24 @@ class MorvakRetencionesTest : public TempFolderTest {
         return Wait(Start(args, stdin_bytes, program));
     }
 
-    // Starts the program as Run does, without waiting for it: its process id, or -1.
-    pid_t Start(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
+    // Starts the program as Run does, without waiting for it.
+    StartedProgram Start(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
+                         std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
         const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
         WriteFile(in, stdin_bytes);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << program;
-            return -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        const StartedProgram started = StartProgram(program, args, in, out, err);
+        if (started.id == -1) ADD_FAILURE() << "cannot start " << program;
+        return started;
     }
 
     // Waits for a program Start started: its exit status (-1 when a signal ended it) and its output.
-    Outcome Wait(pid_t pid) {
+    Outcome Wait(StartedProgram program) {
         Outcome outcome;
-        if (pid < 0) return outcome;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (program.id == -1) return outcome;
+        outcome.status = WaitForProgram(program);
         outcome.out = ReadFile(Path("io/stdout"));
         outcome.err = ReadFile(Path("io/stderr"));
         return outcome;
-    }
-
-    // Whether the program holds a file open in the test folder (outside io/): its temporary file,
-    // named or not.
-    bool HoldsTemporaryFile(pid_t pid) const {
-        std::error_code error;
-        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-            const std::string target = fs::read_symlink(fd.path(), error).string();
-            if (target.starts_with(dir_ + "/") && !target.starts_with(dir_ + "/io/")) return true;
-        }
-        return false;
-    }
-
-    // Stops the program (SIGSTOP) at a moment it holds its temporary file open, so that a signal sent
-    // before SIGCONT reaches it in the middle of its write, however fast the machine writes. False when
-    // it got past the write first, or took more than ten seconds to start it.
-    bool StopWhileWriting(pid_t pid) {
-        for (int i = 0; i < 50000; ++i) {
-            if (HoldsTemporaryFile(pid)) {
-                kill(pid, SIGSTOP);
-                siginfo_t info{};
-                // WNOWAIT: a program that ended meanwhile is left for Wait to collect.
-                if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
-                    info.si_code != CLD_STOPPED)
-                    return false;
-                if (HoldsTemporaryFile(pid)) return true;
-                kill(pid, SIGCONT);
-                return false;
-            }
-            if (kill(pid, 0) != 0) return false;
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == pid)
-                return false;
-            usleep(200);
-        }
-        return false;
     }
 
     // The files the program left in the test folder, besides the io folder.
@@ -657,6 +602,9 @@ TEST_F(MorvakRetencionesTest, HostileInputsGiveAResultOrASpanishError) {
 // Signals while the program writes its file, and a file-size limit: the old file stays, no
 // temporary file is left, and but for kill -9 the usual Spanish message says why (exit status 1).
 TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporaryFile) {
+    if (!kCanInterruptPrograms)
+        GTEST_SKIP() << "This system has no signals, process stops or file-size limits to test with; the "
+                        "console's Ctrl+C reaches the same writer code through FileSystemWindows.cpp.";
     auto writeRows = [&](int count) {
         std::string rows = "RifRetenido\tNumeroFactura\tMontoOperacion\r\n";
         for (int i = 0; i < count; ++i)
@@ -666,17 +614,18 @@ TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporary
     const std::string target = Path("RETENCIONES.XML");
     const struct {
         const char* what;
-        int signal;  // sent while the program is stopped in its write; 0: none
+        std::optional<Interruption> interruption;  // sent while the program is stopped in its write
         bool sizeLimit;
         int status;
         std::string message;
     } cases[] = {
-        {"Ctrl+C", SIGINT, false, 1,
+        {"Ctrl+C", Interruption::CtrlC, false, 1,
          "se interrumpió con Ctrl+C (SIGINT). El archivo anterior quedó como estaba."},
-        {"SIGTERM", SIGTERM, false, 1, "(SIGTERM). El archivo anterior quedó como estaba."},
-        {"SIGHUP", SIGHUP, false, 1, "(SIGHUP). El archivo anterior quedó como estaba."},
-        {"kill -9", SIGKILL, false, -1, ""},
-        {"file-size limit", 0, true, 1, "es demasiado grande. El archivo anterior quedó como estaba."},
+        {"SIGTERM", Interruption::Terminate, false, 1, "(SIGTERM). El archivo anterior quedó como estaba."},
+        {"SIGHUP", Interruption::HangUp, false, 1, "(SIGHUP). El archivo anterior quedó como estaba."},
+        {"kill -9", Interruption::Kill, false, -1, ""},
+        {"file-size limit", std::nullopt, true, 1,
+         "es demasiado grande. El archivo anterior quedó como estaba."},
     };
     for (const auto& c : cases) {
         // A machine that writes faster than the polling sees the write gets more rows to write.
@@ -684,25 +633,19 @@ TEST_F(MorvakRetencionesTest, SignalsDuringTheWriteLeaveTheOldFileAndNoTemporary
         for (int rows = 60000;; rows *= 4) {
             writeRows(rows);
             WriteFile(target, "viejo");
-            rlimit before{};
-            getrlimit(RLIMIT_FSIZE, &before);
-            if (c.sizeLimit) {
-                rlimit small = before;
-                small.rlim_cur = 1 << 20;  // the child inherits it
-                setrlimit(RLIMIT_FSIZE, &small);
+            StartedProgram program;
+            {
+                std::optional<FileSizeLimit> limit;
+                if (c.sizeLimit) limit.emplace(1 << 20);
+                program = Start({"--rif", "J123456789", "--mes", "05", "--ano", "2010", "-o", target,
+                                 Path("io/filas.txt")});
             }
-            const pid_t pid = Start(
-                {"--rif", "J123456789", "--mes", "05", "--ano", "2010", "-o", target, Path("io/filas.txt")});
-            setrlimit(RLIMIT_FSIZE, &before);
-            if (c.signal == 0 || StopWhileWriting(pid)) {
-                if (c.signal != 0) {
-                    kill(pid, c.signal);
-                    kill(pid, SIGCONT);
-                }
-                outcome = Wait(pid);
+            if (!c.interruption || StopWhileWritingIn(program, dir_, "io")) {
+                if (c.interruption) InterruptAndResume(program, *c.interruption);
+                outcome = Wait(program);
                 break;
             }
-            outcome = Wait(pid);
+            outcome = Wait(program);
             if (rows > 1000000) {
                 ADD_FAILURE() << c.what << ": the write was never seen in progress";
                 break;
