@@ -233,9 +233,15 @@ bool TV_Configurar::MayReplaceFile() {
     if (choice == 0) {
         // The window becomes the file: pages the file does not hold go too.
         const int stored = LoadPages();
-        while (Empresas->count() > stored) {
-            Empresas->setCurrentIndex(Empresas->count() - 1);
-            EliminarEmpresaClick();
+        if (Empresas->count() > stored) {
+            // From the last one back, so that no page is built only to be removed; the first shows,
+            // as after removing the last page with "Eliminar Empresa".
+            while (Empresas->count() > stored) {
+                const int last = Empresas->count() - 1;
+                if (QWidget* sheet = Empresas->MadeWidget(last)) delete CompanyFormOf(sheet);
+                Empresas->removeTab(last);
+            }
+            Empresas->setCurrentIndex(0);
         }
         lastSaveFailed_ = false;
     }

@@ -176,7 +176,7 @@ class PageControl::Row : public QWidget {
         if (event->key() == Qt::Key_Left) step = isRightToLeft() ? 1 : -1;
         if (event->key() == Qt::Key_Right) step = isRightToLeft() ? -1 : 1;
         const int index = control_->current_ + step;
-        if (step == 0 || event->modifiers() != Qt::NoModifier) {
+        if (step == 0) {
             event->ignore();  // the window's keys (Enter, Escape) and Ctrl+Tab go on up
             return;
         }
