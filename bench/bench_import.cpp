@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                     m.peak_mb / size_mb(path));
     };
     std::printf("%-34s %9s %8s %9s %8s\n", "", "archivo MB", "s", "pico MB", "pico/arch");
-    line("xlsx 100 mil filas (liborcus)", xlsx,
+    line("xlsx 100 mil filas (programa)", xlsx,
          InChild([&] { return Opened(xlsx, FileFormat::Xlsx); }, small));
     const std::string pandas =
         "/usr/bin/python3 -c \"import pandas, sys; t = pandas.read_excel(sys.argv[1], "

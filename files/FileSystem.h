@@ -121,5 +121,8 @@ std::string InterruptionText(int signal);
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
 void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size);
+// Tells the system that a block of many megabytes just allocated will be filled soon, so that it may
+// back it with large pages (thousands fewer page faults). Only a hint, for the program's allocator.
+void AdviseLargeBlock(void* data, std::size_t size);
 // Makes a rename inside folder durable where the file system allows it. Failure is harmless.
 void SyncFolder(const std::string& folder);

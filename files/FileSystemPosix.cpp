@@ -286,6 +286,8 @@ void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size) {
     ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
 }
 
+void AdviseLargeBlock(void* data, std::size_t size) { AdviseHugePages(data, size); }
+
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

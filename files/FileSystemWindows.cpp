@@ -330,6 +330,8 @@ void SetPermissions(int, unsigned) {}
 // The system writes behind on its own; FlushFileBuffers waits for the rest.
 void StartWritingToDisk(int, std::int64_t, std::int64_t) {}
 
+void AdviseLargeBlock(void*, std::size_t) {}
+
 // MOVEFILE_WRITE_THROUGH already made the replace durable.
 void SyncFolder(const std::string&) {}
 

@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 
 #include "common/UserError.h"
 #include "importar/Readers.h"
 #include "retenciones/InputText.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -53,6 +58,19 @@ OpenedFile ReadCsv(std::string bytes, std::string_view name, WithholdingsTable::
     std::string_view text = builder.Source();
     const std::size_t n = text.size();
     auto cell_end = [&](std::size_t from) {
+#if defined(__SSE2__)
+        // 16 bytes at a time where the processor offers it (every x86-64 does): most cells end
+        // within the first block.
+        const __m128i sep = _mm_set1_epi8(separator), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        for (; from + 16 <= n; from += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            const int found = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, sep),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+            if (found != 0)
+                return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        }
+#endif
         while (from < n && !ends_cell[static_cast<unsigned char>(text[from])]) ++from;
         return from;
     };

@@ -571,9 +571,8 @@ class ReviewBuilder {
         // in blocks whose slots are fetched ahead, so the random reads of a large table overlap.
         std::size_t slots = 16;
         while (slots * 7 < static_cast<std::size_t>(rows) * 10) slots *= 2;  // at most 70 % full
-        // calloc: large blocks come as zero pages from the system, without a pass that clears them.
-        std::unique_ptr<std::uint64_t, decltype(&std::free)> table(
-            static_cast<std::uint64_t*>(std::calloc(slots, sizeof(std::uint64_t))), &std::free);
+        // From new, so that the program's allocator may back it with large pages; zeroed here.
+        const std::unique_ptr<std::uint64_t[]> table(new (std::nothrow) std::uint64_t[slots]());
         // Without memory for it (hundreds of millions of rows) the search for repeats is left out,
         // and said so, rather than the whole review refused.
         if (!table) Relation(-1, -1, FindingCode::kRepeatsNotChecked, Field::kNone);

@@ -277,7 +277,7 @@ void WithholdingsTable::Builder::CutText(std::size_t size) {
 }
 
 void WithholdingsTable::Builder::AppendCell(std::string_view text) {
-    Open();
+    if (!row_open_) Open();
     std::string& buffer = table_.text_;
     // Each cell is followed by one separator byte, so that a cell ends one byte before the next
     // one starts, as in a pasted text.
@@ -307,9 +307,11 @@ void WithholdingsTable::Builder::AppendCell(std::string_view text) {
             buffer.resize(used_ + text.size() + 1);
             if (inside) text = std::string_view(buffer).substr(from, text.size());
         }
-        // The cell may overlap where it goes: it was read from further on in the same text.
-        if (!text.empty()) std::memmove(buffer.data() + used_, text.data(), text.size());
-        buffer[used_ + text.size()] = '\t';
+        // The cell may overlap where it goes: it was read from further on in the same text. Often
+        // it is already there (no line end or quote before it took more bytes than a separator).
+        char* const to = buffer.data() + used_;
+        if (!text.empty() && text.data() != to) std::memmove(to, text.data(), text.size());
+        to[text.size()] = '\t';
     }
     used_ += text.size() + 1;
     ++row.cells;

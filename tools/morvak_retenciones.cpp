@@ -1,6 +1,8 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
 #include <algorithm>
+#include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/TextEncoding.h"
@@ -99,9 +101,9 @@ class FindingsReport {
             Line(line);
         }
         if (review.Count() > shown) {
-            std::size_t errors = 0;
-            for (std::size_t i = shown; i < review.Count(); ++i)
-                errors += review.KindAt(i) == FindingKind::kError ? 1 : 0;
+            // The rest's errors from the count the review keeps, not from a pass over millions.
+            std::size_t errors = review.Errors();
+            for (std::size_t i = 0; i < shown; ++i) errors -= review.KindAt(i) == FindingKind::kError ? 1 : 0;
             const std::size_t avisos = review.Count() - shown - errors;
             Line("… y " + std::to_string(review.Count() - shown) + " hallazgos más que no se muestran (" +
                  std::to_string(errors) + (errors == 1 ? " error, " : " errores, ") + std::to_string(avisos) +
@@ -148,6 +150,18 @@ class FindingsReport {
     std::size_t corrected_ = 0;
 };
 
+// The relation file, to -o's file or to standard output.
+void WriteOutput(const RelationCommand& command, const WithholdingsTable& table, const RelationTexts& texts) {
+    if (command.output.empty()) {
+        StandardOutputSink sink;
+        WriteRelation(table, texts.rif, texts.year, texts.month, sink);
+    } else {
+        WriteFileAtomically(command.output, [&](ByteSink& sink) {
+            WriteRelation(table, texts.rif, texts.year, texts.month, sink);
+        });
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     const CalendarDate today = LocalDate();
     const RelationCommand command = ParseRelationCommand(args, today.year, today.month, today.day);
@@ -182,6 +196,28 @@ int Run(const std::vector<std::string>& args) {
     ValidateRelation(table, texts.rif, texts.year, texts.month);
 
     FindingsReport report;
+    // Unless an option lets the review decide what is written (--revisar, --estricto, --corregir), it
+    // runs beside the write on a second thread; its lines are shown after the write either way.
+    if (!command.review_only && !command.strict && !command.correct) {
+        std::future<Review> reviewing;
+        try {
+            reviewing = std::async(std::launch::async,
+                                   [&] { return ReviewRelation(table, texts.rif, texts.year, texts.month); });
+        } catch (const std::system_error&) {  // no thread to be had: one after the other
+        }
+        try {
+            WriteOutput(command, table, texts);
+        } catch (...) {
+            if (reviewing.valid()) reviewing.wait();  // the table must outlive the review
+            throw;
+        }
+        const Review review =
+            reviewing.valid() ? reviewing.get() : ReviewRelation(table, texts.rif, texts.year, texts.month);
+        report.Findings(review, table);
+        if (review.Count() > 0) report.Line(review.StatusLine());
+        report.Flush();
+        return 0;
+    }
     Review review = ReviewRelation(table, texts.rif, texts.year, texts.month);
     if (command.correct && review.Count() > 0) {
         for (std::size_t i = 0; i < review.Count(); ++i) {
@@ -205,14 +241,7 @@ int Run(const std::vector<std::string>& args) {
         report.Flush();
         return 3;
     }
-    if (command.output.empty()) {
-        StandardOutputSink sink;
-        WriteRelation(table, texts.rif, texts.year, texts.month, sink);
-    } else {
-        WriteFileAtomically(command.output, [&](ByteSink& sink) {
-            WriteRelation(table, texts.rif, texts.year, texts.month, sink);
-        });
-    }
+    WriteOutput(command, table, texts);
     // Reported once the file is written, so that an error in writing stays the one line shown.
     report.Flush();
     return 0;
