@@ -134,7 +134,9 @@ class OverlappedFileSink : public ByteSink {
     }
 
   private:
-    static constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
+    // Each new page costs a fault, dear on a virtual machine: buffers of 4 MB cost 2,048 faults per
+    // file, these 512, and a larger buffer gains nothing once the thread keeps up.
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
     void HandOver() {
         if (!thread_.joinable() && !StartThread()) {  // no thread to be had: write in turns, as before

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <new>
 #include <string>
 
 #include "common/UserError.h"
@@ -51,7 +52,12 @@ OpenedFile ReadCsv(std::string bytes, std::string_view name, WithholdingsTable::
         line_ends += (c == '\n') | (c == '\r');
     }
     WithholdingsTable::Builder builder(limits, std::move(decoded));
-    builder.Reserve(separators + line_ends + 1, line_ends + 1);
+    try {
+        builder.Reserve(separators + line_ends + 1, line_ends + 1);
+    } catch (const std::bad_alloc&) {
+        // Only a hint, and far too large only for a file of little but separators: the index then
+        // grows as it goes.
+    }
 
     std::array<bool, 256> ends_cell{};  // the bytes that end an unquoted cell
     for (const char c : {separator, '\r', '\n'}) ends_cell[static_cast<unsigned char>(c)] = true;
