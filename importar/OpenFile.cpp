@@ -23,13 +23,7 @@ std::optional<FileFormat> FormatOfPath(std::string_view path) {
     const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = file.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    const std::string extension = Lower(file.substr(dot + 1));
-    if (extension == "xlsx" || extension == "xlsm") return FileFormat::Xlsx;
-    if (extension == "ods") return FileFormat::Ods;
-    if (extension == "csv") return FileFormat::Csv;
-    if (extension == "txt" || extension == "tsv") return FileFormat::Text;
-    if (extension == "xml") return FileFormat::Relation;
-    return std::nullopt;
+    return FormatOfName(file.substr(dot + 1));
 }
 
 std::optional<FileFormat> FormatOfName(std::string_view name) {
