@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "platform/FileDialog.h"
+
 namespace {
 OpenDialogAnswerer& Answerer() {
     static OpenDialogAnswerer answerer;
@@ -22,12 +24,7 @@ std::optional<std::string> OpenDialog::Execute(QWidget* parent) const {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters(
         {QString::fromStdString(settings.filter), QStringLiteral("Todos los archivos (*)")});
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    // The file system's own bytes for the name, so the path opens as shown.
-    const QByteArray path = QFile::encodeName(chosen.first());
-    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+    return ChosenFile(dialog);
 }
 
 void SetOpenDialogAnswerer(OpenDialogAnswerer answerer) { Answerer() = std::move(answerer); }

@@ -1,7 +1,8 @@
 #include "platform/SaveDialog.h"
 
-#include <QFile>
 #include <QFileDialog>
+
+#include "platform/FileDialog.h"
 
 namespace {
 SaveDialogAnswerer& Answerer() {
@@ -28,12 +29,7 @@ std::optional<std::string> SaveDialog::Execute(QWidget* parent) const {
     dialog.setNameFilter(Q(settings.filter));
     dialog.setDefaultSuffix(SuffixOf(settings.defaultExtension));
     dialog.selectFile(Q(settings.fileName));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    // The file system's own bytes for the name, so the path opens as shown.
-    const QByteArray path = QFile::encodeName(chosen.first());
-    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+    return ChosenFile(dialog);
 }
 
 void SetSaveDialogAnswerer(SaveDialogAnswerer answerer) { Answerer() = std::move(answerer); }
