@@ -18,17 +18,13 @@
 #include <optional>
 #include <string>
 
+#include "bench/ChildRuns.h"
 #include "bench/WithholdingRows.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
 #include "retenciones/InputText.h"
 
 namespace {
-
-struct Measure {
-    double seconds = 1e30;
-    double peak_mb = 0;
-};
 
 // As the program reads a file: one allocation of its size, no copy.
 std::string ReadAll(const std::string& path) {
@@ -41,8 +37,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs work in a child process, 3 times; work returns the number of rows it read, checked against rows.
-Measure InChild(const std::function<long()>& work, long rows) {
-    Measure best;
+ChildRuns InChild(const std::function<long()>& work, long rows) {
+    ChildRuns best;
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = fork();
@@ -55,17 +51,7 @@ Measure InChild(const std::function<long()>& work, long rows) {
             }
             _exit(got == rows ? 0 : 1);
         }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "la medida falló (filas distintas de %ld)\n", rows);
-            std::exit(1);
-        }
-        best.seconds = std::min(best.seconds, seconds);
-        best.peak_mb = std::max(best.peak_mb, usage.ru_maxrss / 1024.0);
+        best.Wait(pid, start, "la medida falló (filas distintas de " + std::to_string(rows) + ")");
     }
     return best;
 }
@@ -109,7 +95,7 @@ int main(int argc, char** argv) {
     }
 
     auto size_mb = [](const std::string& path) { return std::filesystem::file_size(path) / 1e6; };
-    auto line = [&](const char* what, const std::string& path, const Measure& m) {
+    auto line = [&](const char* what, const std::string& path, const ChildRuns& m) {
         std::printf("%-34s %9.1f %8.3f %9.1f %8.1f\n", what, size_mb(path), m.seconds, m.peak_mb,
                     m.peak_mb / size_mb(path));
     };

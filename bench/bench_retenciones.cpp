@@ -20,21 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildRuns.h"
 #include "bench/WithholdingRows.h"
 
 extern char** environ;
 
 namespace {
 
-struct Run {
-    double seconds;
-    double peak_mb;
-};
-
 // Starts argv[0] with the given arguments and waits; the best of `repeats` runs. `fresh` is removed
 // before each run, so every run creates its file anew, as the first export of a month does.
-Run Measure(const std::vector<std::string>& args, int repeats, const std::string& fresh) {
-    Run best{1e30, 0};
+ChildRuns Measure(const std::vector<std::string>& args, int repeats, const std::string& fresh) {
+    ChildRuns best;
     for (int i = 0; i < repeats; ++i) {
         std::filesystem::remove(fresh);
         ::sync();  // start each run with no dirty pages of an earlier one to write back
@@ -53,17 +49,7 @@ Run Measure(const std::vector<std::string>& args, int repeats, const std::string
             std::fprintf(stderr, "no se pudo ejecutar %s\n", argv[0]);
             std::exit(1);
         }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s terminó con error\n", argv[0]);
-            std::exit(1);
-        }
-        best.seconds = std::min(best.seconds, seconds);
-        best.peak_mb = std::max(best.peak_mb, usage.ru_maxrss / 1024.0);
+        best.Wait(pid, start, std::string(argv[0]) + " terminó con error");
     }
     return best;
 }
@@ -104,16 +90,16 @@ int main(int argc, char** argv) {
                           copy = dir + "/copia.xml";
         if (!WriteWithholdingRows(input, rows)) return 1;
         const int repeats = rows >= 1000000 ? 3 : 5;
-        const Run exported =
+        const ChildRuns exported =
             Measure({program, "--rif", "J123456789", "--mes", "05", "--ano", "2024", "-o", output, input},
                     repeats, output);
-        const Run to_null =
+        const ChildRuns to_null =
             Measure({"/bin/sh", "-c", "exec \"$0\" --rif J123456789 --mes 05 --ano 2024 \"$1\" >/dev/null",
                      program, input},
                     repeats, copy);
-        const Run copied = Measure({"/bin/cp", output, copy}, repeats, copy);
+        const ChildRuns copied = Measure({"/bin/cp", output, copy}, repeats, copy);
         // The export flushes its file to disk before renaming it into place; this is cp doing the same.
-        const Run copied_synced =
+        const ChildRuns copied_synced =
             Measure({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", output, copy}, repeats, copy);
         const double in_mb = SizeMb(input), out_mb = SizeMb(output);
         std::printf("%8ld %8.1f %8.1f %9.3f %9.1f %9.3f %8.3f %7.2f %8.3f %10.2f %8.1f %8.1f\n", rows, in_mb,
