@@ -6,23 +6,29 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/Form.h"
 
 // Runs show, which shows form modally (its ShowModal, or a click on the button that opens it), and
-// does action once form is the active modal window. Gives what show returned, or nothing when action
-// left form open: a failsafe then cancels the showing, so a test never hangs in the modal loop. A
-// form that never became modal is a test failure.
-inline std::optional<ModalResult> RunWhileModal(Form* form, const std::function<ModalResult()>& show,
-                                                const std::function<void()>& action) {
-    bool acted = false;
+// does steps in order, one each time form is the active modal window: a step that leaves it open is
+// followed by the next one in the same showing, and one that closes it by the next one when it shows
+// again. Gives what show returned and how many steps ran; no result when the window was left open: a
+// failsafe then cancels the showing after failsafe_ms, so a test never hangs in the modal loop.
+struct ModalSteps {
+    std::optional<ModalResult> result;
+    std::size_t done = 0;
+};
+inline ModalSteps RunModalSteps(Form* form, const std::function<ModalResult()>& show,
+                                const std::vector<std::function<void()>>& steps, int failsafe_ms) {
+    ModalSteps run;
     QTimer act;
     act.setInterval(1);
     QObject::connect(&act, &QTimer::timeout, [&] {
-        if (acted || QApplication::activeModalWidget() != form) return;
-        acted = true;
+        if (run.done >= steps.size() || QApplication::activeModalWidget() != form || !form->isVisible())
+            return;
         QApplication::setActiveWindow(form);
-        action();
+        steps[run.done++]();
     });
     bool stuck = false;
     QTimer failsafe;
@@ -32,11 +38,19 @@ inline std::optional<ModalResult> RunWhileModal(Form* form, const std::function<
         form->SetModalResult(ModalResult::Cancel);
     });
     act.start();
-    failsafe.start(2000);
+    failsafe.start(failsafe_ms);
     const ModalResult result = show();
-    EXPECT_TRUE(acted) << "the window was not shown modally";
-    if (stuck) return std::nullopt;
-    return result;
+    if (!stuck) run.result = result;
+    return run;
+}
+
+// Runs show as above and does action once form is the active modal window. Gives what show returned,
+// or nothing when action left form open. A form that never became modal is a test failure.
+inline std::optional<ModalResult> RunWhileModal(Form* form, const std::function<ModalResult()>& show,
+                                                const std::function<void()>& action) {
+    const ModalSteps run = RunModalSteps(form, show, {action}, 2000);
+    EXPECT_EQ(run.done, 1u) << "the window was not shown modally";
+    return run.result;
 }
 
 // The same for form's own ShowModal.

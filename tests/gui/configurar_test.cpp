@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -114,27 +113,14 @@ class ConfigWindow : public ProgramFolderTest {
     // Presses "Configurar" and does one step at each showing of the window, in order; each step must
     // close it. False when a step left the window open or it was shown fewer times than there are steps.
     bool ConfigureInSteps(const std::vector<std::function<void()>>& steps) {
-        std::size_t next = 0;
-        bool stuck = false;
-        QTimer act;
-        act.setInterval(1);
-        QObject::connect(&act, &QTimer::timeout, [&] {
-            if (next >= steps.size() || QApplication::activeModalWidget() != V_Configurar ||
-                !V_Configurar->isVisible())
-                return;
-            QApplication::setActiveWindow(V_Configurar);
-            steps[next++]();
-        });
-        QTimer failsafe;
-        failsafe.setSingleShot(true);
-        QObject::connect(&failsafe, &QTimer::timeout, [&] {
-            stuck = true;
-            V_Configurar->SetModalResult(ModalResult::Cancel);
-        });
-        act.start();
-        failsafe.start(5000);
-        V_Principal->Configurar->click();
-        return !stuck && next == steps.size() && !V_Configurar->isVisible();
+        const ModalSteps run = RunModalSteps(
+            V_Configurar,
+            [] {
+                V_Principal->Configurar->click();
+                return ModalResult::None;
+            },
+            steps, 5000);
+        return run.result && run.done == steps.size() && !V_Configurar->isVisible();
     }
 
     // Another copy of the program saving the file: it loads it, changes it and saves it, as the window
