@@ -24,6 +24,7 @@ void NameApplication() {
 }
 
 void PrepareApplication(QApplication& app) {
+    RegisterBundledFonts();
     LoadSpanishTranslations(app);
     NameApplication();
     app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));

@@ -110,6 +110,9 @@ int NameUnnamedFile(int fd, const std::string& path);
 // Windows has no such signals: there the console's Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK) and its
 // closing (SIGTERM) take their place, and no file-size limit exists.
 void InterruptWritesOnSignals();
+// Only the part of it the window program wants: a file-size limit makes a save fail with its message
+// (EFBIG) instead of ending the program unseen. Nothing on Windows, which has no such limit.
+void IgnoreFileSizeLimitSignal();
 // The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
 // it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
 void BeginWrite(const std::string& namedTemporary);

@@ -248,6 +248,8 @@ void InterruptWritesOnSignals() {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void BeginWrite(const std::string& namedTemporary) {
     g_has_named = 0;
     if (!namedTemporary.empty() && namedTemporary.size() < sizeof g_named) {

@@ -401,6 +401,8 @@ void InterruptWritesOnSignals() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+void IgnoreFileSizeLimitSignal() {}
+
 void BeginWrite(const std::string&) {
     if (g_no_write) ::ResetEvent(g_no_write);
     g_writing = true;

@@ -1,6 +1,9 @@
 #include "platform/Program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <algorithm>
@@ -38,10 +41,16 @@ QString ApplicationTitle() { return ApplicationTitleFor(QString::fromStdString(P
 
 bool LoadSpanishTranslations(QApplication& app) {
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QStringLiteral(":/i18n/qtbase_es.qm")) &&
+        !translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
     app.installTranslator(translator);
     return true;
+}
+
+void RegisterBundledFonts() {
+    QDirIterator fonts(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")}, QDir::Files);
+    while (fonts.hasNext()) QFontDatabase::addApplicationFont(fonts.next());
 }

@@ -16,6 +16,11 @@ void SetProgramPathProvider(std::function<std::string()> provider);
 QString ApplicationTitleFor(const QString& programPath);
 QString ApplicationTitle();
 
-// Installs Qt's own Spanish texts, so standard buttons and dialogs speak Spanish. False when the
-// translation file is missing; the program then runs with Qt's English texts.
+// Installs Qt's own Spanish texts, so standard buttons and dialogs speak Spanish: the copy carried
+// inside the program where the build put one there (Windows, where Qt is linked in), else the
+// system's. False when there is neither; the program then runs with Qt's English texts.
 bool LoadSpanishTranslations(QApplication& app);
+
+// Makes the fonts carried inside the program (Windows builds carry the DejaVu faces the windows ask
+// for) available to it; nothing where the build carries none and the system has them.
+void RegisterBundledFonts();
