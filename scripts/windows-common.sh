@@ -1,0 +1,118 @@
+# Shared by scripts/test-windows and scripts/build-windows (sourced, not run): where the Windows
+# cross-build keeps what it builds once, and how it builds GoogleTest, libxml2 and liborcus for
+# Windows into that cache folder, MORVAK_WINDOWS_CACHE (by default ~/.cache/morvak-windows).
+# Expects root (the clone) to be set.
+
+cache=${MORVAK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/morvak-windows}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+prefix=$cache/prefix
+jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths inside the clone are hashed relative to it, so that another clone of the tree hits the cache.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+fi
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# Debian's deb-src lines, which apt-get source needs; added once when the system has none.
+add_deb_src() {
+  # grep reads to the end (no -q): an early exit would kill apt-cache with SIGPIPE, which pipefail
+  # reports as a failure on a fast machine.
+  apt-cache showsrc libxml2 2>/dev/null | grep "^Package: libxml2" >/dev/null && return
+  echo "Añadiendo las fuentes de Debian (deb-src) para descargar libxml2, liborcus y Qt."
+  # deb-src twins of the system's deb entries, in whichever of apt's two forms they are written.
+  local f list=/etc/apt/sources.list.d/morvak-deb-src.sources
+  for f in /etc/apt/sources.list.d/*.sources; do
+    if [ "$f" != "$list" ] && [ -f "$f" ]; then cat "$f" && echo; fi
+  done | awk 'BEGIN { RS = ""; ORS = "\n\n" }
+    /(^|\n)Types:[^\n]*[ \t]deb([ \t\n]|$)/ { sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' |
+    $sudo tee "$list" >/dev/null
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/morvak-deb-src.list >/dev/null
+  fi
+  mkdir -p "$cache"
+  $sudo apt-get update -q >"$cache/apt-update.log" 2>&1 || { cat "$cache/apt-update.log" >&2; exit 1; }
+}
+
+# Unpacks Debian's source of package=version into folder (made anew); prints the unpacked folder.
+debian_source() {
+  local package=$1 version=$2 folder=$3
+  rm -rf "$folder" && mkdir -p "$folder"
+  (cd "$folder" && apt-get source -q "$package=$version" >apt-source.log 2>&1) ||
+    { cat "$folder/apt-source.log" >&2; return 1; }
+  find "$folder" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -1
+}
+
+libxml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)
+orcus_version=$(dpkg-query -W -f='${source:Version}' liborcus-dev)
+deps_key="mingw $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+googletest $(dpkg-query -W -f='${Version}' googletest)
+libxml2 $libxml2_version $(sha256sum <"$root/cmake/libxml2-windows-checks.cmake" | cut -c1-16)
+liborcus $orcus_version $(sha256sum <"$root/cmake/liborcus-windows/CMakeLists.txt" | cut -c1-16)
+toolchain $(sha256sum <"$toolchain" | cut -c1-16)
+script $(sha256sum <"$root/scripts/windows-common.sh" | cut -c1-16)"
+
+# Each library is configured, built and installed into the prefix by a job of its own; the three run
+# side by side, since each alone keeps two cores busy only part of the time.
+build_googletest() {
+  cmake -S /usr/src/googletest -B "$cache/deps-build/googletest" "$@" -DBUILD_GMOCK=OFF
+  cmake --build "$cache/deps-build/googletest" -j "$jobs" --target install
+}
+
+build_libxml2() {
+  local src
+  src=$(debian_source libxml2 "$libxml2_version" "$cache/src/libxml2")
+  # Only the parser, the tree, the push parser and the reader the program and the tests use: no
+  # compression, network, iconv, HTML, XPath, schemas or writer. The results of libxml2's configure
+  # checks for MinGW are given beforehand (cmake/libxml2-windows-checks.cmake): found one by one,
+  # they took more time than the build.
+  local off=() module
+  for module in ICONV LZMA ZLIB PYTHON PROGRAMS TESTS HTTP FTP MODULES C14N CATALOG DEBUG DOCB HTML LEGACY \
+    SCHEMAS SCHEMATRON WRITER XINCLUDE XPATH XPTR REGEXPS PATTERN; do
+    off+=("-DLIBXML2_WITH_$module=OFF")
+  done
+  cmake -C "$root/cmake/libxml2-windows-checks.cmake" -S "$src" -B "$cache/deps-build/libxml2" "$@" "${off[@]}"
+  cmake --build "$cache/deps-build/libxml2" -j "$jobs" --target install
+}
+
+build_liborcus() {
+  # The same liborcus as the host's, its parser and the xlsx and ods filters, with our own CMake file
+  # (cmake/liborcus-windows says why); Boost and mdds are headers only, taken from the host's packages.
+  local src
+  src=$(debian_source liborcus "$orcus_version" "$cache/src/liborcus")
+  mkdir -p "$cache/src/boost-headers"
+  ln -sfn /usr/include/boost "$cache/src/boost-headers/boost"
+  cmake -S "$root/cmake/liborcus-windows" -B "$cache/deps-build/liborcus" "$@" -DORCUS_SOURCE="$src" \
+    -DBOOST_INCLUDE="$cache/src/boost-headers" -DMDDS_INCLUDE="$(echo /usr/include/mdds-*)"
+  cmake --build "$cache/deps-build/liborcus" -j "$jobs" --target install
+}
+
+# Builds the three libraries into the prefix unless the cache already holds them for these versions.
+ensure_windows_deps() {
+  [ "$(cat "$cache/deps.key" 2>/dev/null)" = "$deps_key" ] && return
+  echo "Compilando GoogleTest, libxml2 y liborcus para Windows en $cache (una sola vez)."
+  add_deb_src
+  rm -rf "$prefix" "$cache/src" "$cache/deps-build" "$cache/deps.key"
+  mkdir -p "$cache/src" "$cache/deps-build"
+  local common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "${launcher[@]}")
+  local library pids=() failed=""
+  for library in googletest libxml2 liborcus; do
+    "build_$library" "${common[@]}" >"$cache/deps-build/$library.log" 2>&1 &
+    pids+=($!)
+  done
+  local i=0
+  for library in googletest libxml2 liborcus; do
+    if ! wait "${pids[$i]}"; then
+      echo "No se pudo compilar $library para Windows:" >&2
+      tail -40 "$cache/deps-build/$library.log" >&2
+      failed=1
+    fi
+    i=$((i + 1))
+  done
+  [ -z "$failed" ] || exit 1
+  rm -rf "$cache/src" "$cache/deps-build"
+  printf '%s\n' "$deps_key" >"$cache/deps.key"
+}
