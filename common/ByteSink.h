@@ -9,6 +9,9 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual void Write(std::string_view bytes) = 0;
+    // Whether everything written is thrown away when the producer fails (a temporary file that never
+    // takes the target's place): such a producer may check its input as it writes instead of first.
+    virtual bool DiscardsOnFailure() const { return false; }
 };
 
 // Collects everything in memory.

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -47,7 +48,18 @@ class WriteMark {
 class DiskWriter {
   public:
     explicit DiskWriter(int fd) : fd_(fd) {}
+
+    // From here on, whole aligned pieces go to the disk directly where the file system allows it
+    // (FileSystem.h); the caller's pieces must then start aligned in memory.
+    void GoDirect() { direct_ = written_ % kDirectWriteAlignment == 0 && StartDirectWrites(fd_); }
+
     void Write(std::string_view bytes) {
+        if (direct_) {
+            const std::size_t whole = bytes.size() & ~(kDirectWriteAlignment - 1);
+            bytes.remove_prefix(WriteDirect(bytes.substr(0, whole)));
+            // An odd length is the file's last piece: it goes through the cache like a small file.
+            if (!bytes.empty()) StopDirect();
+        }
         while (!bytes.empty()) {
             StopIfInterrupted();
             const auto n = FileSystemSeam().write(fd_, bytes.data(), std::min(bytes.size(), kCallBytes));
@@ -65,12 +77,42 @@ class DiskWriter {
     }
 
   private:
-    // At most this much per call. Larger calls were measured to cost more, not less: on Linux 6.18
-    // in our virtual machine, copying a call of 256 KB or more into the page cache took ten times
-    // as long per byte as 64 KB calls did (bench/README.md).
+    // At most this much per call through the cache. Larger calls were measured to cost more, not
+    // less: on Linux 6.18 in our virtual machine, copying a call of 256 KB or more into the page
+    // cache took ten times as long per byte as 64 KB calls did (bench/README.md).
     static constexpr std::size_t kCallBytes = std::size_t{64} << 10;
     static constexpr std::int64_t kKickBytes = 8 << 20;
+
+    // Writes what it can of an aligned piece directly, in one call where the system takes it all;
+    // gives the count written. A file system that takes the flag but refuses the write (EINVAL), or
+    // a call that stops at an odd count, ends direct writing: the caller writes the rest the
+    // ordinary way.
+    std::size_t WriteDirect(std::string_view piece) {
+        std::size_t done = 0;
+        while (direct_ && done < piece.size()) {
+            StopIfInterrupted();
+            const auto n = FileSystemSeam().write(fd_, piece.data() + done, piece.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINVAL) {
+                StopDirect();
+                break;
+            }
+            if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
+            done += static_cast<std::size_t>(n);
+            written_ += n;
+            kicked_ = written_;  // nothing of it waits in the cache
+            if (static_cast<std::size_t>(n) % kDirectWriteAlignment != 0) StopDirect();
+        }
+        return done;
+    }
+
+    void StopDirect() {
+        if (direct_) StopDirectWrites(fd_);
+        direct_ = false;
+    }
+
     int fd_;
+    bool direct_ = false;
     std::int64_t written_ = 0;
     std::int64_t kicked_ = 0;
 };
@@ -88,13 +130,16 @@ class FileSink : public ByteSink {
 
 // The temporary file's sink. Producing the bytes and handing them to the system overlap instead of
 // taking turns: the producer fills one large buffer while a second thread writes the other. A file
-// that fits in one buffer is written by the caller at the end, with no thread.
+// that fits in one buffer is written by the caller at the end, with no thread; a larger one goes to
+// the disk directly where the file system allows it, so that the disk works while the rest is
+// produced and the final flush finds little left to write.
 // A failure on the thread (a full disk, a signal) is thrown to the producer at its next hand-over or
 // in Finish, as the same exception it would have met writing itself.
 class OverlappedFileSink : public ByteSink {
   public:
     explicit OverlappedFileSink(int fd)
-        : disk_(fd), buffers_{std::make_unique_for_overwrite<char[]>(kBufferBytes)} {
+        : disk_(fd), buffers_{WriteBuffer(static_cast<char*>(AllocateWriteBuffer(kBufferBytes)))} {
+        if (!buffers_[0]) throw std::bad_alloc();
         filling_ = buffers_[0].get();
     }
     // Without Finish (the producer failed): the thread stops after what it is writing, unfinished.
@@ -120,6 +165,8 @@ class OverlappedFileSink : public ByteSink {
         }
     }
 
+    bool DiscardsOnFailure() const override { return true; }
+
     // Writes what is left and waits until every byte has reached the system.
     void Finish() {
         if (!thread_.joinable()) {
@@ -134,9 +181,13 @@ class OverlappedFileSink : public ByteSink {
     }
 
   private:
-    // Each new page costs a fault, dear on a virtual machine: buffers of 4 MB cost 2,048 faults per
-    // file, these 512, and a larger buffer gains nothing once the thread keeps up.
-    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+    // A direct write waits for the disk, so each should be large; the buffers come in large pages,
+    // a few page faults each (bench/README.md).
+    static constexpr std::size_t kBufferBytes = std::size_t{4} << 20;
+    struct FreeBuffer {
+        void operator()(char* data) const { FreeWriteBuffer(data); }
+    };
+    using WriteBuffer = std::unique_ptr<char[], FreeBuffer>;
 
     void HandOver() {
         if (!thread_.joinable() && !StartThread()) {  // no thread to be had: write in turns, as before
@@ -157,10 +208,12 @@ class OverlappedFileSink : public ByteSink {
 
     bool StartThread() {
         try {
-            buffers_[1] = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+            buffers_[1] = WriteBuffer(static_cast<char*>(AllocateWriteBuffer(kBufferBytes)));
+            if (!buffers_[1]) return false;
+            disk_.GoDirect();
             thread_ = std::thread([this] { Run(); });
             return true;
-        } catch (const std::exception&) {  // no memory or no thread: the caller writes instead
+        } catch (const std::exception&) {  // no thread: the caller writes instead
             return false;
         }
     }
@@ -191,7 +244,7 @@ class OverlappedFileSink : public ByteSink {
     }
 
     DiskWriter disk_;  // used by one thread at a time: the producer's until the thread starts
-    std::unique_ptr<char[]> buffers_[2];
+    WriteBuffer buffers_[2];
     char* filling_;  // the producer's buffer
     std::size_t filled_ = 0;
 

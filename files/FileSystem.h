@@ -124,6 +124,19 @@ std::string InterruptionText(int signal);
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
 void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size);
+// Direct writes: bytes go from the writer's buffer to the disk with no copy in the system's cache,
+// which a large file would only fill, and then wait for at the final flush. While they are on, each
+// write must come from a buffer aligned to kDirectWriteAlignment, be a multiple of it long, and
+// start at such a multiple in the file. StartDirectWrites says whether the file now takes them:
+// false leaves it as it was (the system or the file system cannot; always so on Windows).
+// StopDirectWrites returns the file to ordinary writes, for a last piece of odd length.
+inline constexpr std::size_t kDirectWriteAlignment = 4096;
+bool StartDirectWrites(int fd);
+void StopDirectWrites(int fd);
+// A writer's buffer of size bytes, aligned for direct writes, with large pages asked for; nullptr
+// when there is no memory. Released with FreeWriteBuffer.
+void* AllocateWriteBuffer(std::size_t size);
+void FreeWriteBuffer(void* data);
 // Tells the system that a block of many megabytes just allocated will be filled soon, so that it may
 // back it with large pages (thousands fewer page faults). Only a hint, for the program's allocator.
 void AdviseLargeBlock(void* data, std::size_t size);

@@ -290,6 +290,29 @@ void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size) {
 
 void AdviseLargeBlock(void* data, std::size_t size) { AdviseHugePages(data, size); }
 
+bool StartDirectWrites(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    // The system refuses (EINVAL) where the file system has no direct writes, tmpfs for one.
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+}
+
+void StopDirectWrites(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+}
+
+void* AllocateWriteBuffer(std::size_t size) {
+    // Aligned to a large page, so that the hint can cover the whole buffer: four page faults for a
+    // buffer of 8 MB instead of two thousand.
+    constexpr std::size_t kHuge = 2 << 20;
+    void* data = std::aligned_alloc(size >= kHuge ? kHuge : kDirectWriteAlignment,
+                                    (size + kDirectWriteAlignment - 1) & ~(kDirectWriteAlignment - 1));
+    if (data != nullptr && size >= kHuge) ::madvise(data, size & ~(kHuge - 1), MADV_HUGEPAGE);
+    return data;
+}
+
+void FreeWriteBuffer(void* data) { std::free(data); }
+
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

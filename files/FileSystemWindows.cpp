@@ -3,6 +3,7 @@
 // binary mode, so no CR is added or dropped.
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -331,6 +332,18 @@ void SetPermissions(int, unsigned) {}
 void StartWritingToDisk(int, std::int64_t, std::int64_t) {}
 
 void AdviseLargeBlock(void*, std::size_t) {}
+
+// Unbuffered writes exist only for files opened so (FILE_FLAG_NO_BUFFERING): not for one already open.
+bool StartDirectWrites(int) { return false; }
+
+void StopDirectWrites(int) {}
+
+void* AllocateWriteBuffer(std::size_t size) {
+    return _aligned_malloc((size + kDirectWriteAlignment - 1) & ~(kDirectWriteAlignment - 1),
+                           kDirectWriteAlignment);
+}
+
+void FreeWriteBuffer(void* data) { _aligned_free(data); }
 
 // MOVEFILE_WRITE_THROUGH already made the replace durable.
 void SyncFolder(const std::string&) {}

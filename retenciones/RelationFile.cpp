@@ -28,6 +28,17 @@ constexpr std::array<std::uint8_t, 256> kSpecial = [] {
     return table;
 }();
 
+// For element content that has not been validated: 1 needs an entity, 3 needs a closer look (a
+// control character, or a byte of a multi-byte UTF-8 sequence that may be invalid).
+constexpr std::array<std::uint8_t, 256> kContentCheck = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 0x20; ++b) table[static_cast<std::size_t>(b)] = 3;
+    table['\t'] = table['\n'] = table['\r'] = 0;
+    for (int b = 0x80; b < 0x100; ++b) table[static_cast<std::size_t>(b)] = 3;
+    table['&'] = table['<'] = table['>'] = 1;
+    return table;
+}();
+
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     const std::uint8_t needs = attribute ? 2 : 1;
     std::size_t plain = 0;  // start of the run not yet copied
@@ -61,47 +72,6 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
         plain = i + 1;
     }
     out.append(text.data() + plain, text.size() - plain);
-}
-
-// ---- Line generation ------------------------------------------------------------------------------
-// One generator feeds both the list of lines and the byte stream: it appends a line's text to `out`
-// and then calls end_line(), which either moves the line into the list or adds CR LF and flushes.
-
-template <typename EndLine>
-void GenerateDetail(const WithholdingsTable& table, std::string& out, EndLine end_line) {
-    const int cols = table.ColCount();
-    std::vector<std::string_view> names(static_cast<std::size_t>(cols));
-    for (int c = 0; c < cols; ++c) names[static_cast<std::size_t>(c)] = table.Cell(c, 0);
-    for (int r = 1; r < table.RowCount(); ++r) {
-        out.append(kBlockStart);
-        end_line();
-        for (int c = 0; c < cols; ++c) {
-            const std::string_view name = names[static_cast<std::size_t>(c)];
-            out.append("\t\t<").append(name).push_back('>');
-            AppendEscaped(out, table.Cell(c, r), false);
-            out.append("</").append(name).push_back('>');
-            end_line();
-        }
-        out.append(kBlockEnd);
-        end_line();
-    }
-}
-
-template <typename EndLine>
-void GenerateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
-                      std::string_view month, std::string& out, EndLine end_line) {
-    out.append(kDeclaration);
-    end_line();
-    out.append("<RelacionRetencionesISLR RifAgente=\"");
-    AppendEscaped(out, rif, true);
-    out.append("\" Periodo=\"");
-    AppendEscaped(out, year, true);
-    AppendEscaped(out, month, true);
-    out.append("\">");
-    end_line();
-    GenerateDetail(table, out, end_line);
-    out.append(kRootEnd);
-    end_line();
 }
 
 // ---- Validation -----------------------------------------------------------------------------------
@@ -204,10 +174,84 @@ void ThrowIfBad(std::string_view text, const std::string& what) {
     }
 }
 
+// ---- Line generation ------------------------------------------------------------------------------
+// One generator feeds both the list of lines and the byte stream: it appends a line's text to `out`
+// and then calls end_line(), which either moves the line into the list or adds CR LF and flushes.
+
+// Escapes a cell as AppendEscaped does, checking it on the way as ValidateRelation would: a cell
+// that is not UTF-8 or holds a character XML forbids throws the same UserError. Only cells with a
+// control character or a byte above 0x7F are decoded; the rest costs no pass of its own.
+void AppendCheckedCell(std::string& out, std::string_view text, int col, int row) {
+    std::size_t plain = 0;
+    bool checked = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint8_t kind = kContentCheck[static_cast<unsigned char>(text[i])];
+        if (kind == 0) continue;
+        if (kind == 3) {
+            // Everything before i is ASCII, so a character starts at i.
+            if (!checked && CheckText(text.substr(i)).fault != TextFault::kNone) {
+                ThrowIfBad(text, "La celda de la fila " + std::to_string(row + 1) + ", columna " +
+                                     std::to_string(col + 1));
+            }
+            checked = true;
+            continue;
+        }
+        out.append(text.data() + plain, i - plain);
+        out.append(text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : "&gt;");
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+// kChecked: the cells were not validated first; each is checked as it is written (AppendCheckedCell).
+template <bool kChecked = false, typename EndLine>
+void GenerateDetail(const WithholdingsTable& table, std::string& out, EndLine end_line) {
+    const int cols = table.ColCount();
+    std::vector<std::string_view> names(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) names[static_cast<std::size_t>(c)] = table.Cell(c, 0);
+    for (int r = 1; r < table.RowCount(); ++r) {
+        out.append(kBlockStart);
+        end_line();
+        for (int c = 0; c < cols; ++c) {
+            const std::string_view name = names[static_cast<std::size_t>(c)];
+            out.append("\t\t<").append(name).push_back('>');
+            if constexpr (kChecked) {
+                AppendCheckedCell(out, table.Cell(c, r), c, r);
+            } else {
+                AppendEscaped(out, table.Cell(c, r), false);
+            }
+            out.append("</").append(name).push_back('>');
+            end_line();
+        }
+        out.append(kBlockEnd);
+        end_line();
+    }
+}
+
+template <bool kChecked = false, typename EndLine>
+void GenerateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
+                      std::string_view month, std::string& out, EndLine end_line) {
+    out.append(kDeclaration);
+    end_line();
+    out.append("<RelacionRetencionesISLR RifAgente=\"");
+    AppendEscaped(out, rif, true);
+    out.append("\" Periodo=\"");
+    AppendEscaped(out, year, true);
+    AppendEscaped(out, month, true);
+    out.append("\">");
+    end_line();
+    GenerateDetail<kChecked>(table, out, end_line);
+    out.append(kRootEnd);
+    end_line();
+}
+
 }  // namespace
 
-void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
-                      std::string_view month) {
+namespace {
+
+// Everything ValidateRelation checks but the data cells.
+void ValidateAllButCells(const WithholdingsTable& table, std::string_view rif, std::string_view year,
+                         std::string_view month) {
     ThrowIfBad(rif, "El RIF del agente");
     ThrowIfBad(year, "El año");
     ThrowIfBad(month, "El mes");
@@ -225,6 +269,13 @@ void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std:
                             "\"_\" y no llevar espacios ni signos como < > & : \" /.");
         }
     }
+}
+
+}  // namespace
+
+void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
+                      std::string_view month) {
+    ValidateAllButCells(table, rif, year, month);
     for (int r = 1; r < table.RowCount(); ++r) {
         for (int c = 0; c < table.ColCount(); ++c) {
             const std::string_view cell = table.Cell(c, r);
@@ -259,15 +310,21 @@ void WriteDetailElements(const WithholdingsTable& table, std::vector<std::string
 
 void WriteRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
                    std::string_view month, ByteSink& sink) {
-    ValidateRelation(table, rif, year, month);
     std::string chunk;
     chunk.reserve(kChunkBytes * 2);
-    GenerateRelation(table, rif, year, month, chunk, [&] {
+    auto end_line = [&] {
         chunk.append("\r\n");
         if (chunk.size() >= kChunkBytes) {
             sink.Write(chunk);
             chunk.clear();
         }
-    });
+    };
+    if (sink.DiscardsOnFailure()) {
+        ValidateAllButCells(table, rif, year, month);
+        GenerateRelation<true>(table, rif, year, month, chunk, end_line);
+    } else {
+        ValidateRelation(table, rif, year, month);
+        GenerateRelation(table, rif, year, month, chunk, end_line);
+    }
     if (!chunk.empty()) sink.Write(chunk);
 }

@@ -28,6 +28,8 @@ std::vector<std::string> BuildRelationLines(const WithholdingsTable& table, std:
 void WriteDetailElements(const WithholdingsTable& table, std::vector<std::string>& lines);
 
 // Validates, then streams the file's exact bytes (each line plus CR LF, no byte-order mark) into sink
-// in large chunks, without holding the lines. Nothing reaches the sink when validation fails.
+// in large chunks, without holding the lines. Nothing reaches the sink when validation fails. A sink
+// that discards everything on failure (the atomic writer's) gets the cells checked as they are
+// written instead of in a pass of their own: the same UserError, for the same first bad cell.
 void WriteRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
                    std::string_view month, ByteSink& sink);

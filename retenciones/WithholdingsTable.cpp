@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
@@ -112,11 +115,70 @@ void WithholdingsTable::ClearGrid() {
     // Give the memory back: the table may have held a paste of many megabytes.
     // Swapped, not assigned: moving an empty string in would keep this buffer allocated.
     std::string().swap(text_);
-    starts_ = std::vector<std::uint32_t>();
-    rows_ = std::vector<Row>();
+    starts_ = Index<std::uint32_t>();
+    rows_ = Index<Row>();
     col_count_ = 1;
     row_count_ = 1;
 }
+
+namespace {
+
+// Where a paste may be cut in two: just past the first line end at or after `from`, a CR LF pair
+// kept whole, so that each part is a run of whole lines the scan reads as it reads them in the whole.
+std::size_t LineBoundaryFrom(std::string_view text, std::size_t from) {
+    const std::size_t end = from + FindLineEnd(text.substr(from));
+    if (end >= text.size()) return text.size();
+    return end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+}
+
+// What the first pass learns of a part of the paste.
+struct PasteCounts {
+    std::size_t rows = 0;
+    std::size_t starts = 0;  // cell starts plus one end per row
+    std::size_t widest = 0;
+    std::size_t blank_columns = std::numeric_limits<std::size_t>::max();
+};
+
+PasteCounts CountPaste(std::string_view part) {
+    PasteCounts counts;
+    std::size_t cells_in_line = 0;
+    ScanPaste(
+        part, 0,
+        [&](std::size_t blank_leading) {
+            ++counts.rows;
+            cells_in_line = 0;
+            counts.blank_columns = std::min(counts.blank_columns, blank_leading);
+        },
+        [&](std::size_t) {
+            ++cells_in_line;
+            ++counts.starts;
+        },
+        [&](std::size_t) {
+            ++counts.starts;
+            counts.widest = std::max(counts.widest, cells_in_line);
+        });
+    return counts;
+}
+
+// Runs work(0) here and work(1) on a second thread, or both here when no thread is to be had.
+template <typename Work>
+void OnTwoThreads(Work work) {
+    std::thread second;
+    try {
+        second = std::thread([&] { work(1); });
+    } catch (const std::system_error&) {
+        work(0);
+        work(1);
+        return;
+    }
+    work(0);
+    second.join();
+}
+
+// Below this size a paste is read by one thread: a second would cost more than it saves.
+constexpr std::size_t kSplitBytes = std::size_t{4} << 20;
+
+}  // namespace
 
 void WithholdingsTable::PasteText(std::string text) {
     ClearGrid();
@@ -126,41 +188,36 @@ void WithholdingsTable::PasteText(std::string text) {
                         " bytes. No se pegó nada.");
     }
 
+    // A large paste is read in two parts, each by a thread of its own, cut at a line end near the
+    // middle: lines are read one by one, so the parts give what the whole would.
+    const std::string_view all = text;
+    const std::size_t cut = all.size() < kSplitBytes ? all.size() : LineBoundaryFrom(all, all.size() / 2);
+    const std::string_view parts[2] = {all.substr(0, cut), all.substr(cut)};
+    const std::size_t part_count = parts[1].empty() ? 1 : 2;
+
     // First pass: count rows, cells, the widest line and the blank columns every line begins with,
     // so that limits are checked before anything is kept and the index is allocated once, at its
     // exact size.
-    std::size_t rows = 0;
-    std::size_t starts = 0;
-    std::size_t widest = 0;
-    std::size_t cells_in_line = 0;
-    std::size_t blank_columns = std::numeric_limits<std::size_t>::max();
-    ScanPaste(
-        text, 0,
-        [&](std::size_t blank_leading) {
-            if (rows == static_cast<std::size_t>(limits_.max_rows)) {
-                throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
-                                " filas; la tabla no admite más. No se pegó nada.");
-            }
-            ++rows;
-            cells_in_line = 0;
-            blank_columns = std::min(blank_columns, blank_leading);
-        },
-        [&](std::size_t) {
-            ++cells_in_line;
-            ++starts;
-        },
-        [&](std::size_t) {
-            ++starts;
-            widest = std::max(widest, cells_in_line);
-        });
+    PasteCounts counts[2];
+    if (part_count == 1) {
+        counts[0] = CountPaste(parts[0]);
+    } else {
+        OnTwoThreads([&](int i) { counts[i] = CountPaste(parts[i]); });
+    }
+    const std::size_t rows = counts[0].rows + counts[1].rows;
+    if (rows > static_cast<std::size_t>(limits_.max_rows)) {
+        throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
+                        " filas; la tabla no admite más. No se pegó nada.");
+    }
     // A selection that began in empty columns: those columns are left out of every row.
-    const std::size_t skip = rows == 0 ? 0 : blank_columns;
-    starts -= skip * rows;
-    widest -= skip;
+    const std::size_t skip = rows == 0 ? 0 : std::min(counts[0].blank_columns, counts[1].blank_columns);
+    const std::size_t starts = counts[0].starts + counts[1].starts - skip * rows;
+    const std::size_t widest = std::max(counts[0].widest, counts[1].widest) - (rows == 0 ? 0 : skip);
     if (widest > static_cast<std::size_t>(limits_.max_cols)) {
         std::size_t row = 0;  // only to name the first line too wide, so only on this path
+        std::size_t cells_in_line = 0;
         ScanPaste(
-            text, skip,
+            all, skip,
             [&](std::size_t) {
                 ++row;
                 cells_in_line = 0;
@@ -175,20 +232,32 @@ void WithholdingsTable::PasteText(std::string text) {
             [](std::size_t) {});
     }
 
-    std::vector<std::uint32_t> new_starts;
-    std::vector<Row> new_rows;
-    new_starts.reserve(starts);
-    new_rows.reserve(rows);
-    ScanPaste(
-        text, skip,
-        [&](std::size_t) {
-            new_rows.push_back(Row{static_cast<std::uint32_t>(new_starts.size()), 0});
-        },
-        [&](std::size_t offset) {
-            new_starts.push_back(static_cast<std::uint32_t>(offset));
-            ++new_rows.back().cells;
-        },
-        [&](std::size_t line_end) { new_starts.push_back(static_cast<std::uint32_t>(line_end + 1)); });
+    // Second pass: each part fills its own stretch of the index, where the part before it ends.
+    // Left uninitialised: the threads fill every element, each its own stretch, pages included.
+    Index<std::uint32_t> new_starts(starts);
+    Index<Row> new_rows(rows);
+    auto fill = [&](int i) {
+        const std::size_t base = static_cast<std::size_t>(parts[i].data() - all.data());
+        std::size_t row_at = i == 0 ? 0 : counts[0].rows;
+        std::size_t start_at = i == 0 ? 0 : counts[0].starts - skip * counts[0].rows;
+        ScanPaste(
+            parts[i], skip,
+            [&](std::size_t) {
+                new_rows[row_at++] = Row{static_cast<std::uint32_t>(start_at), 0};
+            },
+            [&](std::size_t offset) {
+                new_starts[start_at++] = static_cast<std::uint32_t>(base + offset);
+                ++new_rows[row_at - 1].cells;
+            },
+            [&](std::size_t line_end) {
+                new_starts[start_at++] = static_cast<std::uint32_t>(base + line_end + 1);
+            });
+    };
+    if (part_count == 1) {
+        fill(0);
+    } else {
+        OnTwoThreads(fill);
+    }
 
     text_ = std::move(text);
     starts_ = std::move(new_starts);
@@ -219,9 +288,9 @@ void WithholdingsTable::ReplaceCells(const std::vector<CellEdit>& edits) {
 
     std::string text;
     text.reserve(bytes);
-    std::vector<std::uint32_t> starts;
+    Index<std::uint32_t> starts;
     starts.reserve(starts_.size() + extra_cells + row_total);
-    std::vector<Row> rows;
+    Index<Row> rows;
     rows.reserve(row_total);
     auto edit = edits.begin();
     for (std::size_t r = 0; r < row_total; ++r) {

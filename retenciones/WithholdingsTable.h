@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The withholdings: a rectangle of text cells, row 0 naming the XML elements and every further row
@@ -79,6 +81,29 @@ class WithholdingsTable {
     class Builder;
 
   private:
+    // The index's allocator leaves new elements uninitialised: a paste writes every one, and zeroing
+    // tens of megabytes first, on one thread, took longer than reading the paste on two.
+    template <typename T>
+    struct UninitializedAllocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitializedAllocator<U>;
+        };
+        UninitializedAllocator() = default;
+        template <typename U>
+        UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+        template <typename U>
+        void construct(U* at) noexcept {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* at, Args&&... args) {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <typename T>
+    using Index = std::vector<T, UninitializedAllocator<T>>;
+
     struct Row {
         std::uint32_t first;  // index in starts_ of the row's first cell start
         std::int32_t cells;   // cells held; starts_[first + cells] is one past the last cell's end + 1
@@ -90,8 +115,8 @@ class WithholdingsTable {
     std::string text_;
     // For each pasted row: the offset of each cell, then the offset just past the row's end plus one.
     // A cell ends one byte (its TAB) before the next one starts, so the end needs no entry of its own.
-    std::vector<std::uint32_t> starts_;
-    std::vector<Row> rows_;
+    Index<std::uint32_t> starts_;
+    Index<Row> rows_;
 };
 
 class WithholdingsTable::Builder {

@@ -193,12 +193,15 @@ int Run(const std::vector<std::string>& args) {
         texts.year = periodo.substr(0, std::min<std::size_t>(4, periodo.size()));
     if (command.period_from_input.month) texts.month = periodo.size() > 4 ? periodo.substr(4) : "";
     // A file that cannot be well-formed is refused before anything is reported of its content.
-    ValidateRelation(table, texts.rif, texts.year, texts.month);
+    // Unless an option lets the review decide what is written (--revisar, --estricto, --corregir), it
+    // runs beside the write on a second thread, and its lines are shown after the write: nothing is
+    // reported before the write ends, and the write checks the cells itself (WriteRelation), as
+    // it goes when it writes a file, so no pass of its own comes before.
+    const bool review_beside = !command.review_only && !command.strict && !command.correct;
+    if (!review_beside) ValidateRelation(table, texts.rif, texts.year, texts.month);
 
     FindingsReport report;
-    // Unless an option lets the review decide what is written (--revisar, --estricto, --corregir), it
-    // runs beside the write on a second thread; its lines are shown after the write either way.
-    if (!command.review_only && !command.strict && !command.correct) {
+    if (review_beside) {
         std::future<Review> reviewing;
         try {
             reviewing = std::async(std::launch::async,

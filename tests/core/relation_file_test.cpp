@@ -29,6 +29,12 @@ std::string Bytes(const WithholdingsTable& t, std::string_view rif, std::string_
     return sink.text;
 }
 
+// Like the atomic writer's sink, which throws away what it got when the export fails: WriteRelation
+// then checks the cells as it writes them instead of in a pass of their own.
+struct DiscardingSink : StringSink {
+    bool DiscardsOnFailure() const override { return true; }
+};
+
 const std::string kDeclaration = R"(<?xml version="1.0" encoding="utf-8" ?>)";
 const std::string kRootEnd = "</RelacionRetencionesISLR>";
 
@@ -160,6 +166,12 @@ TEST(RelationFile, StreamedBytesMatchTheLinesAcrossChunks) {
     EXPECT_EQ(bytes, joined);
     EXPECT_EQ(bytes.substr(0, 5), "<?xml");  // no byte-order mark
     ExpectWellFormedRelation(bytes, 5000);
+
+    // Checked as written: the same bytes, escapes and characters beyond ASCII included.
+    const WithholdingsTable mixed = Pasted(text + "Ñandú & <Cía>\t\xE2\x82\xAC 5 > 4\r\n");
+    DiscardingSink discarding;
+    WriteRelation(mixed, "J9", "2021", "12", discarding);
+    EXPECT_EQ(discarding.text, Bytes(mixed, "J9", "2021", "12"));
 }
 
 TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
@@ -201,6 +213,19 @@ TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
          "2020",
          "01",
          {"fila 2, columna 1", "UTF-8", "[0xF1]"}},
+        {"control character after an accent in the same cell",
+         "A\tB\r\nx\t\xC3\xB1&<\x01z",
+         "R",
+         "2020",
+         "01",
+         {"fila 2, columna 2", "U+0001", "\"ñ&<[U+0001]z\""}},
+        {"bad cell after good rows",
+         "A\r\nuno\r\ndós\r\ntr\x0B"
+         "es",
+         "R",
+         "2020",
+         "01",
+         {"fila 4, columna 1", "U+000B"}},
         {"control character in the RIF", "A\r\nx", "J\x02", "2020", "01", {"RIF del agente", "U+0002"}},
         {"control character in the year", "A", "R", "20\x1B", "01", {"año", "U+001B"}},
         {"control character in the month", "A", "R", "2020", "0\x7", {"mes", "U+0007"}},
@@ -212,6 +237,10 @@ TEST(RelationFile, UnwritableTextStopsTheExportNamingWhere) {
             << c.what;
         EXPECT_TRUE(sink.text.empty()) << c.what;
         EXPECT_THROW(BuildRelationLines(t, c.rif, c.year, c.month), UserError) << c.what;
+        DiscardingSink discarding;
+        EXPECT_TRUE(
+            ThrowsUserError([&] { WriteRelation(t, c.rif, c.year, c.month, discarding); }, c.fragments))
+            << c.what << " (checked while written)";
     }
 }
 

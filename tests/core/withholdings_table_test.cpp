@@ -260,6 +260,58 @@ TEST(WithholdingsTable, PasteBeyondLimitsIsRefusedWhole) {
     EXPECT_EQ(AllCells(u), (Rows{{"a", "b"}, {"c", ""}}));
 }
 
+// Pastes of several megabytes are read in two parts, cut at a line end near the middle, each by a
+// thread. Each case repeats a small block past that size: the large table must hold the small
+// table's rows over and over, whatever line ends, blank lines and blank columns meet at the cut.
+TEST(WithholdingsTable, LargePastesReadInPartsGiveTheSameTableAsSmallOnes) {
+    const std::vector<std::pair<const char*, std::string>> blocks = {
+        {"CR LF", "Rif\tMonto\tFecha\r\nJ1\t1.50\t01/02/2026\r\n"},
+        {"LF alone, an empty cell inside", "A\tB\n1\t\t3\n"},
+        {"CR alone, one byte off the pairs", "x\ty\rz\r"},
+        {"blank lines and blanks at the ends", "\r\n  \r\nA\tB  \r\n\r\n"},
+        {"a blank column in every row", "\tA\tB\r\n\t1\t2\r\n"},
+    };
+    for (const auto& [what, block] : blocks) {
+        WithholdingsTable small;
+        small.PasteText(block);
+        const std::size_t repeats = (std::size_t{9} << 20) / block.size() + 1;
+        std::string text;
+        text.reserve(repeats * block.size());
+        for (std::size_t i = 0; i < repeats; ++i) text += block;
+        WithholdingsTable large;
+        large.PasteText(text);
+        ASSERT_EQ(large.RowCount(), small.RowCount() * static_cast<int>(repeats)) << what;
+        ASSERT_EQ(large.ColCount(), small.ColCount()) << what;
+        bool same = true;
+        for (int r = 0; r < large.RowCount() && same; ++r) {
+            for (int c = 0; c < large.ColCount() && same; ++c) {
+                same = large.Cell(c, r) == small.Cell(c, r % small.RowCount());
+                EXPECT_TRUE(same) << what << ": cell " << c << ", row " << r;
+            }
+        }
+    }
+    // The blank column is left out only when every row of both parts has it: one row with text
+    // there, far into the second part, keeps it everywhere.
+    std::string text;
+    while (text.size() < (std::size_t{9} << 20)) text += "\tA\tB\r\n";
+    WithholdingsTable skipped;
+    skipped.PasteText(text);
+    EXPECT_EQ(skipped.ColCount(), 2);
+    text += "x\ty\r\n";
+    WithholdingsTable kept;
+    kept.PasteText(text);
+    ASSERT_EQ(kept.ColCount(), 3);
+    EXPECT_EQ(kept.Cell(0, 0), "");
+    EXPECT_EQ(kept.Cell(1, 0), "A");
+    EXPECT_EQ(kept.Cell(0, kept.RowCount() - 1), "x");
+    // A row limit counts the rows of both parts.
+    const int rows = kept.RowCount();
+    WithholdingsTable limited({std::size_t{1} << 30, rows - 1, 100});
+    EXPECT_TRUE(
+        ThrowsUserError([&] { limited.PasteText(text); }, {"más de " + std::to_string(rows - 1) + " filas"}));
+    EXPECT_EQ(limited.RowCount(), 1);
+}
+
 // A builder's input: rows of cells as a reader hands them over, each row then ended.
 WithholdingsTable Build(const Rows& rows, WithholdingsTable::Limits limits = {}) {
     WithholdingsTable::Builder builder(limits);

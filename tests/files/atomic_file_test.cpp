@@ -197,6 +197,21 @@ TEST_F(AtomicFileTest, LargeFilesArriveInOrderAndFailuresOnTheWritingThreadReach
     WriteFileAtomically(target, produce);
     EXPECT_TRUE(ReadFile(target) == content) << "the bytes read back differ";
     EXPECT_EQ(Names(), std::vector<std::string>{"grande.xml"});
+    // A file system that takes the direct-write flag but refuses the writes themselves (EINVAL, as
+    // some network and FUSE file systems do): the rest goes through the cache, every byte in place.
+    {
+        ScopedFileSystemCalls injected(With([](FileSystemCalls& c) {
+            c.write = [](int fd, const void* data, size_t size) -> ssize_t {
+                if (size >= (std::size_t{1} << 20)) {
+                    errno = EINVAL;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            };
+        }));
+        WriteFileAtomically(target, produce);
+    }
+    EXPECT_TRUE(ReadFile(target) == content) << "the bytes read back differ after direct writes were refused";
 
     WriteFile(target, "viejo");
     const struct {
