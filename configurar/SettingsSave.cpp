@@ -1,7 +1,5 @@
 #include "configurar/SettingsSave.h"
 
-#include <cstdlib>
-
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "files/AtomicFile.h"
@@ -14,18 +12,12 @@ std::string SaveSettingsFile(const std::string& path, SettingsPages& pages) {
     return bytes;
 }
 
-namespace {
-std::optional<std::string_view> Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
-}  // namespace
-
 SettingsFileLocation LocateSettingsFile(std::string_view programDir) {
     const std::string beside = SettingsFilePath(programDir);
+    const ConfigurationEnvironment environment = UserConfigurationEnvironment();
     return ChooseSettingsFile(programDir, FileFactsOf(beside).exists,
                               CanCreateFilesIn(std::string(programDir)),
-                              UserSettingsFolder(Environment("XDG_CONFIG_HOME"), Environment("HOME")));
+                              UserSettingsFolder(environment.base, environment.home));
 }
 
 std::string SaveSettingsFile(const SettingsFileLocation& location, SettingsPages& pages) {

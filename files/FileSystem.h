@@ -57,6 +57,15 @@ std::optional<std::string> ProgramFilePath(int* error = nullptr);
 std::uint64_t ProcessNumber();
 // Today in the local time zone.
 CalendarDate LocalDate();
+// Where the environment says a user's configuration goes, for UserSettingsFolder: `base` the folder
+// itself when set, else `home`, under which it is ".config". On Linux XDG_CONFIG_HOME and HOME, as the
+// XDG rules say; on Windows LOCALAPPDATA and USERPROFILE (HOME is seldom set there, and the root of a drive
+// is no place for a user's files). Unset variables give nothing.
+struct ConfigurationEnvironment {
+    std::optional<std::string> base;
+    std::optional<std::string> home;
+};
+ConfigurationEnvironment UserConfigurationEnvironment();
 
 // The command-line program's standard streams.
 constexpr int kStandardInput = 0;

@@ -80,6 +80,14 @@ CalendarDate LocalDate() {
     return CalendarDate{today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
 }
 
+ConfigurationEnvironment UserConfigurationEnvironment() {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    return {variable("XDG_CONFIG_HOME"), variable("HOME")};
+}
+
 void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -356,6 +356,14 @@ void PrepareStandardStreams() {
     ::_setmode(kStandardError, _O_BINARY);
 }
 
+ConfigurationEnvironment UserConfigurationEnvironment() {
+    auto variable = [](const wchar_t* name) -> std::optional<std::string> {
+        const wchar_t* value = ::_wgetenv(name);
+        return value ? std::optional<std::string>(Utf8(value)) : std::nullopt;
+    };
+    return {variable(L"LOCALAPPDATA"), variable(L"USERPROFILE")};
+}
+
 std::vector<std::string> ProgramArguments(int, char**) {
     // argv holds the arguments in the ANSI code page, where a name like "Año" may already be lost.
     int count = 0;

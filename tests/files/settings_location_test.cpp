@@ -20,23 +20,26 @@ namespace {
 int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
 constexpr bool kPermissionBits = false;
+// Where the user's configuration goes: LOCALAPPDATA on Windows (as Qt has it), XDG_CONFIG_HOME on Linux.
+constexpr const char* kConfigVariable = "LOCALAPPDATA";
 #else
 constexpr bool kPermissionBits = true;
+constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
 #endif
 
 class SettingsLocationTest : public TempFolderTest {
   protected:
     void SetUp() override {
         TempFolderTest::SetUp();
-        if (const char* old = getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
-        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        if (const char* old = getenv(kConfigVariable)) oldXdg_ = old;
+        setenv(kConfigVariable, Path("config").c_str(), 1);
         std::filesystem::create_directory(Path("programa"));
     }
     void TearDown() override {
         if (oldXdg_)
-            setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
+            setenv(kConfigVariable, oldXdg_->c_str(), 1);
         else
-            unsetenv("XDG_CONFIG_HOME");
+            unsetenv(kConfigVariable);
         chmod(Path("programa").c_str(), 0755);
         TempFolderTest::TearDown();
     }

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -714,8 +715,10 @@ TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
              std::ofstream(p / "dentro") << "x";
          },
          "es una carpeta"},
+#ifndef _WIN32  // Windows has no FIFOs in folders, and no device can take a file's name
         // Opening a FIFO to read it would wait for a writer for ever.
         {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "no es un archivo común"},
+#endif
     };
     for (const auto& c : cases) {
         fs::remove_all(SettingsPath());
@@ -812,7 +815,21 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_FALSE(V_Configurar->LastSaveFailed());
 }
 
+#ifdef _WIN32
+// Windows has no file-size limit: the file layer's write fails the same way instead.
+std::optional<ScopedFileSystemCalls> sizeLimit;
+void LimitFileSize() {
+    sizeLimit.emplace(With([](FileSystemCalls& c) {
+        c.write = [](int, const void*, size_t) -> ssize_t {
+            errno = EFBIG;
+            return -1;
+        };
+    }));
+}
+#else
 std::optional<ScopedFileSizeLimit> sizeLimit;
+void LimitFileSize() { sizeLimit.emplace(40); }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, ConfigWindowSaveFailure,
@@ -820,7 +837,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A character code page 1252 cannot hold: nothing is written at all.
         SaveFailure{"character", "Empresa 漢", "漢", [](ConfigWindow&) {}, [] {}, false},
         // The disk refuses the bytes part way (a file size limit stands in for a full disk).
-        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG), [](ConfigWindow&) { sizeLimit.emplace(40); },
+        SaveFailure{"write", "Nueva", SystemErrorText(EFBIG), [](ConfigWindow&) { LimitFileSize(); },
                     [] { sizeLimit.reset(); }, true},
         // The name is taken by a folder, so the new file cannot take its place.
         SaveFailure{"rename", "Nueva", SystemErrorText(EISDIR),
@@ -835,6 +852,16 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
+
+#ifdef _WIN32
+// Windows' C library sets the environment with _putenv_s; an empty value removes the variable.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+// Where the user's configuration goes (the file layer's UserConfigurationEnvironment).
+constexpr const char* kConfigVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
+#endif
 
 // Sets an environment variable for one scope (unset with nullptr), then puts the old value back.
 class ScopedEnvironment {
@@ -862,6 +889,15 @@ class ScopedEnvironment {
 // folder Qt names for the desktop program, under the names the program gives itself.
 TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
     NameApplication();
+#ifdef _WIN32
+    // Qt asks Windows for the local application data folder itself, not the environment: only the
+    // environment as it is can be compared.
+    const ConfigurationEnvironment environment = UserConfigurationEnvironment();
+    std::string ours = UserSettingsFolder(environment.base, environment.home);
+    std::replace(ours.begin(), ours.end(), '\\', '/');
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() + "/", ours);
+    return;
+#endif
     struct Case {
         const char* xdg;
         const char* home;
@@ -886,7 +922,7 @@ TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
 
 TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanies) {
     const std::string config = (Root() / "config").string();
-    ScopedEnvironment xdg("XDG_CONFIG_HOME", config.c_str());
+    ScopedEnvironment xdg(kConfigVariable, config.c_str());
     ProgramWhereNothingCanBeWritten();
     Start();
     const std::string userFile = config + "/Morvak/Anexo/Morvak_Anexo.ini";

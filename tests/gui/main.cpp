@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 // One application object for every window test, created before any widget exists.
@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     // A program folder that cannot be written sends the settings to the user's folder: never the
     // real one of whoever runs the tests.
     QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(config.path()).toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
