@@ -40,6 +40,13 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
+// The same for a path held as UTF-8 text, as the program holds it (on Windows the implicit
+// conversion would read it in the ANSI code page).
+inline std::string ReadFile(const std::string& utf8) { return ReadFile(Utf8Path(utf8)); }
+inline std::string ReadFile(const char* utf8) { return ReadFile(Utf8Path(utf8)); }
+inline void WriteFile(const std::string& utf8, std::string_view bytes) { WriteFile(Utf8Path(utf8), bytes); }
+inline void WriteFile(const char* utf8, std::string_view bytes) { WriteFile(Utf8Path(utf8), bytes); }
+
 // The path of a file in tests/fixtures/, and its bytes.
 inline std::filesystem::path FixturePath(std::string_view name) {
     return std::filesystem::path(MORVAK_FIXTURES_DIR) / name;

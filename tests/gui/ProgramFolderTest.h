@@ -18,7 +18,7 @@ class ProgramFolderTest : public TempFolderTest {
     void SetUp() override {
         TempFolderTest::SetUp();
         folder_ = Path("Año 2024");
-        std::filesystem::create_directory(folder_);
+        std::filesystem::create_directory(Utf8Path(folder_));
         SetProgramPathProvider([this] { return InFolder("Morvak_Anexo"); });
         ProgramDir.clear();
     }
@@ -31,7 +31,7 @@ class ProgramFolderTest : public TempFolderTest {
     // The program's folder, a name in it, the settings file in it, and the names it holds (sorted).
     const std::string& Folder() const { return folder_; }
     std::string InFolder(const std::string& name) const { return folder_ + "/" + name; }
-    std::filesystem::path SettingsPath() const { return InFolder("Morvak_Anexo.ini"); }
+    std::filesystem::path SettingsPath() const { return Utf8Path(InFolder("Morvak_Anexo.ini")); }
     std::vector<std::string> FolderNames() const { return Names(folder_); }
 
     ErrorRecorder errors;

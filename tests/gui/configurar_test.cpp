@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +131,7 @@ class ConfigWindow : public ProgramFolderTest {
         MemorySettingsPages pages;
         LoadConfigurationText(ReadIni(), pages);
         change(pages);
-        SaveSettingsFile(SettingsPath().string(), pages);
+        SaveSettingsFile(Utf8Of(SettingsPath()), pages);
     }
 
     QuestionRecorder questions;
@@ -208,7 +209,7 @@ TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     Start();
     // The title names the file the window shows.
     EXPECT_EQ(V_Configurar->windowTitle(),
-              "V_Configurar — " + QString::fromStdString(SettingsPath().string()));
+              "V_Configurar — " + QString::fromStdString(Utf8Of(SettingsPath())));
     EXPECT_EQ(V_Configurar->Ok->text(), "OK");
     EXPECT_TRUE(V_Configurar->Ok->isDefault());
     EXPECT_FALSE(V_Configurar->Ok->icon().isNull());
@@ -655,7 +656,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
         questions.answer = c.answer;
         EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.choice;
         ASSERT_EQ(questions.texts.size(), 1u) << c.choice;
-        EXPECT_NE(questions.texts[0].find("\"" + SettingsPath().string() + "\" cambió"), std::string::npos)
+        EXPECT_NE(questions.texts[0].find("\"" + Utf8Of(SettingsPath()) + "\" cambió"), std::string::npos)
             << questions.texts[0];
         EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Recargar el archivo", "Guardar esta ventana",
                                                                "Volver a la ventana"}));
@@ -672,7 +673,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
 }
 
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
-    const std::string target = (SettingsPath().parent_path() / "R.XML").string();
+    const std::string target = Utf8Of(SettingsPath().parent_path() / "R.XML");
     SaveDialogDouble dialog(target);
     SetReviewDialogAnswerer([](TV_Revision& review) { review.Guardar->click(); });  // save as it is
     struct Case {
@@ -692,7 +693,7 @@ TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
         V_Principal->Empresa->setCurrentIndex(1);
         c.change();
         V_Retenciones_ISLR->GenerarArchivoClick();
-        std::ifstream in(target, std::ios::binary);
+        std::ifstream in(Utf8Path(target), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         EXPECT_NE(bytes.str().find("RifAgente=\"" + c.rif + "\""), std::string::npos)
@@ -726,7 +727,7 @@ TEST_F(ConfigWindow, ASettingsFileThatCannotBeReadIsReportedAndNeverReplaced) {
         errors.texts.clear();
         Restart();
         ASSERT_EQ(errors.texts.size(), 1) << c.what;
-        const QString path = QString::fromStdString(SettingsPath().string());
+        const QString path = QString::fromStdString(Utf8Of(SettingsPath()));
         EXPECT_TRUE(errors.texts[0].contains("\"" + path + "\": " + QString::fromStdString(c.reason)))
             << errors.texts[0].toStdString();
         EXPECT_EQ(Tabs()->count(), 0) << c.what;
@@ -782,7 +783,7 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(failure.reason)))
         << errors.texts[0].toStdString();
     if (failure.namesPath) {
-        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(SettingsPath().string())))
+        EXPECT_TRUE(errors.texts[0].contains(QString::fromStdString(Utf8Of(SettingsPath()))))
             << errors.texts[0].toStdString();
     }
     if (fs::is_regular_file(SettingsPath())) {
@@ -890,8 +891,10 @@ class ScopedEnvironment {
 TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
     NameApplication();
 #ifdef _WIN32
-    // Qt asks Windows for the local application data folder itself, not the environment: only the
-    // environment as it is can be compared.
+    // Qt asks Windows for the local application data folder itself, not the environment (which the
+    // tests point elsewhere): with LOCALAPPDATA naming that folder, ours must be Qt's.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ScopedEnvironment variable("LOCALAPPDATA", QDir::toNativeSeparators(local).toStdString().c_str());
     const ConfigurationEnvironment environment = UserConfigurationEnvironment();
     std::string ours = UserSettingsFolder(environment.base, environment.home);
     std::replace(ours.begin(), ours.end(), '\\', '/');
@@ -921,7 +924,7 @@ TEST(UserSettingsFolder, IsTheFolderQtNamesForTheProgram) {
 }  // namespace
 
 TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanies) {
-    const std::string config = (Root() / "config").string();
+    const std::string config = Utf8Of(Root() / "config");
     ScopedEnvironment xdg(kConfigVariable, config.c_str());
     ProgramWhereNothingCanBeWritten();
     Start();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,7 +64,9 @@ TEST_F(MainWindow, StartUpCreatesTheMainWindowHiddenAndSetsProgramDir) {
 // the file Qt knows it runs from.
 TEST(ProgramPath, IsTheFileQtRunsFrom) {
     SetProgramPathProvider(nullptr);
-    EXPECT_EQ(ProgramPath(), QCoreApplication::applicationFilePath().toStdString());
+    // Qt writes the path with "/" on every system; the system's own separator is the program's.
+    EXPECT_EQ(QDir::fromNativeSeparators(QString::fromStdString(ProgramPath())).toStdString(),
+              QCoreApplication::applicationFilePath().toStdString());
 }
 
 TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {

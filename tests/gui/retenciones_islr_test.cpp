@@ -261,7 +261,7 @@ TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierCo
 }
 
 TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) {
-    std::ofstream(InFolder("Morvak_Anexo.ini"), std::ios::binary)
+    std::ofstream(Utf8Path(InFolder("Morvak_Anexo.ini")), std::ios::binary)
         << "generales_General=\r\nempresa000_nombre=Calc\r\nempresa000_rif=J308554839\r\n"
            "empresa000_codigo=CALC\r\n";
     Start();
@@ -289,7 +289,7 @@ TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) 
         EXPECT_EQ(Shown(3, 3), "30/11/2026") << what;
         EXPECT_EQ(Shown(4, 3), "ñandú") << what;
         EXPECT_EQ(Shown(6, 4), "3") << what;
-        std::filesystem::remove(target);
+        std::filesystem::remove(Utf8Path(target));
         QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
         EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
         EXPECT_EQ(ReadFile(target), ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
@@ -425,7 +425,7 @@ TEST_F(WithholdingsWindow, ExportErrorsAreShownAndTheWindowKeepsItsState) {
     EXPECT_EQ(w->Table().RowCount(), 2);
     EXPECT_EQ(w->Mes->currentText(), "07");
     EXPECT_EQ(w->Ano->currentText(), "2010");
-    EXPECT_FALSE(std::filesystem::exists(InFolder("no-existe")));
+    EXPECT_FALSE(std::filesystem::exists(Utf8Path(InFolder("no-existe"))));
 }
 
 TEST_F(WithholdingsWindow, EscapeDoesNothingAndReopeningShowsTheWindowAsItWasLeft) {
@@ -593,7 +593,7 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
     const std::string target = InFolder("R.XML");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(target);
+        std::filesystem::remove(Utf8Path(target));
         Paste(sample);
         SaveDialogDouble dialog(target);
         std::size_t answered = 0;
@@ -609,7 +609,7 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
         EXPECT_EQ(static_cast<std::size_t>(reviews_shown), c.answers.size());
         EXPECT_EQ(titles.front(), QString::fromUtf8("Revisión de la relación"));
         EXPECT_EQ(dialog.shown.size(), c.saved ? 1u : 0u);
-        EXPECT_EQ(std::filesystem::exists(target), c.saved);
+        EXPECT_EQ(std::filesystem::exists(Utf8Path(target)), c.saved);
         EXPECT_EQ(Shown(5, 1).toStdString(), c.amount);
         if (c.saved) {
             const ParsedRelation parsed = ExpectWellFormedRelationFile(target, 4);
