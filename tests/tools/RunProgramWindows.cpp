@@ -34,16 +34,21 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
     line += L'"';
 }
 
+// Shared for writing too: Wine may report a program ended before its copies of these handles are
+// closed, and the next program's output files are the same files.
 HANDLE Open(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+    return CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
-StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& in, const std::string& out, const std::string& err) {
+namespace {
+
+StartedProgram TryStartProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& in, const std::string& out, const std::string& err) {
     std::wstring line;
     AppendQuoted(line, Wide(program));
     for (const auto& a : args) {
@@ -67,6 +72,20 @@ StartedProgram StartProgram(const std::string& program, const std::vector<std::s
     if (!started) return {};
     CloseHandle(process.hThread);
     return StartedProgram{reinterpret_cast<std::intptr_t>(process.hProcess)};
+}
+
+}  // namespace
+
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& in, const std::string& out, const std::string& err) {
+    // Under Wine a start now and then fails for a moment (seen once in a few hundred); a few more
+    // tries tell that from a program that cannot start at all.
+    StartedProgram started;
+    for (int attempt = 0; attempt < 20 && started.id == -1; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        started = TryStartProgram(program, args, in, out, err);
+    }
+    return started;
 }
 
 int WaitForProgram(StartedProgram program) {
