@@ -116,3 +116,17 @@ ensure_windows_deps() {
   rm -rf "$cache/src" "$cache/deps-build"
   printf '%s\n' "$deps_key" >"$cache/deps.key"
 }
+
+# The tests run under Wine in a prefix of their own, in the cache. No offer to install Mono or Gecko:
+# nothing here needs them.
+export WINEPREFIX=$cache/wine WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Starts Wine's server and services for the tests, away from ctest's output: a service started by a
+# test would hold ctest's pipe open after the test ended. A server left from an earlier run would
+# refuse to be made persistent. The server ends with the script.
+start_wine_server() {
+  wineserver -k >/dev/null 2>&1 || true
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
+}

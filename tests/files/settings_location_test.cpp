@@ -11,35 +11,26 @@
 
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TempFolderTest.h"
 
 namespace {
 
 #ifdef _WIN32
-// Windows' C library sets the environment with _putenv_s; an empty value removes the variable.
-int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-int unsetenv(const char* name) { return _putenv_s(name, ""); }
 constexpr bool kPermissionBits = false;
-// Where the user's configuration goes: LOCALAPPDATA on Windows (as Qt has it), XDG_CONFIG_HOME on Linux.
-constexpr const char* kConfigVariable = "LOCALAPPDATA";
 #else
 constexpr bool kPermissionBits = true;
-constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
 #endif
 
 class SettingsLocationTest : public TempFolderTest {
   protected:
     void SetUp() override {
         TempFolderTest::SetUp();
-        if (const char* old = getenv(kConfigVariable)) oldXdg_ = old;
-        setenv(kConfigVariable, Path("config").c_str(), 1);
+        config_.emplace(kConfigVariable, Path("config").c_str());
         std::filesystem::create_directory(Path("programa"));
     }
     void TearDown() override {
-        if (oldXdg_)
-            setenv(kConfigVariable, oldXdg_->c_str(), 1);
-        else
-            unsetenv(kConfigVariable);
+        config_.reset();
         chmod(Path("programa").c_str(), 0755);
         TempFolderTest::TearDown();
     }
@@ -50,7 +41,7 @@ class SettingsLocationTest : public TempFolderTest {
         pages.CompanyPage(0).SetText(kFieldCodigo, "CE01");
         return pages;
     }
-    std::optional<std::string> oldXdg_;
+    std::optional<ScopedEnvironment> config_;
 };
 
 TEST_F(SettingsLocationTest, BesideAWritableProgramFolderOtherwiseInTheUsersFolder) {

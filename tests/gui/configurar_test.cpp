@@ -41,6 +41,7 @@
 #include "retenciones/Retenciones_ISLR.h"
 #include "retenciones/ReviewDialog.h"
 #include "tests/InjectedFaults.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Keys.h"
@@ -853,38 +854,6 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
-
-#ifdef _WIN32
-// Windows' C library sets the environment with _putenv_s; an empty value removes the variable.
-int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-int unsetenv(const char* name) { return _putenv_s(name, ""); }
-// Where the user's configuration goes (the file layer's UserConfigurationEnvironment).
-constexpr const char* kConfigVariable = "LOCALAPPDATA";
-#else
-constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
-#endif
-
-// Sets an environment variable for one scope (unset with nullptr), then puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The command-line program has no Qt, so it computes the user's folder itself: it must be the
 // folder Qt names for the desktop program, under the names the program gives itself.
