@@ -130,3 +130,13 @@ start_wine_server() {
   wineserver -p </dev/null >/dev/null 2>&1
   wineboot </dev/null >/dev/null 2>&1
 }
+
+# The version of project() in CMakeLists.txt, which the programs report.
+project_version() { sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+
+# Makes the installer (scripts/instalador-windows.nsi) from a folder holding what it installs.
+make_installer() {
+  local origin=$1 output=$2
+  makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
+    -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null
+}
