@@ -11,7 +11,9 @@
 ;   Morvak_Anexo-VERSION-instalador.exe /S [/ESCRITORIO] [/D=other folder]   (/D= last, unquoted)
 ;   "%LOCALAPPDATA%\Programs\Morvak Anexo\Desinstalar.exe" /S
 
-Unicode true
+; A 64-bit installer for 64-bit programs: it also runs where only 64-bit Windows programs run (Wine
+; without its 32-bit half), and a 32-bit Windows, which cannot run the programs, refuses it outright.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 

@@ -136,7 +136,9 @@ project_version() { sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/C
 
 # Makes the installer (scripts/instalador-windows.nsi) from a folder holding what it installs.
 make_installer() {
-  local origin=$1 output=$2
+  # makensis reads and writes relative to the .nsi's folder: full paths.
+  local origin output
+  origin=$(realpath "$1") output=$(realpath -m "$2")
   makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
     -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null
 }
