@@ -1,5 +1,6 @@
 ; The Windows installer, built by scripts/build-windows with Debian's makensis:
-;   makensis -DVERSION=0.1.0 -DORIGEN=folder -DICONO=file.ico -DSALIDA=installer.exe instalador-windows.nsi
+;   makensis -DVERSION=0.1.0 -DORIGEN=folder -DICONO=file.ico -DLADO=side.bmp
+;            -DSALIDA=installer.exe instalador-windows.nsi
 ; ORIGEN holds what is installed: Morvak_Anexo.exe, morvak-retenciones.exe, LICENSE.txt, guia-de-uso.md.
 ;
 ; Per user, without administrator rights: into %LOCALAPPDATA%\Programs\Morvak Anexo, a folder the user
@@ -44,6 +45,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Licencia GPL versión 3"
 
 !define MUI_ICON "${ICONO}"
 !define MUI_UNICON "${ICONO}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${LADO}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Morvak_Anexo.exe"

@@ -139,6 +139,13 @@ make_installer() {
   # makensis reads and writes relative to the .nsi's folder: full paths.
   local origin output
   origin=$(realpath "$1") output=$(realpath -m "$2")
+  # The picture of the first and last pages: the presentation logo on its own blue, in the size and
+  # the BMP kind those pages take.
+  local side
+  side=$(mktemp --suffix=.bmp)
+  convert "$root/resources/logo.png" -resize 164x314 -background '#0b2d5b' -gravity center -extent 164x314 \
+    BMP3:"$side"
   makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
-    -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null
+    -DLADO="$side" -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null || { rm -f "$side"; return 1; }
+  rm -f "$side"
 }
