@@ -339,8 +339,7 @@ PeriodCheck CheckPeriod(std::string_view year, std::string_view month) {
 
 }  // namespace review_rules
 
-using review_rules::AllDigits;
-using review_rules::LetterValue;
+using namespace review_rules;
 
 int RifCheckDigit(std::string_view rif) {
     static constexpr int kWeights[] = {3, 2, 7, 6, 5, 4, 3, 2};
@@ -349,4 +348,18 @@ int RifCheckDigit(std::string_view rif) {
     for (int i = 0; i < 8; ++i) sum += (rif[static_cast<std::size_t>(i) + 1] - '0') * kWeights[i];
     const int check = 11 - sum % 11;
     return check >= 10 ? 0 : check;
+}
+
+// ---- Rules shared with the IVA review -------------------------------------------------------------
+
+bool IsRifText(std::string_view text) { return IsRif(text); }
+std::optional<std::string> CorrectedRif(std::string_view text) { return RifCorrection(text); }
+std::optional<std::string> CorrectedAmount(std::string_view text) { return AmountCorrection(text); }
+bool IsAmbiguousAmountText(std::string_view text) { return IsAmbiguousAmount(text); }
+std::optional<std::string> CorrectedPercent(std::string_view text) { return RateCorrection(text); }
+
+std::optional<SheetDate> ReadSheetDate(std::string_view text) {
+    const auto d = LooseDate(text);
+    if (!d) return std::nullopt;
+    return SheetDate{d->year, d->month, d->day, IsRealDate(*d)};
 }
