@@ -483,6 +483,10 @@ std::string_view FieldName(Field field) {
     return field == Field::kNone ? std::string_view() : kFieldNames[static_cast<std::size_t>(field)];
 }
 
+std::string_view ConceptName(int code) {
+    return code >= 1 && code <= kLastConcept ? ConceptOf(code).name : std::string_view();
+}
+
 FindingKind KindOf(FindingCode code) {
     switch (code) {
         case FindingCode::kAgentRifEmpty:

@@ -158,3 +158,6 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
 // The RIF's check digit from its letter and the 8 digits that follow, or -1 when those are not a
 // letter V, E, J, P, G and 8 digits.
 int RifCheckDigit(std::string_view rif);
+
+// The name of a concept code of the SENIAT's table (1 to 86) as certificates print it, or an empty text.
+std::string_view ConceptName(int code);
