@@ -27,7 +27,7 @@ constexpr Column kColumns[] = {
     {"N° factura", 60, Align::kLeft},
     {"N° control", 62, Align::kLeft},
     {"Fecha", 46, Align::kLeft},
-    {"Código", 28, Align::kLeft},
+    {"Cód.", 28, Align::kLeft},
     {"Concepto", 118, Align::kLeft},
     {"Base de retención", 70, Align::kRight},
     {"%", 30, Align::kRight},
