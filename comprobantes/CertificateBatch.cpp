@@ -1,6 +1,7 @@
 #include "comprobantes/CertificateBatch.h"
 
 #include <cerrno>
+#include <unordered_set>
 
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
@@ -132,4 +133,87 @@ std::string CertificateBatch::Summary() const {
                       std::to_string(changed) + (changed == 1 ? " cambiado" : " cambiados") + ") en " +
                       FullPath(job_.folder);
     return out;
+}
+
+// ---- The year ----------------------------------------------------------------------------------------
+
+AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJob job)
+    : job_(std::move(job)) {
+    if (months.empty()) throw UserError("Elija las relaciones del año: no hay ninguna.");
+    const RelationMonth& first = months.front();
+    job_.year = first.year;
+    std::unordered_set<std::string> seen;
+    for (const RelationMonth& m : months) {
+        if (PlainRif(m.rif) != PlainRif(first.rif))
+            throw UserError("Las relaciones son de agentes distintos: " + m.source + " es de " +
+                            PrintedRif(m.rif) + " y " + first.source + " de " + PrintedRif(first.rif) + ".");
+        if (m.year != first.year)
+            throw UserError("Las relaciones son de años distintos: " + m.source + " es de " + m.year + " y " +
+                            first.source + " de " + first.year + ".");
+        const int month = m.month.size() == 2 ? std::stoi(m.month) : 0;
+        if (month < 1 || month > 12 || m.month.find_first_not_of("0123456789") != std::string::npos)
+            throw UserError("El período de " + m.source + " no tiene un mes válido: «" + m.month + "».");
+        MonthWithholdings g;
+        g.month = month;
+        g.withholdings = ReadWithholdings(*m.table);
+        ApplySustraendo(g.withholdings, job_.ut, job_.mode);
+        months_.push_back(std::move(g));
+    }
+    missing_months_ = ::MissingMonths(months_);
+    known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
+    std::unordered_set<std::string> asked;
+    for (const RelationMonth& m : months) {
+        if (LearnFromTable(known_, *m.table).changed) known_changed_ = true;
+    }
+    for (const RelationMonth& m : months)
+        for (const std::string& rif : MissingNames(known_, *m.table))
+            if (asked.insert(rif).second) missing_.push_back(rif);
+}
+
+void AnnualBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    if (known_.Learn(rif, name, address)) known_changed_ = true;
+    std::erase_if(missing_, [&](const std::string& r) {
+        const Beneficiary* b = known_.Find(r);
+        return b && !b->name.empty();
+    });
+}
+
+void AnnualBatch::Plan() {
+    if (!missing_.empty()) {
+        std::string list;
+        for (const std::string& rif : missing_) list += (list.empty() ? "" : ", ") + PrintedRif(rif);
+        throw UserError("Faltan los nombres de estos beneficiarios: " + list +
+                        ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
+    }
+    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    paths_.clear();
+    for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+}
+
+std::vector<std::string> AnnualBatch::Existing() const {
+    std::vector<std::string> out;
+    for (const std::string& path : paths_)
+        if (FileFactsOf(path).exists) out.push_back(path);
+    return out;
+}
+
+void AnnualBatch::Write() {
+    for (std::size_t i = 0; i < statements_.size(); ++i)
+        WriteFileAtomically(
+            paths_[i], [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+    if (known_changed_)
+        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+}
+
+std::string AnnualBatch::Summary() const {
+    const std::size_t n = statements_.size();
+    return std::to_string(n) + (n == 1 ? " comprobante AR-CV" : " comprobantes AR-CV") + " de " + job_.year +
+           " en " + FullPath(job_.folder);
+}
+
+std::string MissingMonthsText(const std::vector<int>& months) {
+    std::string list;
+    for (const int m : months) list += (list.empty() ? "" : ", ") + MonthName(m);
+    return "Los archivos elegidos no tienen " +
+           std::string(months.size() == 1 ? "este mes: " : "estos meses: ") + list + ".";
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comprobantes/AnnualStatement.h"
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
@@ -77,3 +78,46 @@ class CertificateBatch {
 
 // COMPROBANTES_<AAAAMM>_<RIF agente>.pdf: all of a month's certificates, for printing.
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif);
+
+// One month's relation, as read from its file.
+struct RelationMonth {
+    const WithholdingsTable* table = nullptr;
+    std::string rif;     // RifAgente
+    std::string year;    // of Periodo
+    std::string month;   // of Periodo, "01" to "12"
+    std::string source;  // the file's name, for messages
+};
+
+// Making the year's statements (AR-CV) from the months' relations, in the same steps. job's year and
+// month are not used: the relations bring theirs.
+class AnnualBatch {
+  public:
+    // Throws UserError when the relations are of different agents or years, a month repeats, or a
+    // value cannot be read.
+    AnnualBatch(const std::vector<RelationMonth>& months, CertificateJob job);
+
+    // The months of the year no relation given holds, named before anything is made.
+    const std::vector<int>& MissingMonths() const { return missing_months_; }
+    const std::vector<std::string>& Missing() const { return missing_; }
+    void Name(const std::string& rif, const std::string& name, const std::string& address);
+
+    void Plan();
+    const std::vector<AnnualStatement>& Statements() const { return statements_; }
+    const std::vector<std::string>& Paths() const { return paths_; }
+    std::vector<std::string> Existing() const;
+    void Write();
+    std::string Summary() const;
+
+  private:
+    CertificateJob job_;
+    std::vector<MonthWithholdings> months_;
+    std::vector<int> missing_months_;
+    Beneficiaries known_;
+    bool known_changed_ = false;
+    std::vector<std::string> missing_;
+    std::vector<AnnualStatement> statements_;
+    std::vector<std::string> paths_;
+};
+
+// "Los archivos elegidos no tienen estos meses: enero, marzo."
+std::string MissingMonthsText(const std::vector<int>& months);

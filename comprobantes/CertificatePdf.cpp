@@ -81,8 +81,8 @@ void DrawCells(PdfDocument& doc, double top, const std::vector<std::vector<std::
 }
 
 // A labelled value, the label in bold; returns the y below it. Long values wrap.
-double Field(PdfDocument& doc, double x, double y, double width, const std::string& label,
-             const std::string& value) {
+double Labelled(PdfDocument& doc, double x, double y, double width, const std::string& label,
+                const std::string& value) {
     const double label_width = doc.TextWidth(label + " ", 8, Face::kBold);
     doc.Text(x, y, label, 8, Face::kBold);
     const auto lines = doc.Wrap(value.empty() ? "—" : value, 8, width - label_width);
@@ -91,6 +91,33 @@ double Field(PdfDocument& doc, double x, double y, double width, const std::stri
         y -= 10;
     }
     return y;
+}
+
+// The agent's block at the left, the beneficiary's at the right; returns the y below both.
+double PartyBlocks(PdfDocument& doc, double y, const Party& agent, const Party& beneficiary) {
+    const double half = (kRight - kLeft) / 2;
+    doc.Text(kLeft, y, "AGENTE DE RETENCIÓN", 9, Face::kBold);
+    double ya = y - 12;
+    ya = Labelled(doc, kLeft, ya, half - 12, "Nombre o razón social:", agent.name);
+    ya = Labelled(doc, kLeft, ya, half - 12, "RIF:", PrintedRif(agent.rif));
+    ya = Labelled(doc, kLeft, ya, half - 12, "Domicilio fiscal:", agent.address);
+    ya = Labelled(doc, kLeft, ya, half - 12, "Teléfono:", agent.phone);
+    doc.Text(kLeft + half, y, "SUJETO RETENIDO", 9, Face::kBold);
+    double yb = y - 12;
+    yb = Labelled(doc, kLeft + half, yb, half, "Nombre o razón social:", beneficiary.name);
+    yb = Labelled(doc, kLeft + half, yb, half, "RIF:", PrintedRif(beneficiary.rif));
+    yb = Labelled(doc, kLeft + half, yb, half, "Domicilio fiscal:", beneficiary.address);
+    return std::min(ya, yb) - 8;
+}
+
+void Signatures(PdfDocument& doc, double y) {
+    const double width = 220;
+    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
+    doc.Line(kRight - 20 - width, y, kRight - 20, y);
+    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
+             Align::kCenter);
+    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
+             Align::kCenter);
 }
 
 // Title, number, agent and beneficiary; returns where the table begins.
@@ -104,24 +131,11 @@ double DrawHeader(PdfDocument& doc, const Certificate& c) {
     y -= 20;
     // Number, date of issue and period in one boxed line.
     doc.Box(kLeft, y - 6, kRight - kLeft, 18);
-    Field(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
-    Field(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
-    Field(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
+    Labelled(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
+    Labelled(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
+    Labelled(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
     y -= 28;
-    const double half = (kRight - kLeft) / 2;
-    const double block_top = y;
-    doc.Text(kLeft, y, "AGENTE DE RETENCIÓN", 9, Face::kBold);
-    double ya = y - 12;
-    ya = Field(doc, kLeft, ya, half - 12, "Nombre o razón social:", c.agent.name);
-    ya = Field(doc, kLeft, ya, half - 12, "RIF:", PrintedRif(c.agent.rif));
-    ya = Field(doc, kLeft, ya, half - 12, "Domicilio fiscal:", c.agent.address);
-    ya = Field(doc, kLeft, ya, half - 12, "Teléfono:", c.agent.phone);
-    doc.Text(kLeft + half, block_top, "SUJETO RETENIDO", 9, Face::kBold);
-    double yb = block_top - 12;
-    yb = Field(doc, kLeft + half, yb, half, "Nombre o razón social:", c.beneficiary.name);
-    yb = Field(doc, kLeft + half, yb, half, "RIF:", PrintedRif(c.beneficiary.rif));
-    yb = Field(doc, kLeft + half, yb, half, "Domicilio fiscal:", c.beneficiary.address);
-    return std::min(ya, yb) - 8;
+    return PartyBlocks(doc, y, c.agent, c.beneficiary);
 }
 
 double TableHeader(PdfDocument& doc, double top) {
@@ -231,5 +245,85 @@ void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, c
         doc.SetTitle("Comprobantes de retención ISLR");
     }
     for (const Certificate* c : certificates) DrawCertificate(doc, *c);
+    doc.Save(sink);
+}
+
+// ---- The year's statement ----------------------------------------------------------------------------
+
+namespace {
+
+// At most 12 months × a few rates: one page always holds them.
+constexpr Column kAnnualColumns[] = {
+    {"Fecha de pago o abono en cuenta (año/mes)", 90, Align::kLeft},
+    {"Total cantidad pagada o abonada en cuenta", 100, Align::kRight},
+    {"Cantidad objeto de retención", 100, Align::kRight},
+    {"% o tarifa", 50, Align::kRight},
+    {"Impuesto retenido", 100, Align::kRight},
+    {"Impuesto retenido acumulado", 100, Align::kRight},
+};
+
+double AnnualRow(PdfDocument& doc, double top, const std::vector<std::string>& texts, Face face, bool shade) {
+    std::vector<std::vector<std::string>> cells;
+    std::size_t lines = 1;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        cells.push_back(doc.Wrap(texts[c], 7.5, kAnnualColumns[c].width - 6, face));
+        lines = std::max(lines, cells.back().size());
+    }
+    const double height = static_cast<double>(lines) * 9 + 4;
+    if (shade) doc.Shade(kLeft, top - height, kRight - kLeft, height, 0.88);
+    double x = kLeft;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const Column& col = kAnnualColumns[c];
+        double y = top - 9;
+        for (const std::string& line : cells[c]) {
+            doc.Text(col.align == Align::kRight ? x + col.width - 3 : x + 3, y, line, 7.5, face, col.align);
+            y -= 9;
+        }
+        x += col.width;
+    }
+    doc.Line(kLeft, top - height, kRight, top - height, shade ? 0.5 : 0.2);
+    return top - height;
+}
+
+}  // namespace
+
+void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
+    doc.AddPage();
+    double y = kTop - 6;
+    doc.Text(PdfDocument::kPageWidth / 2, y,
+             "COMPROBANTE ANUAL DE RETENCIONES DE IMPUESTO SOBRE LA RENTA (AR-CV)", 11, Face::kBold,
+             Align::kCenter);
+    y -= 13;
+    doc.Text(PdfDocument::kPageWidth / 2, y, "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)", 8,
+             Face::kRegular, Align::kCenter);
+    y -= 20;
+    doc.Box(kLeft, y - 6, kRight - kLeft, 18);
+    Labelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
+    Labelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
+    y = PartyBlocks(doc, y - 28, s.agent, s.beneficiary);
+    std::vector<std::string> titles;
+    for (const Column& col : kAnnualColumns) titles.push_back(col.title);
+    y = AnnualRow(doc, y, titles, Face::kBold, true);
+    for (const AnnualLine& line : s.lines) {
+        char month[16];
+        std::snprintf(month, sizeof month, "%s/%02d", s.year.c_str(), line.month);
+        y = AnnualRow(
+            doc, y,
+            {month, FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
+             FormatVenezuelan(line.withheld), FormatVenezuelan(line.accumulated)},
+            Face::kRegular, false);
+    }
+    y = AnnualRow(
+        doc, y,
+        {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.withheld), ""},
+        Face::kBold, false);
+    Signatures(doc, std::min(y - 60, kBottom + 50));
+}
+
+void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink) {
+    PdfDocument doc;
+    StampCreated(doc, created);
+    doc.SetTitle("AR-CV " + statement.year + " " + PrintedRif(statement.beneficiary.rif));
+    DrawAnnualStatement(doc, statement);
     doc.Save(sink);
 }

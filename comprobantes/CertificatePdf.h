@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "comprobantes/AnnualStatement.h"
 #include "comprobantes/Certificates.h"
 #include "pdf/PdfDocument.h"
 
@@ -20,3 +21,8 @@ void StampCreated(PdfDocument& doc, const PdfCreated& when);
 // The whole PDF of some certificates, each beginning on a page of its own.
 void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,
                           ByteSink& sink);
+
+// The year's statement on one page: the period, the agent and the beneficiary, one line per month and
+// rate with the running total, the totals, the signature blocks.
+void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& statement);
+void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink);

@@ -203,4 +203,47 @@ TEST_F(CertificateFiles, AnUnreadableLogStopsBeforeAnyFileIsWritten) {
     EXPECT_TRUE(Names(Path("salida")).empty());
 }
 
+TEST_F(CertificateFiles, TheYearGivesOneStatementPerBeneficiaryAndNamesTheMonthsMissing) {
+    const WithholdingsTable january =
+        Table("V123456789\tF-1\t00-1\t05/01/2026\t002\t5000\t3\tJosé Pérez\t\n");
+    const WithholdingsTable march = Table(
+        "V123456789\tF-2\t00-2\t05/03/2026\t002\t10000\t3\t\t\n"
+        "J000000019\tF-3\t00-3\t06/03/2026\t001\t1234.50\t2\tOtra, C.A.\t\n");
+    CertificateJob job = Job();
+    AnnualBatch batch({{&march, "J308554839", "2026", "03", "marzo.xml"},
+                       {&january, "J308554839", "2026", "01", "enero.xml"}},
+                      job);
+    EXPECT_EQ(MissingMonthsText(batch.MissingMonths()),
+              "Los archivos elegidos no tienen estos meses: febrero, abril, mayo, junio, julio, agosto, "
+              "septiembre, "
+              "octubre, noviembre, diciembre.");
+    batch.Plan();
+    batch.Write();
+    EXPECT_EQ(Names(Path("salida")),
+              (std::vector<std::string>{"ARCV_2026_J000000019.pdf", "ARCV_2026_V123456789.pdf"}));
+    const std::string text = Text(ReadFile(Path("salida/ARCV_2026_V123456789.pdf")), true);
+    for (const char* field :
+         {"(AR-CV)", "desde 01/01/2026 hasta 31/12/2026", "José Pérez", "V-12345678-9",
+          "Distribuidora Morvak, C.A.", "J-30855483-9", "2026/01", "2026/03", "5.000,00", "10.000,00",
+          "42,50", "192,50", "235,00", "15.000,00", "acumulado", "Agente de retención (firma y sello)"})
+        EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
+    // The running total after March is the year's.
+    EXPECT_LT(text.find("42,50"), text.find("235,00"));
+
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            AnnualBatch({{&march, "J308554839", "2026", "03", "a.xml"},
+                         {&january, "G200000003", "2026", "01", "b.xml"}},
+                        job);
+        },
+        std::vector<std::string>{"agentes distintos", "b.xml"}));
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            AnnualBatch({{&march, "J308554839", "2026", "03", "a.xml"},
+                         {&january, "J308554839", "2025", "01", "b.xml"}},
+                        job);
+        },
+        std::vector<std::string>{"años distintos"}));
+}
+
 }  // namespace
