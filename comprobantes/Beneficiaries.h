@@ -5,12 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "retenciones/RelationFile.h"
 #include "retenciones/WithholdingsTable.h"
-
-// The two columns a withholdings table may carry for the certificates only: the relation file leaves
-// them out, since the portal's schema has no such elements.
-inline constexpr std::string_view kNombreRetenido = "NombreRetenido";
-inline constexpr std::string_view kDireccionRetenido = "DireccionRetenido";
 
 // The table column whose header is exactly name, or -1.
 int ColumnNamed(const WithholdingsTable& table, std::string_view name);
