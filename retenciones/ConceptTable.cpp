@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/LibreriaGeneral.h"
+#include "retenciones/Review.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ const WithholdingConcept& ConceptOf(int code) {
     for (const WithholdingConcept& c : kConcepts)
         if (code <= c.last) return c;
     return kConcepts[std::size(kConcepts) - 1];
+}
+
+std::string_view ConceptName(int code) {
+    return code >= 1 && code <= kLastConcept ? ConceptOf(code).name : std::string_view();
 }
 
 std::string_view UsualRate(int code) {

@@ -9,6 +9,7 @@
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 #include "retenciones/ConceptTable.h"
+#include "retenciones/RelationFile.h"
 #include "retenciones/ReviewRules.h"
 
 using namespace review_rules;
@@ -102,6 +103,7 @@ class ReviewBuilder {
         int latest = -1;  // the furthest field in the file's order seen so far
         for (int c = 0; c < table_.ColCount(); ++c) {
             const std::string_view name = table_.Cell(c, 0);
+            if (IsCertificateOnlyColumn(name)) continue;  // known, and never written to the file
             const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), name);
             if (known == kFieldNames.end()) {
                 Relation(0, c, FindingCode::kUnknownHeader, ClosestField(name));
