@@ -43,6 +43,13 @@ std::string FocusName() {
     return name.toStdString();
 }
 
+// Types text into the field with the focus.
+void TypeHere(const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(Focus());
+    ASSERT_NE(edit, nullptr) << "the focus is on " << FocusName() << ", no field";
+    Type(edit, text);
+}
+
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(Focus(), nullptr) << "no control has the focus";
     QTest::keyClick(Focus(), key, modifiers);
@@ -146,13 +153,13 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
              TabTo("Empresas");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "nombre");
-             Type(qobject_cast<QLineEdit*>(Focus()), "Comercial El Ávila, C.A.");
+             TypeHere("Comercial El Ávila, C.A.");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "rif");
-             Type(qobject_cast<QLineEdit*>(Focus()), "J308554839");
+             TypeHere("J308554839");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "codigo");
-             Type(qobject_cast<QLineEdit*>(Focus()), "CE01");
+             TypeHere("CE01");
              EXPECT_EQ(V_Configurar->Empresas->tabText(0), "CE01");
              Key(Qt::Key_Return);  // OK, from a field
          }},
