@@ -990,3 +990,17 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
     texts.month = std::move(month);
     return applied;
 }
+
+// ---- Rules shared with the IVA review -------------------------------------------------------------
+
+bool IsRifText(std::string_view text) { return IsRif(text); }
+std::optional<std::string> CorrectedRif(std::string_view text) { return RifCorrection(text); }
+std::optional<std::string> CorrectedAmount(std::string_view text) { return AmountCorrection(text); }
+bool IsAmbiguousAmountText(std::string_view text) { return IsAmbiguousAmount(text); }
+std::optional<std::string> CorrectedPercent(std::string_view text) { return RateCorrection(text); }
+
+std::optional<SheetDate> ReadSheetDate(std::string_view text) {
+    const auto d = LooseDate(text);
+    if (!d) return std::nullopt;
+    return SheetDate{d->year, d->month, d->day, IsRealDate(*d)};
+}

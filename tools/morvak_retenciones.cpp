@@ -5,12 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "common/TextEncoding.h"
 #include "common/UserError.h"
 #include "common/Version.h"
-#include "configurar/ProgramDir.h"
-#include "configurar/SettingsFile.h"
-#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -19,136 +15,9 @@
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
+#include "tools/CommandSupport.h"
 
 namespace {
-
-class StandardOutputSink : public ByteSink {
-  public:
-    void Write(std::string_view bytes) override {
-        if (const int error = WriteStandardStream(kStandardOutput, bytes)) {
-            throw UserError("No se pudo escribir en la salida estándar: " + SystemErrorText(error) + ".");
-        }
-    }
-};
-
-std::string ReadInput(const std::string& input) {
-    // No more than a paste may hold: an endless input (/dev/zero) stops there instead of taking all memory.
-    const std::size_t most = WithholdingsTable::Limits{}.max_text_bytes;
-    int error = 0;
-    auto bytes =
-        input == "-" ? ReadWholeDescriptor(kStandardInput, &error, most) : ReadWholeFile(input, &error, most);
-    if (!bytes) {
-        const std::string reason =
-            error == EFBIG ? "tiene más de " + std::to_string(most >> 20) + " MB, lo más que admite una tabla"
-                           : SystemErrorText(error);
-        if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + reason + ".");
-        throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) + "\": " + reason + ".");
-    }
-    return std::move(*bytes);
-}
-
-// The RIF of the company given with --empresa, from --config or the desktop program's settings file.
-std::string CompanyRif(const RelationCommand& command) {
-    std::string path = command.config;
-    if (path.empty()) {
-        int error = 0;
-        const auto self = ProgramFilePath(&error);
-        if (!self)
-            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
-    }
-    int error = 0;
-    const auto bytes = ReadWholeFile(path, &error);
-    if (!bytes) {
-        throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
-                        "\": " + SystemErrorText(error) + ".");
-    }
-    const std::string& code = *command.company;
-    const auto rif = FindCompanyRif(*bytes, code);
-    if (!rif) {
-        throw UserError("No hay ninguna empresa con el código \"" + code +
-                        "\" en el archivo de configuración \"" + FullPath(path) + "\".");
-    }
-    return *rif;
-}
-
-int Report(std::string_view message, int status) {
-    std::string line = "morvak-retenciones: ";
-    line += ShownText(message);  // one line, whatever the message quotes
-    line += '\n';
-    WriteStandardStream(kStandardError, line);
-    return status;
-}
-
-// The review on standard error: a line per finding, then the count of those not shown. Only the
-// first kShown are spelled out: a million lines would bury the summary and cost more than the export.
-class FindingsReport {
-  public:
-    static constexpr std::size_t kShown = 1000;
-
-    // morvak-retenciones: error: fila 3, MontoOperacion «1.234,50»: …; corrección: 1234.50
-    void Findings(const Review& review, const WithholdingsTable& table) {
-        const std::size_t shown = std::min(review.Count(), kShown);
-        for (std::size_t i = 0; i < shown; ++i) {
-            const FindingText f = review.Describe(table, i);
-            std::string line = f.kind == FindingKind::kError ? "error: " : "aviso: ";
-            if (Place(line, f)) line += ": ";
-            line += f.message;
-            if (f.correction) {
-                if (line.ends_with('.')) line.pop_back();
-                line += "; corrección: " + *f.correction;
-            }
-            Line(line);
-        }
-        if (review.Count() > shown) {
-            // The rest's errors from the count the review keeps, not from a pass over millions.
-            std::size_t errors = review.Errors();
-            for (std::size_t i = 0; i < shown; ++i) errors -= review.KindAt(i) == FindingKind::kError ? 1 : 0;
-            const std::size_t avisos = review.Count() - shown - errors;
-            Line("… y " + std::to_string(review.Count() - shown) + " hallazgos más que no se muestran (" +
-                 std::to_string(errors) + (errors == 1 ? " error, " : " errores, ") + std::to_string(avisos) +
-                 (avisos == 1 ? " aviso)" : " avisos)"));
-        }
-    }
-
-    // morvak-retenciones: corregido: fila 3, MontoOperacion «1.234,50» → 1234.50
-    void Corrected(const FindingText& f) {
-        if (corrected_++ >= kShown) return;
-        std::string line = "corregido: ";
-        Place(line, f);
-        Line(line + " → " + *f.correction);
-    }
-
-    void Line(std::string_view text) {
-        buffer_ += "morvak-retenciones: ";
-        buffer_ += ShownText(text);
-        buffer_ += '\n';
-    }
-
-    // After the last Corrected: the count of those not shown.
-    void EndCorrections() {
-        if (corrected_ > kShown)
-            Line("… y " + std::to_string(corrected_ - kShown) + " correcciones más que no se muestran");
-    }
-
-    void Flush() {
-        WriteStandardStream(kStandardError, buffer_);
-        buffer_.clear();
-    }
-
-  private:
-    // "fila 3, MontoOperacion «1.234,50»", "RifAgente «J-1»", "fila 1, FechaOperacion"; false when
-    // the finding is about the whole relation.
-    static bool Place(std::string& line, const FindingText& f) {
-        if (f.row > 0) line += "fila " + std::to_string(f.row) + (f.column.empty() ? "" : ", ");
-        line += f.column;
-        if (f.col >= 0 || (f.row == 0 && !f.column.empty())) line += " «" + f.value + "»";
-        return f.row > 0 || !f.column.empty();
-    }
-
-    std::string buffer_;
-    std::size_t corrected_ = 0;
-};
 
 // The relation file, to -o's file or to standard output.
 void WriteOutput(const RelationCommand& command, const WithholdingsTable& table, const RelationTexts& texts) {
@@ -200,7 +69,7 @@ int Run(const std::vector<std::string>& args) {
     const bool review_beside = !command.review_only && !command.strict && !command.correct;
     if (!review_beside) ValidateRelation(table, texts.rif, texts.year, texts.month);
 
-    FindingsReport report;
+    FindingsReport report("morvak-retenciones");
     if (review_beside) {
         std::future<Review> reviewing;
         try {
@@ -260,8 +129,8 @@ int main(int argc, char** argv) {
     try {
         return Run(ProgramArguments(argc, argv));
     } catch (const UsageError&) {
-        return Report(ErrorMessageOf(std::current_exception()), 2);
+        return Report("morvak-retenciones", ErrorMessageOf(std::current_exception()), 2);
     } catch (...) {
-        return Report(ErrorMessageOf(std::current_exception()), 1);
+        return Report("morvak-retenciones", ErrorMessageOf(std::current_exception()), 1);
     }
 }

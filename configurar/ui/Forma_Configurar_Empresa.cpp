@@ -1,4 +1,4 @@
-#include "configurar/Forma_Configurar_Empresa.h"
+#include "configurar/ui/Forma_Configurar_Empresa.h"
 
 #include "platform/PageControl.h"
 

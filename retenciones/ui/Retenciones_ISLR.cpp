@@ -1,11 +1,11 @@
-#include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 
 #include <QHeaderView>
 #include <filesystem>
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
-#include "configurar/Configurar.h"
+#include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
 #include "platform/Ask.h"
@@ -14,8 +14,8 @@
 #include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/ReviewDialog.h"
-#include "retenciones/WithholdingsModel.h"
+#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
 

@@ -1,8 +1,8 @@
-#include "retenciones/WithholdingsModel.h"
+#include "retenciones/ui/WithholdingsModel.h"
 
 #include <QColor>
 
-#include "retenciones/ReviewDialog.h"
+#include "retenciones/ui/ReviewDialog.h"
 
 WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "retenciones/ReviewDialog.h"
+#include "retenciones/ui/ReviewDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "configurar/Configurar.h"
+#include "configurar/ui/Configurar.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "configurar/Forma_Configurar_Empresa.h"
-#include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"
+#include "configurar/ui/Forma_Configurar_Empresa.h"
+#include "configurar/ui/Forma_Configurar_Generales.h"
 #include "files/AtomicFile.h"
 #include "platform/PageControl.h"
 #include "platform/Question.h"
