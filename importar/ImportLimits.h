@@ -15,10 +15,8 @@ inline constexpr std::size_t kMaxSheetCells = 50'000'000;
 // Characters of one cell, as a spreadsheet's cell holds; also one line of a CSV file.
 inline constexpr std::size_t kMaxCellBytes = 32767 * 4;  // 32,767 characters of up to 4 bytes
 inline constexpr std::size_t kMaxCellChars = 32767;
-// Bytes of one part of a workbook once inflated, and of a whole input file: several times the
-// largest real month.
+// Bytes of one part of a workbook once inflated: several times the largest real month.
 inline constexpr std::size_t kMaxPartBytes = std::size_t{512} << 20;
-inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 // An .ods file's content, which liborcus holds whole with its own structures, several times its
 // size: kept to what keeps that under 1 GB.
 inline constexpr std::size_t kMaxOdsContentBytes = std::size_t{128} << 20;
