@@ -35,6 +35,13 @@ std::string FailureOf(const std::string& bytes, FileFormat format, const std::st
     return "(no error)";
 }
 
+// The rows every producer below was given (scripts/make-import-fixtures --productores).
+const Rows kProducerRows = {
+    {"RifRetenido", "NumeroFactura", "FechaOperacion", "CodigoConcepto", "MontoOperacion"},
+    {"V114702834", "00012345", "03/11/2026", "002", "1234.5"},
+    {"J308554839", "A-0099", "30/11/2026", "053", "0.1"},
+};
+
 const Rows kSharedTexts = {{"antes", "", "東京", "linea1\r", "A_x0031_B", "monto 1"}};
 
 TEST(WorkbookTraits, EachTraitGivesTheWrittenCells) {
@@ -65,6 +72,20 @@ TEST(WorkbookTraits, EachTraitGivesTheWrittenCells) {
          {{"RifRetenido", ""}, {"V1", ""}, {"V1", ""}, {"V1", ""}, {"J2", ""}, {"x", "x"}}},
         // A formula whose stored result is text.
         {"import/formula_texto.ods", FileFormat::Ods, {{"V1", "2"}}},
+        // What libraries and programs write: openpyxl (absolute part names, inline texts),
+        // xlsxwriter (also in its constant-memory mode, with inline texts, and with 1904 dates),
+        // Gnumeric.
+        {"import/productores/openpyxl.xlsx", FileFormat::Xlsx, kProducerRows},
+        {"import/productores/xlsxwriter.xlsx", FileFormat::Xlsx, kProducerRows},
+        {"import/productores/xlsxwriter_memoria_constante.xlsx", FileFormat::Xlsx, kProducerRows},
+        {"import/productores/xlsxwriter_1904.xlsx", FileFormat::Xlsx, kProducerRows},
+        {"import/productores/gnumeric.xlsx", FileFormat::Xlsx, kProducerRows},
+        // .ods number formats are not read: the codes lose their padding, as in retenciones.ods.
+        {"import/productores/gnumeric.ods",
+         FileFormat::Ods,
+         {kProducerRows[0],
+          {"V114702834", "00012345", "03/11/2026", "2", "1234.5"},
+          {"J308554839", "A-0099", "30/11/2026", "53", "0.1"}}},
     };
     for (const auto& c : cases) {
         Rows cells;
