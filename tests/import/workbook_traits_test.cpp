@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "importar/OpenFile.h"
 #include "tests/TableCells.h"
 #include "tests/TestFiles.h"
+#include "tests/ZipArchive.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -150,59 +150,6 @@ TEST(WorkbookTraits, WhatCannotBeReadRightIsRefusedInPlainWords) {
     EXPECT_LT(message.size(), 400u);
 }
 
-// A zip archive of the given parts, each deflated from `repeat` copies of its text, so that a few
-// kilobytes here inflate to gigabytes. declared replaces a part's size in the archive's directory
-// when it is not 0.
-struct Part {
-    std::string name;
-    std::string head, body, tail;
-    std::size_t repeat = 1;
-    std::uint32_t declared = 0;
-};
-
-std::string Le(std::uint64_t value, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string Zip(const std::vector<Part>& parts) {
-    std::string archive, directory;
-    for (const Part& p : parts) {
-        z_stream z{};
-        deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-        std::string packed;
-        std::uint64_t size = 0;
-        std::uint32_t crc = 0;
-        auto feed = [&](const std::string& text, int flush) {
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-            z.avail_in = static_cast<uInt>(text.size());
-            crc = static_cast<std::uint32_t>(::crc32(crc, z.next_in, z.avail_in));
-            size += text.size();
-            char out[65536];
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(out);
-                z.avail_out = sizeof out;
-                deflate(&z, flush);
-                packed.append(out, sizeof out - z.avail_out);
-            } while (z.avail_out == 0);
-        };
-        feed(p.head, Z_NO_FLUSH);
-        for (std::size_t i = 0; i < p.repeat; ++i) feed(p.body, Z_NO_FLUSH);
-        feed(p.tail, Z_FINISH);
-        deflateEnd(&z);
-        const std::uint32_t declared = p.declared ? p.declared : static_cast<std::uint32_t>(size);
-        const std::string common = Le(20, 2) + Le(0, 2) + Le(8, 2) + Le(0, 4) + Le(crc, 4) +
-                                   Le(packed.size(), 4) + Le(declared, 4) + Le(p.name.size(), 2) + Le(0, 2);
-        directory += "PK\x01\x02" + Le(20, 2) + common + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
-                     Le(archive.size(), 4) + p.name;
-        archive += "PK\x03\x04" + common + p.name + packed;
-    }
-    const std::size_t at = archive.size();
-    return archive + directory + "PK\x05\x06" + Le(0, 4) + Le(parts.size(), 2) + Le(parts.size(), 2) +
-           Le(directory.size(), 4) + Le(at, 4) + Le(0, 2);
-}
-
 const std::string kOdsHead =
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
@@ -210,7 +157,7 @@ const std::string kOdsHead =
     "<table:table table:name=\"H\">";
 const std::string kOdsTail = "</table:table></office:spreadsheet></office:body></office:document-content>";
 
-std::vector<Part> Xlsx(Part sheet) {
+std::vector<ZipEntry> Xlsx(ZipEntry sheet) {
     sheet.name = "xl/worksheets/sheet1.xml";
     return {{"_rels/.rels",
              "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/>"
