@@ -23,10 +23,9 @@ std::string ReadInput(const std::string& input) {
     auto bytes =
         input == "-" ? ReadWholeDescriptor(kStandardInput, &error, most) : ReadWholeFile(input, &error, most);
     if (!bytes) {
-        const std::string reason =
-            error == EFBIG ? "tiene más de " + std::to_string(most >> 20) +
-                                 " MB, mucho más que cualquier relación real"
-                           : SystemErrorText(error);
+        const std::string reason = error == EFBIG ? "tiene más de " + std::to_string(most >> 20) +
+                                                        " MB, mucho más que cualquier relación real"
+                                                  : SystemErrorText(error);
         if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + reason + ".");
         throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) + "\": " + reason + ".");
     }
