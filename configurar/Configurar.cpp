@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -192,6 +193,14 @@ int TV_Configurar::LoadPages() {
         WindowPages pages(GeneralPage, Empresas, companyFields_, [this] { AppendCompanySheet(); });
         loaded = LoadConfigurationText(file.bytes, pages);
     }
+    // Pages that held stored companies the file no longer holds (another copy of the program removed
+    // them) leave the window: kept, the next OK would bring them back without a word. Pages added
+    // in this window beyond what was stored stay, as they always did.
+    for (int i = std::min(Empresas->count(), loadedCompanies_) - 1; i >= loaded; --i) {
+        if (QWidget* sheet = Empresas->MadeWidget(i)) delete CompanyFormOf(sheet);
+        Empresas->removeTab(i);
+    }
+    loadedCompanies_ = loaded;
     // The last page created is the active one.
     if (Empresas->count() > before) Empresas->setCurrentIndex(Empresas->count() - 1);
     return loaded;
@@ -204,6 +213,7 @@ void TV_Configurar::SaveConfiguration() {
     saved.exists = true;
     saved.bytes = SaveSettingsFile(settingsFile_, pages);
     loaded_ = std::move(saved);
+    loadedCompanies_ = Empresas->count();
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }

@@ -35,7 +35,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void EmbedPageForm(QWidget* container, Form* form);
     // Reads the settings file into the pages: the one beside the program, or the user's when the
     // program's folder takes no file (LocateSettingsFile); the title names it. A missing file counts
-    // as empty; pages are added as needed and never removed. A file that exists but cannot be read
+    // as empty; pages are added as needed. Pages of stored companies the file no longer holds are
+    // removed; pages added in the window beyond those stay. A file that exists but cannot be read
     // (no permission, a folder, not a plain file) throws UserError and leaves the pages as they were.
     void LoadConfiguration();
     // Writes the settings file of the last load from the pages, atomically, then refills the selector. A
@@ -92,6 +93,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     QString baseTitle_;
     SettingsFileLocation settingsFile_;
     FileOnDisk loaded_;
+    // How many companies that file held: the pages up to there are stored companies.
+    int loadedCompanies_ = 0;
     std::vector<CompanyField> companyFields_;
 };
 

@@ -1,5 +1,6 @@
 #include "retenciones/Retenciones_ISLR.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <filesystem>
 
@@ -121,11 +122,20 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
         Mes->setEditText(QString::fromStdString(texts.month));
     }
-    ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month);
+    const std::optional<std::string> saved =
+        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    if (!saved) return;
+    last_folder_ = std::filesystem::path(*saved).parent_path().string();
+    // Said where the user looks, so that a save is never a silent guess.
+    const int count = Table().RowCount() - 1;
+    Estado->setText(QStringLiteral("Guardado en ") + QFile::decodeName(saved->c_str()) +
+                    QStringLiteral(" · ") + QString::number(count) +
+                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
 }
 
-void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
-                    std::string_view year, std::string_view month) {
+std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
+                                          std::string_view rif, std::string_view year, std::string_view month,
+                                          const std::string& folder) {
     // A file that would be refused is reported before the user picks a place for it.
     ValidateRelation(table, rif, year, month);
     dialog.settings = SaveDialogSettings{
@@ -133,10 +143,12 @@ void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable
         .filter = "Texto (*.XML)",
         .defaultExtension = "*.XML",
         .fileName = "RETENCIONES_SENIAT.XML",
+        .folder = folder,
     };
     const std::optional<std::string> path = dialog.Execute(parent);
-    if (!path) return;
+    if (!path) return path;
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
+    return path;
 }
 
 void TV_Retenciones_ISLR::AbrirArchivoClick() {

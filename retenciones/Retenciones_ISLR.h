@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,8 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
     // Set up anew by each export.
     SaveDialog SaveDialog1;
-    // Set up anew by each opening; it opens in the folder of the file opened last.
+    // Set up anew by each opening; it opens in the folder of the file opened or saved last, as the
+    // save dialog does.
     OpenDialog OpenDialog1;
 
   protected:
@@ -57,6 +59,7 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     void RefreshReview();
 
     WithholdingsModel* model_;
+    // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
@@ -65,7 +68,9 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 
 // The export: checks that the file would be well-formed (an error names the cell and nothing is
-// asked), sets up and shows dialog, and on a confirmed path writes the file atomically; on cancel
-// nothing is written. parent owns the dialog and any error box.
-void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
-                    std::string_view year, std::string_view month);
+// asked), sets up and shows dialog (opening in folder, empty for Qt's choice), and on a confirmed
+// path writes the file atomically and gives that path; on cancel nothing is written and nothing is
+// given. parent owns the dialog and any error box.
+std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
+                                          std::string_view rif, std::string_view year, std::string_view month,
+                                          const std::string& folder = {});

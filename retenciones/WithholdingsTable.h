@@ -57,6 +57,10 @@ class WithholdingsTable {
     // TAB. A line keeps the empty cells it begins with, so every cell stays under its header; it
     // loses its blanks at the end, and those at its start up to its first TAB. The columns at the
     // left that are blank in every row (a selection begun in empty columns) are left out.
+    // A cell a spreadsheet put between quotes because it holds a TAB, a line end or a quote is one
+    // cell: one that begins with " and has its closing " (each "" inside is one ") just before a
+    // TAB, a line end or the text's end loses its quotes and keeps its TABs and line ends; any
+    // other text, quotes in it or not, splits as above.
     // Bytes are kept as they are (a NUL or any other control character stays in its cell).
     // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
     void PasteText(std::string text);
@@ -81,6 +85,10 @@ class WithholdingsTable {
     class Builder;
 
   private:
+    // PasteText for a text in which some cell begins with a quote: one thread, the quoted cells'
+    // text written over the pasted text itself.
+    void PasteQuotedText(std::string text);
+
     // The index's allocator leaves new elements uninitialised: a paste writes every one, and zeroing
     // tens of megabytes first, on one thread, took longer than reading the paste on two.
     template <typename T>

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -43,6 +44,7 @@
 #include "tests/InjectedFaults.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"
+#include "tests/gui/AnotherCopy.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Keys.h"
 #include "tests/gui/Modal.h"
@@ -671,6 +673,70 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
     questions.texts.clear();
     ASSERT_TRUE(ConfigureAnd([] { V_Configurar->Ok->click(); }));
     EXPECT_TRUE(questions.texts.empty());
+}
+
+// Two copies of the program in two processes over one settings file: the second removes the last
+// company and saves while the first has the file loaded; whatever the first does next, its OK must
+// not bring the company back without a word.
+TEST_F(ConfigWindow, ACompanyRemovedByAnotherRunningCopyDoesNotComeBack) {
+    auto another_copy_removes_the_last = [this] {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromUtf8(kAnotherCopyOption), QString::fromStdString(Folder())});
+        ASSERT_TRUE(copy.waitForFinished(60000));
+        ASSERT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(copy.exitCode(), 0);
+    };
+    const std::string two = kThree.substr(0, kThree.find("empresa002"));
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;  // at each showing of the configuration window
+        int answer;                                // to the question, when one is asked
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        // Opened and closed before: the next opening shows the file as it is now, so OK keeps it.
+        {"reopened after the other copy saved",
+         {[] { V_Configurar->Cancelar->click(); },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         false},
+        // Open while the other copy saved: OK asks, and reloading takes the file as it is.
+        {"open while the other copy saved",
+         {[&] {
+              another_copy_removes_the_last();
+              V_Configurar->Ok->click();
+          },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kThree);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        if (!c.asked) {
+            // The first showing closes before the other copy saves; the second comes after it.
+            ASSERT_TRUE(ConfigureInSteps({c.steps[0]})) << c.what;
+            another_copy_removes_the_last();
+            ASSERT_EQ(ReadIni(), two) << c.what;
+            EXPECT_TRUE(ConfigureInSteps({c.steps[1]})) << c.what;
+        } else {
+            EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.what;
+        }
+        EXPECT_EQ(questions.texts.size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(ReadIni(), two) << c.what;
+        EXPECT_EQ(SelectorItems(), (QStringList{"A", "B"})) << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
 }
 
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {

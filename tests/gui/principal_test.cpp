@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -187,6 +188,28 @@ TEST(SpanishTexts, StandardButtonsSpeakSpanish) {
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text().remove('&'), "Aceptar");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancelar");
+}
+
+// Qt's Spanish says "fichero"; a Venezuelan reads "archivo", in the save and open dialogs too.
+TEST(SpanishTexts, FileDialogsSayArchivo) {
+    const std::pair<QString, QString> cases[] = {
+        {"&Nombre de fichero:", "&Nombre de archivo:"},
+        {"Todos los ficheros (*)", "Todos los archivos (*)"},
+        {"Fichero de salida", "Archivo de salida"},
+        {"El fichero %1 ya existe.", "El archivo %1 ya existe."},
+        {"Nueva carpeta", "Nueva carpeta"},
+    };
+    for (const auto& [qt, ours] : cases) EXPECT_EQ(VenezuelanSpanish(qt), ours) << qt.toStdString();
+
+    ASSERT_TRUE(LoadSpanishTranslations(*qApp));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) labels.append(label->text());
+    const QString all = labels.join(u'|');
+    EXPECT_TRUE(all.contains("archivo", Qt::CaseInsensitive)) << all.toStdString();
+    EXPECT_FALSE(all.contains("fichero", Qt::CaseInsensitive)) << all.toStdString();
 }
 
 }  // namespace

@@ -295,6 +295,11 @@ TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) 
         EXPECT_EQ(ReadFile(target), ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
         ExpectWellFormedRelationFile(target, 4);
     }
+    // Calc quotes a cell that holds a line end or a TAB: the four withholdings stay four rows.
+    Paste(ReadFixture("clipboard-calc-linux-tsvc.txt"));
+    EXPECT_EQ(w->Grid->model()->rowCount(), 5);
+    EXPECT_EQ(w->Grid->model()->columnCount(), 7);
+    EXPECT_TRUE(w->Estado->text().startsWith("4 retenciones")) << w->Estado->text().toStdString();
 
     const struct {
         const char* what;
@@ -342,7 +347,7 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     EXPECT_EQ(ReadFile(target), ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
     EXPECT_EQ(ExpectWellFormedRelationFile(target, 4).rif_agente, "J123456789");
     const SaveDialogSettings expected{"Archivo para exportar al SENIAT", "Texto (*.XML)", "*.XML",
-                                      "RETENCIONES_SENIAT.XML"};
+                                      "RETENCIONES_SENIAT.XML", ""};
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_EQ(dialog.shown[0], expected);
     EXPECT_EQ(dialog.parents[0], w);
@@ -352,7 +357,11 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     dialog.answer = InFolder("SEGUNDA.XML");
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     ASSERT_EQ(dialog.shown.size(), 2u);
-    EXPECT_EQ(dialog.shown[1], expected);
+    // It opens where the last file was saved.
+    SaveDialogSettings again = expected;
+    again.folder = std::filesystem::path(target).parent_path().string();
+    EXPECT_EQ(dialog.shown[1], again);
+    EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + InFolder("SEGUNDA.XML") + " · 4 retenciones");
     EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
     ExpectWellFormedRelationFile(InFolder("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
@@ -361,10 +370,12 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
 TEST_F(WithholdingsWindow, CancellingTheDialogWritesNothing) {
     Start("example.ini");
     Paste(ReadFixture("ejemplo_retenciones.txt"));
+    const QString status = w->Estado->text();
     SaveDialogDouble dialog(std::nullopt);
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(dialog.shown.size(), 1u);
     EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(w->Estado->text(), status);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"Morvak_Anexo.ini"});
     EXPECT_EQ(w->Table().RowCount(), 5);
 }
@@ -790,6 +801,25 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     EXPECT_EQ(Cells(), before);
     EXPECT_EQ(seams.lists.size(), 3u);
     EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+// One folder for both dialogs: where a file was last opened or saved.
+TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheLastFileWas) {
+    Start("example.ini");
+    std::filesystem::create_directory(Path("entradas"));
+    std::filesystem::create_directory(Path("salidas"));
+    WriteFileAtomically(Path("entradas/mes.txt"), ReadFixture("ejemplo_retenciones.txt"));
+    OpenSeams seams;
+    seams.path = Path("entradas/mes.txt");
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    SaveDialogDouble dialog(Path("salidas/R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].folder, Path("entradas"));
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_EQ(seams.dialogs[1].folder, Path("salidas"));
 }
 
 TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
