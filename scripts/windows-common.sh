@@ -51,8 +51,7 @@ deps_key="mingw $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 googletest $(dpkg-query -W -f='${Version}' googletest)
 libxml2 $libxml2_version $(sha256sum <"$root/cmake/libxml2-windows-checks.cmake" | cut -c1-16)
 liborcus $orcus_version $(sha256sum <"$root/cmake/liborcus-windows/CMakeLists.txt" | cut -c1-16)
-toolchain $(sha256sum <"$toolchain" | cut -c1-16)
-script $(sha256sum <"$root/scripts/windows-common.sh" | cut -c1-16)"
+toolchain $(sha256sum <"$toolchain" | cut -c1-16)"
 
 # Each library is configured, built and installed into the prefix by a job of its own; the three run
 # side by side, since each alone keeps two cores busy only part of the time.
@@ -91,6 +90,10 @@ build_liborcus() {
 
 # Builds the three libraries into the prefix unless the cache already holds them for these versions.
 ensure_windows_deps() {
+  # How they are built counts too, but not the rest of this file: a change elsewhere in it (the
+  # installer's part) does not build them again.
+  deps_key="$deps_key
+build $(declare -f debian_source build_googletest build_libxml2 build_liborcus ensure_windows_deps | sha256sum | cut -c1-16)"
   [ "$(cat "$cache/deps.key" 2>/dev/null)" = "$deps_key" ] && return
   echo "Compilando GoogleTest, libxml2 y liborcus para Windows en $cache (una sola vez)."
   add_deb_src
@@ -129,4 +132,23 @@ start_wine_server() {
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wineserver -p </dev/null >/dev/null 2>&1
   wineboot </dev/null >/dev/null 2>&1
+}
+
+# The version of project() in CMakeLists.txt, which the programs report.
+project_version() { sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+
+# Makes the installer (scripts/instalador-windows.nsi) from a folder holding what it installs.
+make_installer() {
+  # makensis reads and writes relative to the .nsi's folder: full paths.
+  local origin output
+  origin=$(realpath "$1") output=$(realpath -m "$2")
+  # The picture of the first and last pages: the presentation logo on its own blue, in the size and
+  # the BMP kind those pages take.
+  local side
+  side=$(mktemp --suffix=.bmp)
+  convert "$root/resources/logo.png" -resize 164x314 -background '#0b2d5b' -gravity center -extent 164x314 \
+    BMP3:"$side"
+  makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
+    -DLADO="$side" -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null || { rm -f "$side"; return 1; }
+  rm -f "$side"
 }
