@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QShortcut>
 #include <filesystem>
 
 #include "common/ByteSink.h"
@@ -40,6 +41,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
+    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
+    paste->setContext(Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
+    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
+    });
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
