@@ -5,11 +5,11 @@
 
 #include "app/TV_Principal.h"
 #include "common/Version.h"
-#include "configurar/Configurar.h"
 #include "configurar/SettingsLocation.h"
+#include "configurar/ui/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
-#include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 
 namespace {
 QString Text(std::string_view text) {

@@ -2,11 +2,11 @@
 
 #include <QLabel>
 
-#include "configurar/Configurar.h"
 #include "configurar/ProgramDir.h"
+#include "configurar/ui/Configurar.h"
 #include "files/FileSystem.h"
 #include "platform/Program.h"
-#include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 
 TV_Principal* V_Principal = nullptr;
 

@@ -21,11 +21,11 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
-#include "configurar/Configurar.h"
+#include "configurar/ui/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Guard.h"
-#include "retenciones/Retenciones_ISLR.h"
-#include "retenciones/ReviewDialog.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
+#include "retenciones/ui/ReviewDialog.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
-#include "configurar/Configurar.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
+#include "configurar/ui/Configurar.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 #include "platform/Program.h"

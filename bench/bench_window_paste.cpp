@@ -25,8 +25,8 @@
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 #include "platform/SaveDialog.h"
-#include "retenciones/Retenciones_ISLR.h"
-#include "retenciones/ReviewDialog.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
+#include "retenciones/ui/ReviewDialog.h"
 
 namespace {
 

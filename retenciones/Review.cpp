@@ -10,6 +10,7 @@
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
+#include "retenciones/RelationFile.h"
 
 namespace {
 
@@ -483,6 +484,10 @@ std::string_view FieldName(Field field) {
     return field == Field::kNone ? std::string_view() : kFieldNames[static_cast<std::size_t>(field)];
 }
 
+std::string_view ConceptName(int code) {
+    return code >= 1 && code <= kLastConcept ? ConceptOf(code).name : std::string_view();
+}
+
 FindingKind KindOf(FindingCode code) {
     switch (code) {
         case FindingCode::kAgentRifEmpty:
@@ -546,6 +551,7 @@ class ReviewBuilder {
         int latest = -1;  // the furthest field in the file's order seen so far
         for (int c = 0; c < table_.ColCount(); ++c) {
             const std::string_view name = table_.Cell(c, 0);
+            if (IsCertificateOnlyColumn(name)) continue;  // known, and never written to the file
             const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), name);
             if (known == kFieldNames.end()) {
                 Relation(0, c, FindingCode::kUnknownHeader, ClosestField(name));
@@ -989,4 +995,18 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
     texts.rif = std::move(rif);
     texts.month = std::move(month);
     return applied;
+}
+
+// ---- Rules shared with the IVA review -------------------------------------------------------------
+
+bool IsRifText(std::string_view text) { return IsRif(text); }
+std::optional<std::string> CorrectedRif(std::string_view text) { return RifCorrection(text); }
+std::optional<std::string> CorrectedAmount(std::string_view text) { return AmountCorrection(text); }
+bool IsAmbiguousAmountText(std::string_view text) { return IsAmbiguousAmount(text); }
+std::optional<std::string> CorrectedPercent(std::string_view text) { return RateCorrection(text); }
+
+std::optional<SheetDate> ReadSheetDate(std::string_view text) {
+    const auto d = LooseDate(text);
+    if (!d) return std::nullopt;
+    return SheetDate{d->year, d->month, d->day, IsRealDate(*d)};
 }

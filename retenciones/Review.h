@@ -158,3 +158,21 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
 // The RIF's check digit from its letter and the 8 digits that follow, or -1 when those are not a
 // letter V, E, J, P, G and 8 digits.
 int RifCheckDigit(std::string_view rif);
+
+// The name of a concept code of the SENIAT's table (1 to 86) as certificates print it, or an empty text.
+std::string_view ConceptName(int code);
+
+// Rules the IVA review shares with this one, so that both read a RIF, an amount, a rate and a date
+// alike.
+bool IsRifText(std::string_view text);                               // a letter V, E, J, P, G and 9 digits
+std::optional<std::string> CorrectedRif(std::string_view text);      // "j-12345678-9" to "J123456789"
+std::optional<std::string> CorrectedAmount(std::string_view text);   // "1.234,50" to "1234.50"
+bool IsAmbiguousAmountText(std::string_view text);                   // "1.234": thousands or decimals
+std::optional<std::string> CorrectedPercent(std::string_view text);  // "16 %", "16,5" to "16", "16.5"
+// A date written d/m/aaaa or aaaa-m-d (one or two digits for day and month), real or not; nothing
+// for any other form.
+struct SheetDate {
+    int year = 0, month = 0, day = 0;
+    bool real = false;  // a day the calendar has
+};
+std::optional<SheetDate> ReadSheetDate(std::string_view text);

@@ -1,4 +1,4 @@
-#include "configurar/Configurar.h"
+#include "configurar/ui/Configurar.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -30,17 +30,17 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
-#include "configurar/Forma_Configurar_Empresa.h"
-#include "configurar/Forma_Configurar_Generales.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsLocation.h"
 #include "configurar/SettingsSave.h"
+#include "configurar/ui/Forma_Configurar_Empresa.h"
+#include "configurar/ui/Forma_Configurar_Generales.h"
 #include "files/AtomicFile.h"
 #include "platform/PageControl.h"
 #include "platform/Program.h"
-#include "retenciones/Retenciones_ISLR.h"
-#include "retenciones/ReviewDialog.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
+#include "retenciones/ui/ReviewDialog.h"
 #include "tests/InjectedFaults.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "retenciones/Retenciones_ISLR.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,17 @@
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "common/UserError.h"
-#include "configurar/Configurar.h"
-#include "configurar/Forma_Configurar_Empresa.h"
 #include "configurar/ProgramDir.h"
+#include "configurar/ui/Configurar.h"
+#include "configurar/ui/Forma_Configurar_Empresa.h"
 #include "files/AtomicFile.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Program.h"
 #include "platform/Today.h"
 #include "retenciones/Review.h"
-#include "retenciones/ReviewDialog.h"
-#include "retenciones/WithholdingsModel.h"
+#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/WithholdingsModel.h"
 #include "tests/TestFiles.h"
 #include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"

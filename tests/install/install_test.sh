@@ -11,11 +11,13 @@ fail() { echo "FALLO: $*" >&2; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install falló" >&2; exit 1; }
 
-for program in Morvak_Anexo morvak-retenciones; do
+for program in Morvak_Anexo morvak-retenciones morvak-iva; do
   [ -x "$prefix/bin/$program" ] || fail "falta bin/$program"
 done
 out=$("$prefix/bin/morvak-retenciones" --version 2>&1)
 [ "$out" = "morvak-retenciones (Morvak Anexo) $version" ] || fail "--version del programa instalado: '$out'"
+out=$("$prefix/bin/morvak-iva" --version 2>&1)
+[ "$out" = "morvak-iva (Morvak Anexo) $version" ] || fail "--version de morvak-iva instalado: '$out'"
 
 desktop="$prefix/share/applications/morvak-anexo.desktop"
 if [ -f "$desktop" ]; then
@@ -30,7 +32,7 @@ else
   fail "falta share/applications/morvak-anexo.desktop"
 fi
 
-for page in morvak-retenciones Morvak_Anexo; do
+for page in morvak-retenciones morvak-iva Morvak_Anexo; do
   man="$prefix/share/man/man1/$page.1.gz"
   if [ ! -f "$man" ]; then fail "falta el manual $page.1.gz"; continue; fi
   text=$(zcat "$man") || { fail "$page.1.gz no se descomprime"; continue; }

@@ -11,6 +11,7 @@
 
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
+#include "tests/tools/ProgramTest.h"
 #include "tests/tools/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -19,50 +20,9 @@ namespace {
 
 const std::string kProgramName = std::string("morvak-retenciones") + MORVAK_EXE_SUFFIX;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class MorvakRetencionesTest : public TempFolderTest {
+class MorvakRetencionesTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        fs::create_directory(Path("io"));
-    }
-
-    // Runs the program as a user would, with stdin_bytes on its standard input.
-    Outcome Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
-        return Wait(Start(args, stdin_bytes, program));
-    }
-
-    // Starts the program as Run does, without waiting for it.
-    StartedProgram Start(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                         std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName) {
-        const std::string in = Path("io/stdin"), out = Path("io/stdout"), err = Path("io/stderr");
-        WriteFile(in, stdin_bytes);
-        const StartedProgram started = StartProgram(program, args, in, out, err);
-        if (started.id == -1) ADD_FAILURE() << "cannot start " << program;
-        return started;
-    }
-
-    // Waits for a program Start started: its exit status (-1 when a signal ended it) and its output.
-    Outcome Wait(StartedProgram program) {
-        Outcome outcome;
-        if (program.id == -1) return outcome;
-        outcome.status = WaitForProgram(program);
-        outcome.out = ReadFile(Path("io/stdout"));
-        outcome.err = ReadFile(Path("io/stderr"));
-        return outcome;
-    }
-
-    // The files the program left in the test folder, besides the io folder.
-    std::vector<std::string> Names() const {
-        auto names = TempFolderTest::Names();
-        std::erase(names, "io");
-        return names;
-    }
+    MorvakRetencionesTest() : ProgramTest("morvak-retenciones") {}
 };
 
 // Two companies in the settings file's own code page; the second shares the first one's code.

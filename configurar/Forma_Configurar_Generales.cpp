@@ -1,3 +1,0 @@
-#include "configurar/Forma_Configurar_Generales.h"
-
-TV_Forma_Configurar_Generales::TV_Forma_Configurar_Generales() { setupUi(this); }

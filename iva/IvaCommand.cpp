@@ -1,0 +1,124 @@
+#include "iva/IvaCommand.h"
+
+#include <optional>
+#include <string_view>
+
+#include "common/Version.h"
+
+const char* const kIvaCommandHelp =
+    "morvak-iva (Morvak Anexo) " MORVAK_VERSION
+    "\n"
+    "\n"
+    "Uso: morvak-iva (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
+    "                [--mes MM] [--ano AAAA] [--quincena 1|2] [--revisar | --estricto]\n"
+    "                [--corregir]"
+    "                [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
+    "\n"
+    "Genera el archivo TXT de retenciones de IVA de una quincena para el portal del SENIAT\n"
+    "a partir de una tabla: filas separadas por tabuladores, tal como se copian de una hoja\n"
+    "de cálculo, un libro o un archivo CSV. La primera fila nombra las columnas, en cualquier\n"
+    "orden: FechaDocumento, TipoDocumento (01 factura, 02 nota de débito, 03 nota de crédito),\n"
+    "RifProveedor, NombreProveedor, NumeroDocumento, NumeroControl, MontoTotal, BaseImponible,\n"
+    "MontoExento, Alicuota, PorcentajeRetencion (75 o 100), IvaRetenido, DocumentoAfectado,\n"
+    "NumeroComprobante y NumeroExpediente. NombreProveedor, IvaRetenido (se calcula),\n"
+    "DocumentoAfectado (solo para notas), NumeroComprobante y NumeroExpediente (0) pueden\n"
+    "faltar. Cada fila es una línea del archivo: un documento con varias alícuotas lleva\n"
+    "una fila por alícuota. Sin filas de datos se escribe la línea \"sin retenciones\".\n"
+    "\n"
+    "  --rif RIF      RIF del agente de retención.\n"
+    "  --empresa CODIGO\n"
+    "                 toma el RIF de la primera empresa configurada con ese código exacto.\n"
+    "  --config ARCHIVO\n"
+    "                 archivo de configuración de las empresas; por omisión, el de Morvak_Anexo:\n"
+    "                 Morvak_Anexo.ini junto al programa o, si en la carpeta del programa no se\n"
+    "                 puede escribir, en ~/.config/Morvak/Anexo/ (en Windows, en\n"
+    "                 %LOCALAPPDATA%\\Morvak\\Anexo\\).\n"
+    "  --mes MM       mes del período, de 1 a 12 (con o sin cero a la izquierda).\n"
+    "  --ano AAAA     año del período, de cuatro cifras.\n"
+    "  --quincena 1|2 1: días 1 al 15; 2: del 16 al fin de mes. Sin --mes, --ano ni\n"
+    "                 --quincena se declara la última quincena terminada; con --mes o --ano\n"
+    "                 hay que indicar también --quincena.\n"
+    "  -o ARCHIVO     archivo TXT a escribir; si ya existe, se reemplaza completo.\n"
+    "                 Sin -o, el TXT se escribe en la salida estándar.\n"
+    "  --formato FORMATO\n"
+    "                 cómo leer ENTRADA cuando su extensión no lo dice, o la entrada estándar:\n"
+    "                 xlsx (también .xlsm), ods, csv o tsv (texto tabulado).\n"
+    "  --hoja NOMBRE  hoja del libro que se lee; por omisión, la primera.\n"
+    "  ENTRADA        archivo con las filas; sin él, o con \"-\", se lee la entrada estándar.\n"
+    "                 Se lee según su extensión: .xlsx, .xlsm y .ods (libros), .csv y .txt o\n"
+    "                 .tsv (texto tabulado, como al pegar). Los textos pueden ser Unicode\n"
+    "                 (UTF-16 con marca), UTF-8 o de Windows (página de códigos 1252).\n"
+    "  --revisar      solo revisa las filas, sin escribir ningún archivo.\n"
+    "  --estricto     si la revisión encuentra algún error, no escribe nada.\n"
+    "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
+    "                 (1.234,50 -> 1234.50, 1 -> 01, J-12345678-9 -> J123456789, el IVA\n"
+    "                 retenido calculado...) y las informa.\n"
+    "  -h, --help     muestra esta ayuda.\n"
+    "  --version      muestra la versión del programa.\n"
+    "\n"
+    "Cada fila lleva su NumeroComprobante: 14 cifras, el período AAAAMM y 8 de la secuencia\n"
+    "de comprobantes de IVA de la empresa; las líneas de un proveedor pueden compartirlo.\n"
+    "\n"
+    "Antes de escribir se revisa lo que el portal del SENIAT rechazaría (errores) y lo que\n"
+    "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
+    "seguido de un resumen con los totales. Sin --estricto el archivo se escribe igual.\n"
+    "\n"
+    "Estado de salida: 0 si el archivo se generó (o, con --revisar, si no hay errores),\n"
+    "3 si la revisión halló errores con --revisar o --estricto, 2 si la orden está mal\n"
+    "escrita, 1 ante cualquier otro error.\n";
+
+IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarDate& today) {
+    IvaCommand command;
+    // The options of the IVA file alone are taken out; the rest are read as morvak-retenciones
+    // reads them, so that both programs take the same words the same way.
+    std::vector<std::string> rest;
+    std::optional<std::string> half;
+    bool given_month = false;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_ended || !arg.starts_with("--")) {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (arg == "--") options_ended = true;
+        const std::string_view name = arg.substr(0, arg.find('='));
+        if (name == "--mes" || name == "--ano") given_month = true;
+        if (name == "--help" || name == "--version") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        std::optional<std::string>* slot = name == "--quincena" ? &half : nullptr;
+        if (slot) {
+            if (*slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
+            if (name.size() < arg.size()) {
+                *slot = std::string(arg.substr(name.size() + 1));
+            } else if (i + 1 < args.size()) {
+                *slot = args[++i];
+            } else {
+                throw UsageError("Falta el valor de la opción " + std::string(name) + ".");
+            }
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    // The month the shared parser proposes is the one before the date it is given: it is given the
+    // month after the fortnight's.
+    const Fortnight proposed = ProposeFortnight(today);
+    const bool december = proposed.month == 12;
+    command.common = ParseRelationCommand(rest, december ? proposed.year + 1 : proposed.year,
+                                          december ? 1 : proposed.month + 1, 1);
+    if (command.common.help || command.common.version) return command;
+    if (command.common.format == "xml" || command.common.rif_from_input)
+        throw UsageError(
+            "Una relación XML de ISLR no sirve de entrada para las retenciones de IVA: use una "
+            "hoja de cálculo, un CSV o texto tabulado.");
+    if (half && *half != "1" && *half != "2")
+        throw UsageError(
+            "La opción --quincena admite 1 (días 1 al 15) o 2 (del 16 al fin de mes); se recibió \"" + *half +
+            "\".");
+    if (given_month && !half) throw UsageError("Con --mes o --ano indique también --quincena (1 o 2).");
+    command.fortnight = {std::stoi(command.common.period.year), std::stoi(command.common.period.month),
+                         half ? (*half)[0] - '0' : proposed.half};
+    return command;
+}

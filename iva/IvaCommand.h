@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "iva/Fortnight.h"
+#include "retenciones/RelationCommand.h"
+
+// The command line of morvak-iva, parsed: the options it shares with morvak-retenciones, read the
+// same way, plus the fortnight and the certificates. Throws UsageError for a mistake.
+struct IvaCommand {
+    RelationCommand common;  // --rif, --empresa, --config, --mes, --ano, --revisar, --estricto,
+                             // --corregir, -o, --formato, --hoja, ENTRADA, --help, --version
+    Fortnight fortnight;     // --quincena with --mes and --ano; by default the last one ended
+};
+
+// args excludes the program's name; today gives the default fortnight.
+IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarDate& today);
+
+// The Spanish text of --help.
+extern const char* const kIvaCommandHelp;

@@ -1,0 +1,687 @@
+#include "iva/IvaReview.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/LibreriaGeneral.h"
+#include "iva/CertificateNumbers.h"
+
+namespace {
+
+constexpr std::size_t kLongestText = 20;  // the portal's text fields
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool AllDigits(std::string_view t) { return !t.empty() && std::all_of(t.begin(), t.end(), IsDigit); }
+std::string_view Trimmed(std::string_view t) {
+    TrimBlanks(t);
+    return t;
+}
+long long Clamped(Hundredths value) {
+    constexpr Hundredths kMost = 9'000'000'000'000'000'000;
+    return static_cast<long long>(std::clamp<Hundredths>(value, -kMost, kMost));
+}
+Hundredths Distance(Hundredths a, Hundredths b) { return a > b ? a - b : b - a; }
+
+// A header as people mistype it: its ASCII letters in lower case, accents dropped.
+std::string Folded(std::string_view header) {
+    std::string out;
+    for (char c : FieldText(header)) {
+        if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
+        if (c >= 'a' && c <= 'z') out.push_back(c);
+    }
+    return out;
+}
+
+// The document type a cell names: "01", "02", "03"; its correction for "1", " 2", "003".
+std::optional<std::string> TypeCorrection(std::string_view t) {
+    t = Trimmed(t);
+    if (!AllDigits(t) || t.size() > 3) return std::nullopt;
+    const int n = std::stoi(std::string(t));
+    if (n < 1 || n > 3) return std::nullopt;
+    return "0" + std::to_string(n);
+}
+bool IsType(std::string_view t) { return t == "01" || t == "02" || t == "03"; }
+// The type the row has or will have once corrected; 0 when none.
+int RowType(std::string_view t) {
+    if (IsType(t)) return t[1] - '0';
+    const auto fixed = TypeCorrection(t);
+    return fixed ? (*fixed)[1] - '0' : 0;
+}
+
+bool IsControlText(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) {
+        return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    });
+}
+
+std::optional<std::string> DateCorrection(std::string_view t) {
+    const auto d = ReadSheetDate(Trimmed(t));
+    if (!d || !d->real) return std::nullopt;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d->year, d->month, d->day);
+    return std::string(text);
+}
+
+// An amount that reads with a minus sign in front: its value without it.
+std::optional<std::string> WithoutSign(std::string_view t) {
+    t = Trimmed(t);
+    if (t.size() < 2 || t[0] != '-') return std::nullopt;
+    std::string_view rest = Trimmed(t.substr(1));
+    if (ParseHundredths(rest)) return std::string(rest);
+    if (auto fixed = CorrectedAmount(rest)) return fixed;
+    return std::nullopt;
+}
+
+// The value an amount cell has or will have once corrected; an empty cell reads as empty_value.
+std::optional<Hundredths> ReadAmount(std::string_view t,
+                                     std::optional<Hundredths> empty_value = std::nullopt) {
+    if (const auto v = ParseHundredths(t)) return v;
+    if (Trimmed(t).empty()) return empty_value;
+    if (const auto fixed = CorrectedAmount(t)) return ParseHundredths(*fixed);
+    return std::nullopt;
+}
+std::optional<Hundredths> ReadPercent(std::string_view t) {
+    if (const auto v = ParseHundredths(t)) return v;
+    if (const auto fixed = CorrectedPercent(t)) return ParseHundredths(*fixed);
+    return std::nullopt;
+}
+
+std::optional<std::string> CertificateCorrection(std::string_view t) {
+    std::string digits;
+    for (char c : t) {
+        if (IsDigit(c)) {
+            digits.push_back(c);
+        } else if (c != '-' && c != '/' && c != '.' && !IsBlank(c)) {
+            return std::nullopt;
+        }
+    }
+    if (!IsCertificateNumber(digits)) return std::nullopt;
+    return digits;
+}
+
+bool IsUsualRate(Hundredths rate) { return rate == 800 || rate == 1600 || rate == 3100; }
+
+std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+}  // namespace
+
+FindingKind KindOf(IvaCode code) {
+    switch (code) {
+        case IvaCode::kAgentRifCheckDigit:
+        case IvaCode::kUnknownHeader:
+        case IvaCode::kRifCheckDigit:
+        case IvaCode::kAffectedOnInvoice:
+        case IvaCode::kRateUnusual:
+        case IvaCode::kTotalMismatch:
+        case IvaCode::kDuplicateLine:
+            return FindingKind::kAviso;
+        default:
+            return FindingKind::kError;
+    }
+}
+
+// ---- The review -----------------------------------------------------------------------------------
+
+class IvaReviewBuilder {
+  public:
+    IvaReviewBuilder(IvaReview& review, const WithholdingsTable& table) : r_(review), table_(table) {}
+
+    void Texts() {
+        const std::string& rif = r_.texts_.rif;
+        if (rif.empty()) {
+            Add(IvaReview::kNoRow, -1, IvaCode::kAgentRifEmpty, IvaColumn::kNone);
+        } else if (!IsRifText(rif)) {
+            Add(IvaReview::kNoRow, -1, IvaCode::kAgentRifFormat, IvaColumn::kNone);
+        } else if (rif[9] - '0' != RifCheckDigit(rif)) {
+            Add(IvaReview::kNoRow, -1, IvaCode::kAgentRifCheckDigit, IvaColumn::kNone);
+        }
+        r_.fortnight_ = FortnightOf(r_.texts_);
+        const bool two_digit_month = r_.texts_.month.size() == 2;
+        if (!r_.fortnight_ || !two_digit_month)
+            Add(IvaReview::kNoRow, -1, IvaCode::kPeriodFormat, IvaColumn::kNone);
+    }
+
+    void Header() {
+        r_.columns_.at.fill(-1);
+        for (int c = 0; c < table_.ColCount(); ++c) {
+            const std::string_view name = table_.Cell(c, 0);
+            const IvaColumn column = ColumnNamed(name);
+            if (column == IvaColumn::kNone) {
+                Add(0, c, IvaCode::kUnknownHeader, Suggested(name));
+            } else if (r_.columns_.Has(column)) {
+                Add(0, c, IvaCode::kRepeatedHeader, column);
+            } else {
+                r_.columns_.at[static_cast<std::size_t>(column)] = c;
+            }
+        }
+        for (int i = 0; i < kIvaColumnCount; ++i) {
+            const auto column = static_cast<IvaColumn>(i);
+            if (!IsOptionalColumn(column) && !r_.columns_.Has(column))
+                Add(0, -1, IvaCode::kMissingColumn, column);
+        }
+    }
+
+    void Rows() {
+        r_.first_cell_ = r_.findings_.size();
+        const int rows = table_.RowCount();
+        r_.totals_.lines = rows - 1;
+        // First pass: what a line's checks need of other lines. A document's lines (one per rate)
+        // together make its total; a line's document and rate must not come twice; a certificate
+        // number belongs to one supplier.
+        std::unordered_map<std::string, Document> documents;
+        std::unordered_map<std::string, int> lines;    // document and rate to its first row
+        std::unordered_map<std::string, int> numbers;  // certificate number to its first row
+        row_document_.assign(static_cast<std::size_t>(rows), nullptr);
+        first_line_.assign(static_cast<std::size_t>(rows), 0);
+        first_number_.assign(static_cast<std::size_t>(rows), 0);
+        for (int row = 1; row < rows; ++row) {
+            const std::string document = FieldText(Text(IvaColumn::kRifProveedor, row)) + '\t' +
+                                         FieldText(Text(IvaColumn::kTipoDocumento, row)) + '\t' +
+                                         FieldText(Text(IvaColumn::kNumeroDocumento, row));
+            Document& d = documents[document];
+            row_document_[static_cast<std::size_t>(row)] = &d;
+            const auto base = ReadAmount(Text(IvaColumn::kBaseImponible, row));
+            const auto rate = ReadPercent(Text(IvaColumn::kAlicuota, row));
+            const auto exempt = ReadAmount(Text(IvaColumn::kMontoExento, row), 0);
+            if (base && rate && exempt) {
+                d.taxed += *base + TaxOf(*base, *rate);
+                d.exempt_sum += *exempt;
+                if (d.lines == 0) d.exempt_first = *exempt;
+                d.exempt_same = d.exempt_same && *exempt == d.exempt_first;
+            } else {
+                d.readable = false;
+            }
+            ++d.lines;
+            const auto line =
+                lines.try_emplace(document + '\t' + FieldText(Text(IvaColumn::kAlicuota, row)), row);
+            first_line_[static_cast<std::size_t>(row)] = line.first->second;
+            const std::string number = FieldText(Text(IvaColumn::kNumeroComprobante, row));
+            if (!number.empty())
+                first_number_[static_cast<std::size_t>(row)] = numbers.try_emplace(number, row).first->second;
+        }
+        for (int row = 1; row < rows; ++row) Row(row);
+    }
+
+  private:
+    struct Document {
+        Hundredths taxed = 0;  // sum of base + IVA over its lines
+        Hundredths exempt_sum = 0, exempt_first = 0;
+        bool exempt_same = true;
+        bool readable = true;
+        int lines = 0;
+    };
+
+    void Add(std::uint32_t row, int col, IvaCode code, IvaColumn column, std::uint32_t other = 0,
+             Hundredths value = 0) {
+        r_.findings_.push_back({row, col, code, column, other, Clamped(value)});
+        if (KindOf(code) == FindingKind::kError) ++r_.errors_;
+    }
+
+    std::string_view Text(IvaColumn c, int row) const {
+        return r_.columns_.Has(c) ? table_.Cell(r_.columns_[c], row) : std::string_view();
+    }
+
+    // The known name an unknown header means, when it differs only in case, blanks or accents and
+    // that name is not taken.
+    IvaColumn Suggested(std::string_view name) const {
+        const std::string folded = Folded(name);
+        for (int i = 0; i < kIvaColumnCount; ++i) {
+            const auto column = static_cast<IvaColumn>(i);
+            if (Folded(IvaColumnName(column)) == folded) return column;
+        }
+        return IvaColumn::kNone;
+    }
+
+    void Cell(int row, IvaColumn column, IvaCode code, std::uint32_t other = 0, Hundredths value = 0) {
+        Add(static_cast<std::uint32_t>(row), r_.columns_[column], code, column, other, value);
+    }
+
+    // A text field of the file: present when required, ASCII, at most 20 characters.
+    bool CheckText(int row, IvaColumn column, bool required) {
+        if (!r_.columns_.Has(column)) return false;
+        const std::string_view t = Text(column, row);
+        if (Trimmed(t).empty()) {
+            if (required) Cell(row, column, IvaCode::kEmptyValue);
+            return !required;
+        }
+        if (!IsFieldText(t)) {
+            Cell(row, column, IvaCode::kTextForm);
+            return false;
+        }
+        if (t.size() > kLongestText) {
+            Cell(row, column, IvaCode::kTextTooLong);
+            return false;
+        }
+        return true;
+    }
+
+    // An amount: its value when the cell is clean, nothing after a finding (or for an empty cell
+    // that may be empty).
+    std::optional<Hundredths> CheckAmount(int row, IvaColumn column, bool may_be_empty) {
+        if (!r_.columns_.Has(column)) return std::nullopt;
+        const std::string_view t = Text(column, row);
+        if (const auto v = ParseHundredths(t)) return v;
+        if (Trimmed(t).empty()) {
+            if (!may_be_empty) Cell(row, column, IvaCode::kEmptyValue);
+            return std::nullopt;
+        }
+        if (Trimmed(t)[0] == '-') {
+            Cell(row, column, IvaCode::kAmountNegative);
+        } else if (IsAmbiguousAmountText(t)) {
+            Cell(row, column, IvaCode::kAmountAmbiguous);
+        } else {
+            Cell(row, column, IvaCode::kAmountFormat);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Hundredths> CheckRate(int row, IvaColumn column) {
+        if (!r_.columns_.Has(column)) return std::nullopt;
+        const std::string_view t = Text(column, row);
+        const auto v = ParseHundredths(t);
+        if (!v) {
+            Cell(row, column, Trimmed(t).empty() ? IvaCode::kEmptyValue : IvaCode::kRateFormat);
+            return std::nullopt;
+        }
+        if (*v > 10000) {
+            Cell(row, column, IvaCode::kRateOver100);
+            return std::nullopt;
+        }
+        return v;
+    }
+
+    void Row(int row) {
+        // Date: present, real, not after the fortnight's end (an earlier date is a late invoice).
+        if (r_.columns_.Has(IvaColumn::kFechaDocumento)) {
+            const std::string_view t = Text(IvaColumn::kFechaDocumento, row);
+            if (Trimmed(t).empty()) {
+                Cell(row, IvaColumn::kFechaDocumento, IvaCode::kEmptyValue);
+            } else if (FileDate(t)) {
+                const auto d = ReadSheetDate(t);
+                if (r_.fortnight_ && (d->year * 100 + d->month) * 100 + d->day > r_.fortnight_->EndKey())
+                    Cell(row, IvaColumn::kFechaDocumento, IvaCode::kDateAfterFortnight);
+            } else {
+                const auto d = ReadSheetDate(Trimmed(t));
+                Cell(row, IvaColumn::kFechaDocumento,
+                     d && !d->real ? IvaCode::kDateNotReal : IvaCode::kDateFormat);
+            }
+        }
+        // Type and the document it affects.
+        const std::string_view type_text = Text(IvaColumn::kTipoDocumento, row);
+        const int type = RowType(type_text);
+        if (r_.columns_.Has(IvaColumn::kTipoDocumento)) {
+            if (Trimmed(type_text).empty()) {
+                Cell(row, IvaColumn::kTipoDocumento, IvaCode::kEmptyValue);
+            } else if (!IsType(type_text)) {
+                Cell(row, IvaColumn::kTipoDocumento, type ? IvaCode::kTypeFormat : IvaCode::kTypeUnknown);
+            } else if (type != 1 && !r_.columns_.Has(IvaColumn::kDocumentoAfectado)) {
+                Cell(row, IvaColumn::kTipoDocumento, IvaCode::kAffectedMissing);
+            }
+        }
+        if (r_.columns_.Has(IvaColumn::kDocumentoAfectado)) {
+            const std::string_view affected = Trimmed(Text(IvaColumn::kDocumentoAfectado, row));
+            const bool none = affected.empty() || affected == "0";
+            if (type >= 2 && none) {
+                Cell(row, IvaColumn::kDocumentoAfectado, IvaCode::kAffectedMissing);
+            } else if (CheckText(row, IvaColumn::kDocumentoAfectado, false) && type == 1 && !none) {
+                Cell(row, IvaColumn::kDocumentoAfectado, IvaCode::kAffectedOnInvoice);
+            }
+        }
+        // The supplier.
+        if (r_.columns_.Has(IvaColumn::kRifProveedor)) {
+            const std::string_view rif = Text(IvaColumn::kRifProveedor, row);
+            if (rif.empty()) {
+                Cell(row, IvaColumn::kRifProveedor, IvaCode::kEmptyValue);
+            } else if (!IsRifText(rif)) {
+                Cell(row, IvaColumn::kRifProveedor, IvaCode::kRifFormat);
+            } else if (rif[9] - '0' != RifCheckDigit(rif)) {
+                Cell(row, IvaColumn::kRifProveedor, IvaCode::kRifCheckDigit);
+            }
+        }
+        CheckText(row, IvaColumn::kNumeroDocumento, true);
+        if (CheckText(row, IvaColumn::kNumeroControl, true) &&
+            !IsControlText(Text(IvaColumn::kNumeroControl, row)))
+            Cell(row, IvaColumn::kNumeroControl, IvaCode::kControlFormat);
+        CheckText(row, IvaColumn::kNumeroExpediente, false);
+
+        // Figures.
+        const auto total = CheckAmount(row, IvaColumn::kMontoTotal, false);
+        const auto base = CheckAmount(row, IvaColumn::kBaseImponible, false);
+        const auto exempt_cell = CheckAmount(row, IvaColumn::kMontoExento, true);
+        const bool exempt_empty = Trimmed(Text(IvaColumn::kMontoExento, row)).empty();
+        const std::optional<Hundredths> exempt = exempt_empty ? std::optional<Hundredths>(0) : exempt_cell;
+        auto rate = CheckRate(row, IvaColumn::kAlicuota);
+        if (rate && !IsUsualRate(*rate)) Cell(row, IvaColumn::kAlicuota, IvaCode::kRateUnusual);
+        auto percent = CheckRate(row, IvaColumn::kPorcentajeRetencion);
+        if (percent && *percent != 7500 && *percent != 10000) {
+            Cell(row, IvaColumn::kPorcentajeRetencion, IvaCode::kPercentNotAllowed);
+            percent.reset();
+        }
+        std::optional<Hundredths> withheld;
+        const bool given =
+            r_.columns_.Has(IvaColumn::kIvaRetenido) && !Trimmed(Text(IvaColumn::kIvaRetenido, row)).empty();
+        if (given) withheld = CheckAmount(row, IvaColumn::kIvaRetenido, false);
+        if (base && rate && percent) {
+            const Hundredths computed = WithheldOf(*base, *rate, *percent);
+            // The portal's own refusal. The IVA rounded first, then the percentage, is accepted too:
+            // both are "to the cent" as the portal words it.
+            const Hundredths stepwise = PercentOf(TaxOf(*base, *rate), *percent);
+            if (withheld && *withheld != computed && *withheld != stepwise)
+                Cell(row, IvaColumn::kIvaRetenido, IvaCode::kWithheldMismatch, 0, computed);
+            if (!given) withheld = computed;
+        }
+        // The document's total, line by line or, for a document of several rates, as a whole.
+        if (total && base && rate && exempt) {
+            const Hundredths line = *base + TaxOf(*base, *rate) + *exempt;
+            const Document& d = *row_document_[static_cast<std::size_t>(row)];
+            const Hundredths whole = d.taxed + (d.exempt_same ? d.exempt_first : d.exempt_sum);
+            const bool line_ok = Distance(*total, line) <= 1;
+            const bool whole_ok = d.lines > 1 && d.readable && Distance(*total, whole) <= d.lines;
+            if (!line_ok && !whole_ok)
+                Cell(row, IvaColumn::kMontoTotal, IvaCode::kTotalMismatch, 0,
+                     d.lines > 1 && d.readable ? whole : line);
+        }
+        // The certificate's number.
+        if (r_.columns_.Has(IvaColumn::kNumeroComprobante)) {
+            const std::string_view number = Trimmed(Text(IvaColumn::kNumeroComprobante, row));
+            const int first = first_number_[static_cast<std::size_t>(row)];
+            if (number.empty()) {
+                // Assigned when the file is made.
+            } else if (!IsCertificateNumber(Text(IvaColumn::kNumeroComprobante, row))) {
+                Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificateFormat);
+            } else if (r_.fortnight_ && number.substr(0, 6) != r_.fortnight_->Periodo()) {
+                Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificatePeriod);
+            } else if (first != row && SupplierOf(first) != SupplierOf(row)) {
+                Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificateShared,
+                     static_cast<std::uint32_t>(first));
+            }
+        }
+        if (const int first = first_line_[static_cast<std::size_t>(row)]; first != row)
+            Add(static_cast<std::uint32_t>(row), -1, IvaCode::kDuplicateLine, IvaColumn::kNone,
+                static_cast<std::uint32_t>(first));
+
+        if (base && withheld) {
+            r_.totals_.base += *base;
+            r_.totals_.withheld += *withheld;
+        } else {
+            ++r_.totals_.unreadable;
+        }
+    }
+
+    std::string SupplierOf(int row) const {
+        const std::string_view rif = Text(IvaColumn::kRifProveedor, row);
+        return CorrectedRif(rif).value_or(FieldText(rif));
+    }
+
+    IvaReview& r_;
+    const WithholdingsTable& table_;
+    std::vector<const Document*> row_document_;
+    std::vector<int> first_line_, first_number_;
+};
+
+IvaReview ReviewIva(const WithholdingsTable& table, const IvaTexts& texts) {
+    IvaReview review;
+    review.texts_ = texts;
+    IvaReviewBuilder builder(review, table);
+    builder.Texts();
+    if (table.RowCount() >= 2) {
+        builder.Header();
+        builder.Rows();
+    } else {
+        review.columns_.at.fill(-1);
+        review.first_cell_ = review.findings_.size();
+    }
+    return review;
+}
+
+// ---- Reading findings -----------------------------------------------------------------------------
+
+std::optional<std::size_t> IvaReview::FindingAtCell(int col, int row) const {
+    if (row < 0) return std::nullopt;
+    if (row == 0) {
+        for (std::size_t i = 0; i < first_cell_; ++i)
+            if (findings_[i].row == 0 && findings_[i].col == col) return i;
+        return std::nullopt;
+    }
+    const auto r = static_cast<std::uint32_t>(row);
+    auto it = std::lower_bound(findings_.begin() + static_cast<std::ptrdiff_t>(first_cell_), findings_.end(),
+                               r, [](const Finding& f, std::uint32_t value) { return f.row < value; });
+    std::optional<std::size_t> whole_line;
+    for (; it != findings_.end() && it->row == r; ++it) {
+        const auto index = static_cast<std::size_t>(it - findings_.begin());
+        if (it->col < 0) {
+            whole_line = index;
+        } else if (it->col == col) {
+            return index;
+        }
+    }
+    return whole_line;
+}
+
+namespace {
+
+std::string TextMessage(IvaCode code) {
+    switch (code) {
+        case IvaCode::kEmptyValue:
+            return "Falta el dato: el SENIAT lo exige en cada línea.";
+        case IvaCode::kRifFormat:
+        case IvaCode::kAgentRifFormat:
+            return "El RIF debe ser una letra (V, E, J, P o G) seguida de 9 dígitos, sin guiones, puntos ni "
+                   "espacios.";
+        case IvaCode::kDateFormat:
+            return "La fecha debe escribirse dd/mm/aaaa o aaaa-mm-dd, con ceros a la izquierda.";
+        case IvaCode::kDateNotReal:
+            return "Esa fecha no existe en el calendario.";
+        case IvaCode::kTypeFormat:
+            return "El tipo de documento se escribe con dos dígitos: 01 factura, 02 nota de débito, 03 nota "
+                   "de "
+                   "crédito.";
+        case IvaCode::kTypeUnknown:
+            return "El tipo de documento es 01 (factura), 02 (nota de débito) o 03 (nota de crédito).";
+        case IvaCode::kAffectedMissing:
+            return "Una nota de débito o de crédito debe indicar la factura que afecta (DocumentoAfectado).";
+        case IvaCode::kAffectedOnInvoice:
+            return "Una factura no afecta a otro documento: el SENIAT espera 0. ¿Es una nota de débito o de "
+                   "crédito?";
+        case IvaCode::kTextForm:
+            return "El texto lleva caracteres que el archivo no admite (acentos, ñ, tabuladores, saltos de "
+                   "línea o espacios al borde).";
+        case IvaCode::kTextTooLong:
+            return "El texto pasa de 20 caracteres, lo más que admite el SENIAT.";
+        case IvaCode::kControlFormat:
+            return "El número de control lleva solo letras, dígitos y guiones (00-012345).";
+        case IvaCode::kAmountFormat:
+            return "El monto lleva punto decimal y a lo sumo 2 decimales, sin separador de miles ni signo.";
+        case IvaCode::kAmountAmbiguous:
+            return "No se sabe si el separador marca miles o decimales: escriba el monto sin separador de "
+                   "miles y con punto decimal.";
+        case IvaCode::kAmountNegative:
+            return "El SENIAT recibe los montos en positivo, también los de las notas de crédito (tipo 03).";
+        case IvaCode::kRateFormat:
+            return "El porcentaje es un número de 0 a 100 con punto decimal y a lo sumo 2 decimales, sin el "
+                   "signo %.";
+        case IvaCode::kRateOver100:
+            return "El porcentaje no puede pasar de 100.";
+        case IvaCode::kRateUnusual:
+            return "La alícuota no es una de las vigentes: 16 (general), 8 (reducida) o 31 (general más la "
+                   "adicional de bienes suntuarios).";
+        case IvaCode::kPercentNotAllowed:
+            return "El porcentaje de retención del IVA es 75 o, en los casos que la norma señala, 100.";
+        case IvaCode::kCertificateFormat:
+            return "El número de comprobante tiene 14 dígitos: el año y el mes (AAAAMM) y 8 de la secuencia.";
+        case IvaCode::kCertificatePeriod:
+            return "El número de comprobante no empieza por el período declarado.";
+        default:
+            return {};
+    }
+}
+
+std::string Counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+FindingText IvaReview::Describe(const WithholdingsTable& table, std::size_t i) const {
+    const Finding& f = findings_[i];
+    FindingText out;
+    out.kind = KindOf(f.code);
+    out.row = f.row == kNoRow ? 0 : static_cast<int>(f.row) + 1;
+    out.col = f.col;
+    const int row = static_cast<int>(f.row);
+    if (f.col >= 0) {
+        out.column = table.Cell(f.col, 0);
+        out.value = table.Cell(f.col, row);
+    }
+    const std::string_view value = out.value;
+    switch (f.code) {
+        case IvaCode::kAgentRifEmpty:
+            out.column = "RifAgente";
+            out.message =
+                "El RIF del agente de retención está vacío: elija la empresa o complete su RIF en la "
+                "configuración.";
+            break;
+        case IvaCode::kAgentRifFormat:
+        case IvaCode::kAgentRifCheckDigit:
+            out.column = "RifAgente";
+            out.value = texts_.rif;
+            out.message =
+                "RIF del agente: " + (f.code == IvaCode::kAgentRifFormat
+                                          ? TextMessage(f.code)
+                                          : "el último dígito no es el verificador que corresponde (" +
+                                                std::to_string(RifCheckDigit(texts_.rif)) + ").");
+            out.correction = CorrectedRif(texts_.rif);
+            break;
+        case IvaCode::kPeriodFormat:
+            out.column = "Periodo";
+            out.value = texts_.year + texts_.month;
+            out.message = "El período debe ser AAAAMM: el año con 4 dígitos y el mes de 01 a 12.";
+            if (fortnight_ && texts_.month.size() == 1) out.correction = texts_.year + "0" + texts_.month;
+            break;
+        case IvaCode::kUnknownHeader:
+            out.message =
+                "La columna " + Quoted(value) + " no es de las que conoce el programa y no va al archivo";
+            if (f.column != IvaColumn::kNone) {
+                out.message += "; ¿quiso decir " + std::string(IvaColumnName(f.column)) + "?";
+                if (!columns_.Has(f.column)) out.correction = std::string(IvaColumnName(f.column));
+            } else {
+                out.message += ".";
+            }
+            break;
+        case IvaCode::kRepeatedHeader:
+            out.message = "La columna " + std::string(value) + " ya está antes; esta no va al archivo.";
+            break;
+        case IvaCode::kMissingColumn:
+            out.column = IvaColumnName(f.column);
+            out.message =
+                "Falta la columna " + out.column + ": el archivo del SENIAT la necesita en cada línea.";
+            break;
+        case IvaCode::kRifCheckDigit:
+            out.message = "El último dígito del RIF no es el verificador que corresponde (" +
+                          std::to_string(RifCheckDigit(value)) + "): revise que esté bien copiado.";
+            break;
+        case IvaCode::kDateAfterFortnight:
+            out.message = "La fecha es posterior al fin de la quincena declarada (" +
+                          std::to_string(fortnight_->LastDay()) + "/" + texts_.month + "/" + texts_.year +
+                          ").";
+            break;
+        case IvaCode::kWithheldMismatch:
+            out.message =
+                "El monto del IVA retenido debe ser igual a la base imponible por la alícuota por el "
+                "porcentaje de retención (" +
+                TwoDecimals(f.value) + ").";
+            out.correction = TwoDecimals(f.value);
+            break;
+        case IvaCode::kTotalMismatch:
+            out.message = "El monto total no es la base más el IVA más lo exento (" + TwoDecimals(f.value) +
+                          "): revíselo.";
+            break;
+        case IvaCode::kCertificateShared:
+            out.message = "El mismo número de comprobante está en la fila " + std::to_string(f.other + 1) +
+                          ", de otro proveedor: cada comprobante es de un solo proveedor.";
+            break;
+        case IvaCode::kDuplicateLine:
+            out.message = "Esta línea repite el documento y la alícuota de la fila " +
+                          std::to_string(f.other + 1) + ".";
+            break;
+        default:
+            out.message = TextMessage(f.code);
+            switch (f.code) {
+                case IvaCode::kRifFormat:
+                    out.correction = CorrectedRif(value);
+                    break;
+                case IvaCode::kDateFormat:
+                    out.correction = DateCorrection(value);
+                    break;
+                case IvaCode::kTypeFormat:
+                    out.correction = TypeCorrection(value);
+                    break;
+                case IvaCode::kTextForm:
+                case IvaCode::kControlFormat: {
+                    std::string fixed = FieldText(value);
+                    if (f.code == IvaCode::kControlFormat) std::erase(fixed, ' ');
+                    if (!fixed.empty() && fixed.size() <= kLongestText &&
+                        (f.column != IvaColumn::kNumeroControl || IsControlText(fixed)))
+                        out.correction = fixed;
+                    break;
+                }
+                case IvaCode::kAmountFormat:
+                    out.correction = CorrectedAmount(value);
+                    break;
+                case IvaCode::kAmountNegative:
+                    // SENIAT's own sample writes credit notes positive; of other documents the sign
+                    // says something is wrong, and nobody can tell what.
+                    if (RowType(table.Cell(columns_[IvaColumn::kTipoDocumento], row)) == 3)
+                        out.correction = WithoutSign(value);
+                    break;
+                case IvaCode::kRateFormat:
+                    out.correction = CorrectedPercent(value);
+                    break;
+                case IvaCode::kCertificateFormat:
+                    out.correction = CertificateCorrection(value);
+                    break;
+                default:
+                    break;
+            }
+            break;
+    }
+    if (out.correction && *out.correction == out.value) out.correction.reset();
+    return out;
+}
+
+std::string IvaReview::StatusLine() const {
+    std::string line = Counted(totals_.lines, "línea", "líneas") +
+                       " · Base imponible: " + FormatVenezuelan(totals_.base) +
+                       " · IVA retenido: " + FormatVenezuelan(totals_.withheld);
+    if (totals_.unreadable > 0)
+        line +=
+            " · " + Counted(totals_.unreadable, "línea sin montos legibles", "líneas sin montos legibles");
+    if (Count() == 0) return line + " · sin errores ni avisos";
+    return line + " · " + Counted(static_cast<long long>(Errors()), "error", "errores") + " · " +
+           Counted(static_cast<long long>(Avisos()), "aviso", "avisos");
+}
+
+// ---- Corrections ----------------------------------------------------------------------------------
+
+std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& table, IvaTexts& texts) {
+    std::vector<WithholdingsTable::CellEdit> edits;
+    IvaTexts fixed = texts;
+    std::size_t applied = 0;
+    for (std::size_t i = 0; i < review.Count(); ++i) {
+        FindingText f = review.Describe(table, i);
+        if (!f.correction) continue;
+        ++applied;
+        if (f.row == 0 && f.column == "RifAgente") {
+            fixed.rif = std::move(*f.correction);
+        } else if (f.row == 0 && f.column == "Periodo") {
+            fixed.month = f.correction->substr(texts.year.size());
+        } else {
+            edits.push_back({f.col, f.row - 1, std::move(*f.correction)});
+        }
+    }
+    std::sort(edits.begin(), edits.end(),
+              [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    table.ReplaceCells(edits);
+    texts = std::move(fixed);
+    return applied;
+}

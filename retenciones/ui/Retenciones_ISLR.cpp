@@ -1,0 +1,205 @@
+#include "retenciones/ui/Retenciones_ISLR.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <filesystem>
+
+#include "common/ByteSink.h"
+#include "common/UserError.h"
+#include "configurar/ui/Configurar.h"
+#include "files/AtomicFile.h"
+#include "importar/OpenFile.h"
+#include "platform/Ask.h"
+#include "platform/Clipboard.h"
+#include "platform/Today.h"
+#include "retenciones/Period.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/Review.h"
+#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/WithholdingsModel.h"
+
+TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
+
+TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
+    setupUi(this);
+    model_ = new WithholdingsModel(Grid);
+    Grid->setModel(model_);
+    // Fixed sizes: the headers then keep no per-row or per-column entries, so a reset over a
+    // million rows is instant, and the user cannot resize or move rows or columns.
+    for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    Grid->horizontalHeader()->setDefaultSectionSize(100);
+    // The format page's example lines up under its header when a TAB reaches the next column.
+    Memo2->setTabStopDistance(96);
+    Grid->verticalHeader()->setDefaultSectionSize(16);
+    OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
+    OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
+    OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+    period_typed_.setSingleShot(true);
+    period_typed_.setInterval(300);
+    connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
+    for (QComboBox* box : {Mes, Ano})
+        connect(box, &QComboBox::editTextChanged, &period_typed_, qOverload<>(&QTimer::start));
+}
+
+const WithholdingsTable& TV_Retenciones_ISLR::Table() const { return model_->Table(); }
+
+void TV_Retenciones_ISLR::FormCreate() {
+    const CalendarDate today = Today();
+    const Period period = ProposePeriod(today.year, today.month, today.day);
+    Mes->setEditText(QString::fromStdString(period.month));
+    Ano->setEditText(QString::fromStdString(period.year));
+    ReviewTable();
+}
+
+void TV_Retenciones_ISLR::ClearGrid() {
+    model_->Change([](WithholdingsTable& table) { table.ClearGrid(); });
+}
+
+void TV_Retenciones_ISLR::PasteTable() {
+    // Cleared first, as the paste always starts from an empty table: the old content's memory is
+    // given back before the new text arrives, and a clipboard that cannot be read leaves it empty.
+    ClearGrid();
+    // The status line follows the table whatever happens to the paste.
+    struct ReviewAtEnd {
+        TV_Retenciones_ISLR* window;
+        ~ReviewAtEnd() {
+            try {
+                window->ReviewTable();
+            } catch (...) {  // out of memory: the paste's own outcome is the one to report
+            }
+        }
+    } review_at_end{this};
+    std::string text = ClipboardText();
+    model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+}
+
+RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
+    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+            Ano->currentText().toStdString(), Mes->currentText().toStdString()};
+}
+
+void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
+
+void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
+    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
+    Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
+}
+
+void TV_Retenciones_ISLR::RefreshReview() {
+    period_typed_.stop();
+    if (const RelationTexts texts = CurrentTexts(); model_->ReviewedTexts() != texts) ReviewTable(texts);
+}
+
+void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    RefreshReview();
+}
+
+void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
+
+void TV_Retenciones_ISLR::GenerarArchivoClick() {
+    // Another copy of the program may have stored a new RIF since this one loaded the file.
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    RelationTexts texts = CurrentTexts();
+    // What would make the file malformed is refused first, as it always was.
+    ValidateRelation(Table(), texts.rif, texts.year, texts.month);
+    for (;;) {
+        // The paste's review serves while the table, the company and the period are as it saw them.
+        if (model_->ReviewedTexts() != texts) ReviewTable(texts);
+        if (model_->LastReview().Count() == 0) break;
+        const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table());
+        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kSaveAsIs) break;
+        // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
+        // dialog shows what remains.
+        const Review review = model_->LastReview();
+        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
+        Mes->setEditText(QString::fromStdString(texts.month));
+    }
+    const std::optional<std::string> saved =
+        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    if (!saved) return;
+    last_folder_ = std::filesystem::path(*saved).parent_path().string();
+    // Said where the user looks, so that a save is never a silent guess.
+    const int count = Table().RowCount() - 1;
+    Estado->setText(QStringLiteral("Guardado en ") + QFile::decodeName(saved->c_str()) +
+                    QStringLiteral(" · ") + QString::number(count) +
+                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+}
+
+std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
+                                          std::string_view rif, std::string_view year, std::string_view month,
+                                          const std::string& folder) {
+    // A file that would be refused is reported before the user picks a place for it.
+    ValidateRelation(table, rif, year, month);
+    dialog.settings = SaveDialogSettings{
+        .title = "Archivo para exportar al SENIAT",
+        .filter = "Texto (*.XML)",
+        .defaultExtension = "*.XML",
+        .fileName = "RETENCIONES_SENIAT.XML",
+        .folder = folder,
+    };
+    const std::optional<std::string> path = dialog.Execute(parent);
+    if (!path) return path;
+    WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
+    return path;
+}
+
+void TV_Retenciones_ISLR::AbrirArchivoClick() {
+    OpenDialog1.settings = OpenDialogSettings{
+        .title = "Abrir archivo de retenciones",
+        .filter = "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt *.xml)",
+        .folder = last_folder_,
+    };
+    const std::optional<std::string> path = OpenDialog1.Execute(this);
+    if (!path) return;
+    last_folder_ = std::filesystem::path(*path).parent_path().string();
+
+    int error = 0;
+    std::optional<std::string> bytes = ReadWholeFile(*path, &error);
+    if (!bytes) {
+        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + SystemErrorText(error) + ".");
+    }
+    // A name typed without a known extension is read as the paste reads text.
+    const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
+    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    // A workbook's bytes are kept, to read another of its sheets if the user picks one.
+    const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
+    OpenedFile opened =
+        ReadWithholdings(workbook ? std::string(*bytes) : std::move(*bytes), format, "", name);
+    if (opened.sheets.size() > 1) {
+        const std::optional<std::string> sheet = PickFromList(
+            this, "Elegir hoja", "El libro " + name + " tiene varias hojas. ¿Cuál se abre?", opened.sheets);
+        if (!sheet) return;
+        if (*sheet != opened.sheet) opened = ReadWithholdings(std::move(*bytes), format, *sheet, name);
+    }
+    // Only now, with the whole file read, is the grid replaced.
+    model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
+    if (!opened.relation) return ReviewTable();
+
+    std::string notice;
+    if (const std::optional<YearMonth> period = SplitPeriodo(opened.periodo)) {
+        const std::string month = period->month.size() == 1 ? "0" + period->month : period->month;
+        Mes->setEditText(QString::fromStdString(month));
+        Ano->setEditText(QString::fromStdString(period->year));
+        notice = "El período del archivo, " + month + "/" + period->year +
+                 ", quedó como mes y año de la relación.";
+    } else {
+        notice = "El período del archivo, \"" + opened.periodo +
+                 "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
+    }
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    if (opened.rif_agente != rif) {
+        notice += "\n\nEl archivo es del agente de retención con RIF \"" + opened.rif_agente +
+                  "\", pero la empresa seleccionada tiene el RIF \"" + rif +
+                  "\". Al generar el archivo se usará el RIF de la empresa seleccionada.";
+    }
+    ReviewTable();  // with the file's period
+    ShowNotice(this, notice);
+}

@@ -1,0 +1,154 @@
+#include "retenciones/ui/ReviewDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "retenciones/Review.h"
+
+namespace {
+
+ReviewDialogAnswerer& Answerer() {
+    static ReviewDialogAnswerer answerer;
+    return answerer;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "1.234": counts in the Venezuelan way, as the status line shows money.
+QString Count(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ".");
+    return Q(digits);
+}
+
+QString Plural(std::size_t n, const char* one, const char* many) {
+    return Count(n) + " " + QString::fromUtf8(n == 1 ? one : many);
+}
+
+}  // namespace
+
+TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table)
+    : Form(parent) {
+    setObjectName("V_Revision");
+    setWindowTitle(QString::fromUtf8("Revisión de la relación"));
+    resize(900, 440);
+
+    // Errors first, then avisos, up to kShown in all; the rest are only counted.
+    std::vector<std::size_t> shown;
+    shown.reserve(static_cast<std::size_t>(std::min<std::size_t>(review.Count(), kShown)));
+    for (FindingKind kind : {FindingKind::kError, FindingKind::kAviso}) {
+        for (std::size_t i = 0; i < review.Count() && shown.size() < static_cast<std::size_t>(kShown); ++i)
+            if (review.KindAt(i) == kind) shown.push_back(i);
+    }
+    std::size_t shown_errors = 0;
+    std::size_t corrections = 0;
+
+    auto* model = new QStandardItemModel(static_cast<int>(shown.size()), 5, this);
+    model->setHorizontalHeaderLabels(
+        {"Fila", "Columna", "Valor", "Problema", QString::fromUtf8("Corrección")});
+    for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
+        const FindingText f = review.Describe(table, shown[static_cast<std::size_t>(r)]);
+        const bool error = f.kind == FindingKind::kError;
+        shown_errors += error ? 1 : 0;
+        corrections += f.correction ? 1 : 0;
+        const QString kind = error ? "Error" : "Aviso";
+        const QString cells[] = {f.row > 0 ? QString::number(f.row) : QString(), Q(f.column), Q(f.value),
+                                 kind + ": " + Q(f.message), f.correction ? Q(*f.correction) : QString()};
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QStandardItem(cells[c]);
+            item->setEditable(false);
+            item->setBackground(error ? kErrorTint : kAvisoTint);
+            item->setForeground(Qt::black);
+            if (c == 3) item->setToolTip(cells[c]);
+            model->setItem(r, c, item);
+        }
+    }
+
+    QString summary =
+        QString::fromUtf8(
+            "Se hallaron %1 y %2. Los errores harían que el SENIAT rechace el archivo; "
+            "los avisos señalan datos que conviene verificar.")
+            .arg(Plural(review.Errors(), "error", "errores"), Plural(review.Avisos(), "aviso", "avisos"));
+    if (shown.size() < review.Count()) {
+        const std::size_t more_errors = review.Errors() - shown_errors;
+        const std::size_t more_avisos = review.Avisos() - (shown.size() - shown_errors);
+        summary += QString::fromUtf8("\nSe muestran los primeros %1; quedan %2 y %3 más.")
+                       .arg(Count(shown.size()), Plural(more_errors, "error", "errores"),
+                            Plural(more_avisos, "aviso", "avisos"));
+    }
+    if (corrections == 0)
+        summary += QString::fromUtf8("\nNinguno de los mostrados tiene una corrección segura.");
+
+    Resumen = new QLabel(summary, this);
+    Resumen->setObjectName("Resumen");
+    Resumen->setWordWrap(true);
+
+    Hallazgos = new QTableView(this);
+    Hallazgos->setObjectName("Hallazgos");
+    Hallazgos->setAccessibleName("Hallazgos");
+    Hallazgos->setModel(model);
+    Hallazgos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Hallazgos->setWordWrap(false);
+    Hallazgos->verticalHeader()->hide();
+    Hallazgos->verticalHeader()->setDefaultSectionSize(18);
+    Hallazgos->horizontalHeader()->setStretchLastSection(false);
+    const int widths[] = {45, 140, 140, 430, 120};
+    for (int c = 0; c < 5; ++c) Hallazgos->setColumnWidth(c, widths[c]);
+    Hallazgos->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+
+    Aplicar = new QPushButton(QString::fromUtf8("Aplicar correcciones"), this);
+    Aplicar->setObjectName("Aplicar");
+    Guardar = new QPushButton(QString::fromUtf8("&Guardar así"), this);
+    Guardar->setObjectName("Guardar");
+    Cancelar = new QPushButton("Cancelar", this);
+    Cancelar->setObjectName("Cancelar");
+    Cancelar->setProperty("cancel", true);
+    // Enter applies; with nothing to apply, Enter saves as it is.
+    Aplicar->setEnabled(corrections > 0);
+    (corrections > 0 ? Aplicar : Guardar)->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Aplicar);
+    buttons->addWidget(Guardar);
+    buttons->addWidget(Cancelar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Resumen);
+    layout->addWidget(Hallazgos, 1);
+    layout->addLayout(buttons);
+
+    connect(Aplicar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kApply); });
+    connect(Guardar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kSaveAsIs); });
+    connect(Cancelar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kCancel); });
+    setTabOrder(Hallazgos, Aplicar);
+    setTabOrder(Aplicar, Guardar);
+    setTabOrder(Guardar, Cancelar);
+}
+
+void TV_Revision::Choose(ReviewChoice choice) {
+    choice_ = choice;
+    SetModalResult(choice == ReviewChoice::kCancel ? ModalResult::Cancel : ModalResult::Ok);
+}
+
+ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table) {
+    TV_Revision dialog(parent, review, table);
+    FinishForm(&dialog);
+    if (Answerer()) {
+        Answerer()(dialog);
+        return dialog.Choice();
+    }
+    dialog.ShowModal();
+    return dialog.Choice();
+}
+
+void SetReviewDialogAnswerer(ReviewDialogAnswerer answerer) { Answerer() = std::move(answerer); }

@@ -1,0 +1,77 @@
+#include "retenciones/ui/WithholdingsModel.h"
+
+#include <QColor>
+
+#include "retenciones/ui/ReviewDialog.h"
+
+WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& change) {
+    beginResetModel();
+    struct EndReset {
+        WithholdingsModel* model;
+        ~EndReset() { model->endResetModel(); }
+    } end{this};
+    review_ = Review();
+    reviewed_texts_.reset();
+    change(table_);
+}
+
+void WithholdingsModel::SetReview(Review review, RelationTexts texts) {
+    review_ = std::move(review);
+    reviewed_texts_ = std::move(texts);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+int WithholdingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.RowCount();
+}
+
+int WithholdingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.ColCount();
+}
+
+QVariant WithholdingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    switch (role) {
+        case Qt::DisplayRole: {
+            const std::string_view cell = table_.Cell(index.column(), index.row());
+            return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+        }
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole: {
+            if (review_.Count() == 0) return {};
+            const auto finding = review_.FindingAtCell(index.column(), index.row());
+            if (!finding) return {};
+            const bool error = review_.KindAt(*finding) == FindingKind::kError;
+            if (role == Qt::BackgroundRole) return error ? kErrorTint : kAvisoTint;
+            if (role == Qt::ForegroundRole) return QColor(Qt::black);  // the tints are light in any theme
+            const FindingText f = review_.Describe(table_, *finding);
+            QString tip = QString(error ? "Error: " : "Aviso: ") + QString::fromStdString(f.message);
+            if (f.correction)
+                tip += QString::fromUtf8("\nCorrección: ") + QString::fromStdString(*f.correction);
+            return tip;
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant WithholdingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount()) return {};
+        return QStringLiteral("Fila %1").arg(section + 1);
+    }
+    if (section < 0 || section >= columnCount()) return {};
+    const std::string_view name = table_.RowCount() > 0 ? table_.Cell(section, 0) : std::string_view();
+    if (name.empty()) return QStringLiteral("Columna %1").arg(section + 1);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+Qt::ItemFlags WithholdingsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}

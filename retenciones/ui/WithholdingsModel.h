@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <functional>
+#include <optional>
+
+#include "retenciones/Review.h"
+#include "retenciones/WithholdingsTable.h"
+
+// The withholdings table as the grid shows it: read-only, one model over the table's own buffer, so
+// a million rows cost no per-cell objects and a cell's text is made only when it is drawn. Cells with
+// a finding of the last review are tinted, with the finding as their tool tip, looked up when drawn.
+class WithholdingsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit WithholdingsModel(QObject* parent = nullptr);
+
+    const WithholdingsTable& Table() const { return table_; }
+    const Review& LastReview() const { return review_; }
+    // The texts the last review was made with; nothing when the table changed after it.
+    const std::optional<RelationTexts>& ReviewedTexts() const { return reviewed_texts_; }
+
+    // Runs change on the table as one reset of the model; views are told even when change throws.
+    // The last review no longer fits the table and is dropped.
+    void Change(const std::function<void(WithholdingsTable&)>& change);
+    // A review of the table as it is now, made with texts; the views redraw its tints.
+    void SetReview(Review review, RelationTexts texts);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The grid shows no headers, but a screen reader reads them with each cell: a column is named by
+    // its cell in the first row (the element name the relation takes from it), or "Columna N" when
+    // that cell is empty; a row is "Fila N", as the review names rows.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  private:
+    WithholdingsTable table_;
+    Review review_;
+    std::optional<RelationTexts> reviewed_texts_;
+};

@@ -1,0 +1,113 @@
+#include "tools/CommandSupport.h"
+
+#include <cerrno>
+
+#include "common/UserError.h"
+#include "configurar/ProgramDir.h"
+#include "configurar/SettingsFile.h"
+#include "configurar/SettingsSave.h"
+#include "files/AtomicFile.h"
+#include "files/ErrorMessage.h"
+
+void StandardOutputSink::Write(std::string_view bytes) {
+    if (const int error = WriteStandardStream(kStandardOutput, bytes)) {
+        throw UserError("No se pudo escribir en la salida estándar: " + SystemErrorText(error) + ".");
+    }
+}
+
+std::string ReadInput(const std::string& input) {
+    // No more than a paste may hold: an endless input (/dev/zero) stops there instead of taking all memory.
+    const std::size_t most = WithholdingsTable::Limits{}.max_text_bytes;
+    int error = 0;
+    auto bytes =
+        input == "-" ? ReadWholeDescriptor(kStandardInput, &error, most) : ReadWholeFile(input, &error, most);
+    if (!bytes) {
+        const std::string reason =
+            error == EFBIG ? "tiene más de " + std::to_string(most >> 20) + " MB, lo más que admite una tabla"
+                           : SystemErrorText(error);
+        if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + reason + ".");
+        throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) + "\": " + reason + ".");
+    }
+    return std::move(*bytes);
+}
+
+std::string CompanyRif(const RelationCommand& command) {
+    std::string path = command.config;
+    if (path.empty()) {
+        int error = 0;
+        const auto self = ProgramFilePath(&error);
+        if (!self)
+            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
+    }
+    int error = 0;
+    const auto bytes = ReadWholeFile(path, &error);
+    if (!bytes) {
+        throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
+                        "\": " + SystemErrorText(error) + ".");
+    }
+    const std::string& code = *command.company;
+    const auto rif = FindCompanyRif(*bytes, code);
+    if (!rif) {
+        throw UserError("No hay ninguna empresa con el código \"" + code +
+                        "\" en el archivo de configuración \"" + FullPath(path) + "\".");
+    }
+    return *rif;
+}
+
+int Report(std::string_view program, std::string_view message, int status) {
+    std::string line(program);
+    line += ": ";
+    line += ShownText(message);  // one line, whatever the message quotes
+    line += '\n';
+    WriteStandardStream(kStandardError, line);
+    return status;
+}
+
+void FindingsReport::Finding(const FindingText& f) {
+    std::string line = f.kind == FindingKind::kError ? "error: " : "aviso: ";
+    if (Place(line, f)) line += ": ";
+    line += f.message;
+    if (f.correction) {
+        if (line.ends_with('.')) line.pop_back();
+        line += "; corrección: " + *f.correction;
+    }
+    Line(line);
+}
+
+void FindingsReport::More(std::size_t rest, std::size_t errors) {
+    const std::size_t avisos = rest - errors;
+    Line("… y " + std::to_string(rest) + " hallazgos más que no se muestran (" + std::to_string(errors) +
+         (errors == 1 ? " error, " : " errores, ") + std::to_string(avisos) +
+         (avisos == 1 ? " aviso)" : " avisos)"));
+}
+
+void FindingsReport::Corrected(const FindingText& f) {
+    if (corrected_++ >= kShown) return;
+    std::string line = "corregido: ";
+    Place(line, f);
+    Line(line + " → " + *f.correction);
+}
+
+void FindingsReport::EndCorrections() {
+    if (corrected_ > kShown)
+        Line("… y " + std::to_string(corrected_ - kShown) + " correcciones más que no se muestran");
+}
+
+void FindingsReport::Line(std::string_view text) {
+    buffer_ += prefix_;
+    buffer_ += ShownText(text);
+    buffer_ += '\n';
+}
+
+void FindingsReport::Flush() {
+    WriteStandardStream(kStandardError, buffer_);
+    buffer_.clear();
+}
+
+bool FindingsReport::Place(std::string& line, const FindingText& f) {
+    if (f.row > 0) line += "fila " + std::to_string(f.row) + (f.column.empty() ? "" : ", ");
+    line += f.column;
+    if (f.col >= 0 || (f.row == 0 && !f.column.empty())) line += " «" + f.value + "»";
+    return f.row > 0 || !f.column.empty();
+}
