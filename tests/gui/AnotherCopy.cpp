@@ -6,7 +6,7 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
-#include "configurar/Configurar.h"
+#include "configurar/ui/Configurar.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
 
