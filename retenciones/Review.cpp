@@ -51,13 +51,10 @@ std::string_view FieldName(Field field) {
 
 FindingKind KindOf(FindingCode code) {
     switch (code) {
-        case FindingCode::kAgentRifEmpty:
+        // Only what the portal may still take: every element is mandatory, once, in the schema's
+        // order, inside a relation with an agent and at least one withholding.
         case FindingCode::kAgentRifCheckDigit:
-        case FindingCode::kNoDataRows:
         case FindingCode::kRepeatsNotChecked:
-        case FindingCode::kUnknownHeader:
-        case FindingCode::kOutOfOrder:
-        case FindingCode::kMissingColumn:
         case FindingCode::kRifCheckDigit:
         case FindingCode::kControlLong:
         case FindingCode::kDateOutsidePeriod:
@@ -303,15 +300,49 @@ std::optional<std::size_t> Review::FindingAtCell(int col, int row) const {
 
 // ---- Corrections ----------------------------------------------------------------------------------
 
+std::vector<int> SchemaColumnOrder(const WithholdingsTable& table) {
+    std::vector<int> order;
+    std::vector<bool> placed(static_cast<std::size_t>(table.ColCount()), false);
+    for (const std::string_view name : kFieldNames) {
+        for (int c = 0; c < table.ColCount(); ++c) {
+            if (table.Cell(c, 0) == name) {
+                order.push_back(c);
+                placed[static_cast<std::size_t>(c)] = true;
+                break;
+            }
+        }
+    }
+    for (int c = 0; c < table.ColCount(); ++c)
+        if (!placed[static_cast<std::size_t>(c)]) order.push_back(c);
+    return order;
+}
+
+namespace {
+
+// The table with its columns in the order given, every cell with its row.
+WithholdingsTable WithColumnsIn(const WithholdingsTable& table, const std::vector<int>& order) {
+    WithholdingsTable::Builder builder;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (const int c : order) builder.AppendCell(table.Cell(c, r));
+        builder.EndRow();
+    }
+    return builder.Finish();
+}
+
+}  // namespace
+
 std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts) {
     std::vector<WithholdingsTable::CellEdit> edits;
     std::string rif = texts.rif, month = texts.month;
     std::size_t applied = 0;
+    bool reorder = false;
     for (std::size_t i = 0; i < review.Count(); ++i) {
         FindingText f = review.Describe(table, i);
         if (!f.correction) continue;
         ++applied;
-        if (f.column == "RifAgente" && f.row == 0) {
+        if (f.code == FindingCode::kOutOfOrder) {
+            reorder = true;  // once the cells hold their corrections, whatever the columns' names become
+        } else if (f.column == "RifAgente" && f.row == 0) {
             rif = std::move(*f.correction);
         } else if (f.column == "Periodo" && f.row == 0) {
             month = f.correction->substr(texts.year.size());
@@ -322,6 +353,7 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
     std::sort(edits.begin(), edits.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
     table.ReplaceCells(edits);
+    if (reorder) table = WithColumnsIn(table, SchemaColumnOrder(table));
     texts.rif = std::move(rif);
     texts.month = std::move(month);
     return applied;

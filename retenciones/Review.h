@@ -74,8 +74,9 @@ struct FindingText {
     std::string column;  // the column's header text, or "RifAgente" / "Periodo"
     std::string value;   // the text found
     FindingKind kind = FindingKind::kError;
-    std::string message;                    // one line, Spanish
-    std::optional<std::string> correction;  // the text that keeps the value, where one is known
+    FindingCode code = FindingCode::kEmptyValue;  // the rule broken
+    std::string message;                          // one line, Spanish
+    std::optional<std::string> correction;        // the text that keeps the value, where one is known
 };
 
 // The relation's figures, read from the values as the corrections would leave them.
@@ -140,6 +141,11 @@ class Review {
 // table's size; a cell has at most one finding, the first rule it breaks.
 Review ReviewRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
                       std::string_view month);
+
+// The table's columns in the order the file must give them: each element's first column in the
+// schema's order, then every other column as it stands. A column-out-of-order finding's correction
+// moves the columns so, every value with its own.
+std::vector<int> SchemaColumnOrder(const WithholdingsTable& table);
 
 // The texts of the relation besides the table, which the corrections may change too.
 struct RelationTexts {

@@ -665,3 +665,25 @@ WithholdingsTable WithholdingsTable::Builder::Finish() {
     source_size_ = 0;
     return built;
 }
+
+std::string RangeText(const WithholdingsTable& table, int top, int left, int bottom, int right) {
+    std::string text;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            if (c > left) text += '\t';
+            const std::string_view cell = table.Cell(c, r);
+            if (cell.find_first_of("\t\r\n\"") == std::string_view::npos) {
+                text += cell;
+                continue;
+            }
+            text += '"';
+            for (const char ch : cell) {
+                if (ch == '"') text += '"';
+                text += ch;
+            }
+            text += '"';
+        }
+        text += "\r\n";
+    }
+    return text;
+}

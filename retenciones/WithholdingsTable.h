@@ -172,3 +172,9 @@ class WithholdingsTable::Builder {
     std::uint32_t row_text_start_ = 0;  // where the open row's text begins, to drop it if blank
     int widest_ = 0;
 };
+
+// The cells of rows top..bottom and columns left..right as a spreadsheet takes them from the
+// clipboard: cells separated by TAB, each row ended by CR LF; a cell holding a TAB, a line end or a
+// double quote goes between quotes, each of its quotes doubled, so the range pastes back whole (here
+// too). Cells outside the table read empty.
+std::string RangeText(const WithholdingsTable& table, int top, int left, int bottom, int right);

@@ -300,9 +300,11 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
         if (auto* edit = qobject_cast<QLineEdit*>(fields[i])) edit->setText(texts[i]);
     }
     Empresas->setTabData(index, QVariant());  // the edits hold the texts from now on
-    // The page's fields come right after the tabs in the Tab order, before the buttons.
+    // The page's fields come right after the tabs in the Tab order, before the buttons: the code
+    // first, as the page shows it on top, then the name and the RIF.
     QWidget* previous = Empresas->tabBar();
-    for (QWidget* field : fields) {
+    for (QWidget* field : {static_cast<QWidget*>(form->codigo), static_cast<QWidget*>(form->nombre),
+                           static_cast<QWidget*>(form->rif)}) {
         QWidget::setTabOrder(previous, field);
         previous = field;
     }
@@ -311,7 +313,10 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
 void TV_Configurar::AgregarEmpresaClick() {
     const int index = AppendCompanySheet();
     Empresas->setCurrentIndex(index);
-    Empresas->widget(index);  // the new page is built at once, shown or not
+    // The new page is built at once, shown or not, and the user types its code first.
+    if (QWidget* sheet = Empresas->widget(index)) {
+        if (TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet)) form->codigo->setFocus();
+    }
 }
 
 void TV_Configurar::EliminarEmpresaClick() {
@@ -330,6 +335,11 @@ int TV_Configurar::SelectedCompanyIndex() const {
         if (Empresas->tabText(i) == text) return i;
     }
     return -1;
+}
+
+std::string TV_Configurar::SelectorText() const {
+    const QComboBox* selector = CompanySelector();
+    return selector ? selector->currentText().toStdString() : std::string();
 }
 
 QWidget* TV_Configurar::FindSelectedCompanyPage() const { return Empresas->widget(SelectedCompanyIndex()); }

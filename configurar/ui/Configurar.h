@@ -58,6 +58,10 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void AgregarEmpresaClick();
     // Removes the active company page, if there is one.
     void EliminarEmpresaClick();
+    // The main window's selector text, as the user left it.
+    std::string SelectorText() const;
+    // Whether some company's code equals the selector's text exactly.
+    bool HasSelectedCompany() const { return SelectedCompanyIndex() >= 0; }
     // The tab sheet of the first company whose caption equals the selector's text exactly, or null.
     QWidget* FindSelectedCompanyPage() const;
     // The text of the selected company's edit named exactly name ("nombre", "rif", "codigo"), as

@@ -36,8 +36,12 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Empties the table, then fills it from the clipboard's text, and reviews it.
     void PasteTable();
     // Reviews the table with the selected company's RIF and the period shown: tints the grid's cells
-    // and writes the status line.
+    // and writes the status line; the line above the table says which company is declared.
     void ReviewTable();
+
+    // Puts the grid's selected range (its bounding rectangle) on the clipboard as a spreadsheet
+    // takes it: Ctrl+C in the grid.
+    void CopySelection();
 
     WithholdingsModel* GridModel() const { return model_; }
     const WithholdingsTable& Table() const;
@@ -51,9 +55,13 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
   protected:
     // The company or its RIF may have changed while the window was hidden.
     void showEvent(QShowEvent* event) override;
+    // Ctrl+C in the grid copies the whole range, not the view's current cell alone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     RelationTexts CurrentTexts() const;
+    // Who is being declared: the selected company's code, name and RIF, or why there is none.
+    void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();

@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "retenciones/Review.h"
@@ -36,8 +39,15 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table)
-    : Form(parent) {
+namespace {
+// Where a list row keeps its finding's cell: the table's row and column, -1 when about none.
+constexpr int kCellRowRole = Qt::UserRole + 1;
+constexpr int kCellColRole = Qt::UserRole + 2;
+}  // namespace
+
+TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table,
+                         ShowCellFunction show_cell)
+    : Form(parent), show_cell_(std::move(show_cell)) {
     setObjectName("V_Revision");
     setWindowTitle(QString::fromUtf8("Revisión de la relación"));
     resize(900, 440);
@@ -69,6 +79,10 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
             item->setBackground(error ? kErrorTint : kAvisoTint);
             item->setForeground(Qt::black);
             if (c == 3) item->setToolTip(cells[c]);
+            if (c == 0) {
+                item->setData(f.row - 1, kCellRowRole);
+                item->setData(f.col, kCellColRole);
+            }
             model->setItem(r, c, item);
         }
     }
@@ -97,6 +111,9 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     Hallazgos->setAccessibleName("Hallazgos");
     Hallazgos->setModel(model);
     Hallazgos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the buttons: Enter on a finding shows its cell, so the keyboard reaches
+    // "Aplicar correcciones" this way.
+    Hallazgos->setTabKeyNavigation(false);
     Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);
     Hallazgos->setWordWrap(false);
     Hallazgos->verticalHeader()->hide();
@@ -129,6 +146,9 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     layout->addWidget(Hallazgos, 1);
     layout->addLayout(buttons);
 
+    connect(Hallazgos, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { ShowCellOf(index.row()); });
+    Hallazgos->installEventFilter(this);
     connect(Aplicar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kApply); });
     connect(Guardar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kSaveAsIs); });
     connect(Cancelar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kCancel); });
@@ -137,13 +157,34 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     setTabOrder(Guardar, Cancelar);
 }
 
+void TV_Revision::ShowCellOf(int list_row) {
+    const QModelIndex first = Hallazgos->model()->index(list_row, 0);
+    const int row = first.data(kCellRowRole).toInt();
+    const int col = first.data(kCellColRole).toInt();
+    if (!show_cell_ || !first.isValid() || row < 0) return;
+    show_cell_(row, std::max(col, 0));
+}
+
+bool TV_Revision::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a finding shows its cell; it does not press the default button.
+    if (watched == Hallazgos && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Hallazgos->currentIndex().isValid()) {
+            ShowCellOf(Hallazgos->currentIndex().row());
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
 void TV_Revision::Choose(ReviewChoice choice) {
     choice_ = choice;
     SetModalResult(choice == ReviewChoice::kCancel ? ModalResult::Cancel : ModalResult::Ok);
 }
 
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table) {
-    TV_Revision dialog(parent, review, table);
+ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
+                        ShowCellFunction show_cell) {
+    TV_Revision dialog(parent, review, table, std::move(show_cell));
     FinishForm(&dialog);
     if (Answerer()) {
         Answerer()(dialog);

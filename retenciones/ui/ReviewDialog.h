@@ -20,14 +20,19 @@ enum class ReviewChoice { kApply, kSaveAsIs, kCancel };
 inline const QColor kErrorTint(0xFF, 0xB5, 0x9E);
 inline const QColor kAvisoTint(0xBF, 0xD9, 0xFF);
 
+// Shows a finding's cell in the grid behind the dialog: the table's row and column, from 0.
+using ShowCellFunction = std::function<void(int row, int col)>;
+
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
 // the rest by kind) and three buttons: "Aplicar correcciones" (default, Enter), "Guardar así"
-// (Alt+G) and "Cancelar" (Escape, and the close box).
+// (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or Enter on it,
+// closes nothing: it shows the finding's cell through show_cell.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
 
-    TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table);
+    TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table,
+                ShowCellFunction show_cell = {});
 
     ReviewChoice Choice() const { return choice_; }
 
@@ -37,8 +42,15 @@ class TV_Revision : public Form {
     QPushButton* Guardar;
     QPushButton* Cancelar;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void Choose(ReviewChoice choice);
+    // The cell of the finding on the list's row, if it has one.
+    void ShowCellOf(int list_row);
+
+    ShowCellFunction show_cell_;
 
     ReviewChoice choice_ = ReviewChoice::kCancel;
 };
@@ -46,7 +58,8 @@ class TV_Revision : public Form {
 // Shows the dialog modally over parent and returns the choice. With an answerer installed, builds
 // the dialog the same way and hands it to the answerer instead of showing it modally; the answerer
 // presses a button (or nothing: Cancelar).
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table);
+ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
+                        ShowCellFunction show_cell = {});
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.
 using ReviewDialogAnswerer = std::function<void(TV_Revision& dialog)>;

@@ -134,6 +134,31 @@ TEST(WithholdingsTable, QuotedPasteBeyondLimitsIsRefusedWhole) {
     }
 }
 
+// A range copied from the grid goes back to a spreadsheet, and pastes back here, cell for cell.
+TEST(WithholdingsTable, RangeTextPastesBackAsTheSameCells) {
+    WithholdingsTable t;
+    t.PasteText("h1\th2\th3\r\na\t\"b\tc\"\t\"say \"\"x\"\"\"\r\n\"l1\nl2\"\t\te\r\n");
+    struct Case {
+        int top, left, bottom, right;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 0, "h1\r\n"},
+        {1, 1, 2, 2, "\"b\tc\"\t\"say \"\"x\"\"\"\r\n\te\r\n"},
+        {2, 0, 2, 1, "\"l1\nl2\"\t\r\n"},
+        {0, 2, 0, 3, "h3\t\r\n"},  // past the last column: empty
+    };
+    for (const Case& c : cases) {
+        const std::string text = RangeText(t, c.top, c.left, c.bottom, c.right);
+        EXPECT_EQ(text, c.text);
+        WithholdingsTable back;
+        back.PasteText(text);
+        for (int r = c.top; r <= c.bottom; ++r)
+            for (int col = c.left; col <= c.right; ++col)
+                EXPECT_EQ(back.Cell(col - c.left, r - c.top), t.Cell(col, r)) << c.text;
+    }
+}
+
 // Rows copied on Linux end in LF, on Windows in CR LF, on old Macs in CR; all give one table.
 TEST(WithholdingsTable, EveryLineEndGivesTheSameTable) {
     const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");

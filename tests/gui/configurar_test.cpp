@@ -197,9 +197,9 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
     EXPECT_EQ(page->codigo->geometry(), QRect(40, 24, 121, 21));
     EXPECT_EQ(page->nombre->geometry(), QRect(40, 100, 377, 21));
     EXPECT_EQ(page->rif->geometry(), QRect(40, 136, 121, 21));
-    // Tab goes from the name to the RIF to the code.
+    // Tab goes from the code, shown on top, to the name and then the RIF.
+    EXPECT_EQ(page->codigo->nextInFocusChain(), page->nombre);
     EXPECT_EQ(page->nombre->nextInFocusChain(), page->rif);
-    EXPECT_EQ(page->rif->nextInFocusChain(), page->codigo);
     EXPECT_FALSE(page->isWindow());
 
     auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
@@ -237,12 +237,17 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     WriteIni(kThree);
     Start();
     V_Configurar->show();
-    const std::string order = "Empresas nombre rif codigo Ok Cancelar AgregarEmpresa EliminarEmpresa";
+    const std::string order = "Empresas codigo nombre rif Ok Cancelar AgregarEmpresa EliminarEmpresa";
     EXPECT_EQ(TabChain(V_Configurar), order);
     Tabs()->setCurrentIndex(0);
     EXPECT_EQ(TabChain(V_Configurar), order);
+    QApplication::setActiveWindow(V_Configurar);
     V_Configurar->AgregarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
+    // The new company's code is typed first.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "codigo");
+    EXPECT_TRUE(Tabs()->currentWidget()->isAncestorOf(QApplication::focusWidget()));
     V_Configurar->EliminarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
     V_Configurar->hide();
@@ -836,14 +841,21 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     WriteIni(kThree);
     Start();
     V_Principal->Empresa->setCurrentIndex(2);
-    ASSERT_TRUE(ConfigureAnd([&] {
-        V_Configurar->AgregarEmpresa->click();
-        Type(Page(3)->codigo, "N");
-        Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
-        Page(0)->rif->setText("J1-nuevo");
-        failure.arrange(*this);
-        V_Configurar->Ok->click();
-    }));
+    // The failure is reported and the window shows again at once, with what the user typed.
+    ASSERT_TRUE(ConfigureInSteps({[&] {
+                                      V_Configurar->AgregarEmpresa->click();
+                                      Type(Page(3)->codigo, "N");
+                                      Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
+                                      Page(0)->rif->setText("J1-nuevo");
+                                      failure.arrange(*this);
+                                      V_Configurar->Ok->click();
+                                  },
+                                  [&] {
+                                      EXPECT_EQ(errors.texts.size(), 1);
+                                      EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+                                      EXPECT_EQ(Page(3)->nombre->text(), QString::fromUtf8(failure.nombre));
+                                      V_Configurar->Cancelar->click();
+                                  }}));
     failure.undo();
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.titles[0], ApplicationTitle());

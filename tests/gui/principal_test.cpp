@@ -14,6 +14,7 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
+#include "common/Version.h"
 #include "configurar/ProgramDir.h"
 #include "platform/Program.h"
 #include "tests/gui/FocusChain.h"
@@ -92,15 +93,18 @@ TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {
                                   "se agregarán otros módulos de utilidad general. ",
                                   "",
                               }));
+    // The project's own contact, from the one place it is set; no street address, no telephone.
     const QStringList contact = Lines("Memo3");
-    ASSERT_EQ(contact.size(), 7);
+    const QString project =
+        QString::fromUtf8(kProjectContact.data(), static_cast<qsizetype>(kProjectContact.size()));
+    ASSERT_EQ(contact.size(), 4);
     EXPECT_EQ(contact[0], "Para mayor información:");
     EXPECT_EQ(contact[1], "");
-    EXPECT_EQ(contact[2], "TRELVANO, C.A.");
-    EXPECT_FALSE(contact[3].isEmpty());
-    EXPECT_FALSE(contact[4].isEmpty());
-    EXPECT_EQ(contact[5], "");
-    EXPECT_FALSE(contact[6].isEmpty());
+    EXPECT_EQ(contact[2] + " <" + contact[3] + ">", project);
+    for (const QString& line : contact) {
+        EXPECT_FALSE(line.contains("Teléfono") || line.contains("Av.") || line.contains("Caracas"))
+            << line.toStdString();
+    }
     for (const char* memo : {"Memo1", "Memo2", "Memo3"})
         EXPECT_FALSE(Child<QPlainTextEdit>(memo)->isReadOnly());
 }
