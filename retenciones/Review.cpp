@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -331,30 +332,45 @@ WithholdingsTable WithColumnsIn(const WithholdingsTable& table, const std::vecto
 
 }  // namespace
 
-std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts) {
+std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts,
+                             const std::map<std::size_t, std::string>& typed) {
     std::vector<WithholdingsTable::CellEdit> edits;
-    std::string rif = texts.rif, month = texts.month;
+    std::string rif = texts.rif, year = texts.year, month = texts.month;
     std::size_t applied = 0;
     bool reorder = false;
     for (std::size_t i = 0; i < review.Count(); ++i) {
         FindingText f = review.Describe(table, i);
+        const auto typed_here = typed.find(i);
+        const bool by_hand = typed_here != typed.end() && f.code != FindingCode::kOutOfOrder;
+        if (by_hand) {
+            // What the user typed stands for the correction; a correction cleared by hand, for none.
+            if (typed_here->second.empty()) continue;
+            f.correction = typed_here->second;
+        }
         if (!f.correction) continue;
-        ++applied;
         if (f.code == FindingCode::kOutOfOrder) {
             reorder = true;  // once the cells hold their corrections, whatever the columns' names become
         } else if (f.column == "RifAgente" && f.row == 0) {
             rif = std::move(*f.correction);
         } else if (f.column == "Periodo" && f.row == 0) {
-            month = f.correction->substr(texts.year.size());
-        } else {
+            // A period typed by hand is AAAAMM whole; the offered one keeps the year as it is.
+            const std::size_t split =
+                by_hand ? std::min<std::size_t>(4, f.correction->size()) : texts.year.size();
+            if (by_hand) year = f.correction->substr(0, split);
+            month = f.correction->substr(split);
+        } else if (f.col >= 0 && f.row >= 1) {
             edits.push_back({f.col, f.row - 1, std::move(*f.correction)});
+        } else {
+            continue;  // about no cell: nothing typed there can be written
         }
+        ++applied;
     }
     std::sort(edits.begin(), edits.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
     table.ReplaceCells(edits);
     if (reorder) table = WithColumnsIn(table, SchemaColumnOrder(table));
     texts.rif = std::move(rif);
+    texts.year = std::move(year);
     texts.month = std::move(month);
     return applied;
 }

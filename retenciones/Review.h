@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,7 +160,11 @@ struct RelationTexts {
 // Writes every correction the review lists into table and texts; review must be of exactly these.
 // Returns how many were written. Throws UserError, changing nothing, when the table's text would
 // grow past its limits.
-std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts);
+// typed holds corrections written by hand, by finding index: each stands for that finding's own
+// (a finding without one gets it too), and an empty text means no correction for it. A column out
+// of order takes no text: its columns are moved, or not.
+std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts,
+                             const std::map<std::size_t, std::string>& typed = {});
 
 // The RIF's check digit from its letter and the 8 digits that follow, or -1 when those are not a
 // letter V, E, J, P, G and 8 digits.

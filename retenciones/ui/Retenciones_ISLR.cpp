@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
@@ -173,20 +174,25 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         // The paste's review serves while the table, the company and the period are as it saw them.
         if (model_->ReviewedTexts() != texts) ReviewTable(texts);
         if (model_->LastReview().Count() == 0) break;
-        const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table(), [this](int row, int col) {
-            // The finding's cell, selected and scrolled into view in the grid behind the dialog.
-            const QModelIndex cell = Grid->model()->index(row, col);
-            if (!cell.isValid()) return;
-            Grid->setCurrentIndex(cell);
-            Grid->scrollTo(cell);
-        });
+        std::map<std::size_t, std::string> typed;
+        const ReviewChoice choice = ShowReview(
+            this, model_->LastReview(), Table(),
+            [this](int row, int col) {
+                // The finding's cell, selected and scrolled into view in the grid behind the dialog.
+                const QModelIndex cell = Grid->model()->index(row, col);
+                if (!cell.isValid()) return;
+                Grid->setCurrentIndex(cell);
+                Grid->scrollTo(cell);
+            },
+            &typed);
         if (choice == ReviewChoice::kCancel) return;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
         const Review review = model_->LastReview();
-        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
+        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts, typed); });
         Mes->setEditText(QString::fromStdString(texts.month));
+        Ano->setEditText(QString::fromStdString(texts.year));
     }
     const std::optional<std::string> saved =
         ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);

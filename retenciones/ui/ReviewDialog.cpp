@@ -43,6 +43,8 @@ namespace {
 // Where a list row keeps its finding's cell: the table's row and column, -1 when about none.
 constexpr int kCellRowRole = Qt::UserRole + 1;
 constexpr int kCellColRole = Qt::UserRole + 2;
+// Where the correction's cell keeps its finding's index in the review.
+constexpr int kFindingRole = Qt::UserRole + 3;
 }  // namespace
 
 TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table,
@@ -75,7 +77,9 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
                                  kind + ": " + Q(f.message), f.correction ? Q(*f.correction) : QString()};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QStandardItem(cells[c]);
-            item->setEditable(false);
+            item->setEditable(c == 4);
+            if (c == 4)
+                item->setData(static_cast<qulonglong>(shown[static_cast<std::size_t>(r)]), kFindingRole);
             item->setBackground(error ? kErrorTint : kAvisoTint);
             item->setForeground(Qt::black);
             if (c == 3) item->setToolTip(cells[c]);
@@ -110,7 +114,10 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     Hallazgos->setObjectName("Hallazgos");
     Hallazgos->setAccessibleName("Hallazgos");
     Hallazgos->setModel(model);
-    Hallazgos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the corrections can be written, by F2, by typing on one, or by a click on the selected one;
+    // a double click shows the finding's cell.
+    Hallazgos->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                               QAbstractItemView::SelectedClicked);
     // Tab leaves the list for the buttons: Enter on a finding shows its cell, so the keyboard reaches
     // "Aplicar correcciones" this way.
     Hallazgos->setTabKeyNavigation(false);
@@ -146,6 +153,11 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     layout->addWidget(Hallazgos, 1);
     layout->addLayout(buttons);
 
+    connect(model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (item->column() != 4) return;
+        typed_[static_cast<std::size_t>(item->data(kFindingRole).toULongLong())] = item->text().toStdString();
+        Aplicar->setEnabled(true);  // something to apply now, even where nothing was offered
+    });
     connect(Hallazgos, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ShowCellOf(index.row()); });
     Hallazgos->installEventFilter(this);
@@ -183,14 +195,15 @@ void TV_Revision::Choose(ReviewChoice choice) {
 }
 
 ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
-                        ShowCellFunction show_cell) {
+                        ShowCellFunction show_cell, std::map<std::size_t, std::string>* typed) {
     TV_Revision dialog(parent, review, table, std::move(show_cell));
     FinishForm(&dialog);
     if (Answerer()) {
         Answerer()(dialog);
-        return dialog.Choice();
+    } else {
+        dialog.ShowModal();
     }
-    dialog.ShowModal();
+    if (typed) *typed = dialog.TypedCorrections();
     return dialog.Choice();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "platform/Form.h"
 
@@ -26,7 +29,8 @@ using ShowCellFunction = std::function<void(int row, int col)>;
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
 // the rest by kind) and three buttons: "Aplicar correcciones" (default, Enter), "Guardar así"
 // (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or Enter on it,
-// closes nothing: it shows the finding's cell through show_cell.
+// closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección" may
+// be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
@@ -35,6 +39,9 @@ class TV_Revision : public Form {
                 ShowCellFunction show_cell = {});
 
     ReviewChoice Choice() const { return choice_; }
+    // The corrections the user wrote in the "Corrección" column, by finding index (for
+    // ApplyCorrections); an emptied cell is an empty text.
+    const std::map<std::size_t, std::string>& TypedCorrections() const { return typed_; }
 
     QLabel* Resumen;
     QTableView* Hallazgos;
@@ -51,6 +58,7 @@ class TV_Revision : public Form {
     void ShowCellOf(int list_row);
 
     ShowCellFunction show_cell_;
+    std::map<std::size_t, std::string> typed_;
 
     ReviewChoice choice_ = ReviewChoice::kCancel;
 };
@@ -58,8 +66,9 @@ class TV_Revision : public Form {
 // Shows the dialog modally over parent and returns the choice. With an answerer installed, builds
 // the dialog the same way and hands it to the answerer instead of showing it modally; the answerer
 // presses a button (or nothing: Cancelar).
+// typed, when given, receives the corrections the user wrote (TypedCorrections).
 ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
-                        ShowCellFunction show_cell = {});
+                        ShowCellFunction show_cell = {}, std::map<std::size_t, std::string>* typed = nullptr);
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.
 using ReviewDialogAnswerer = std::function<void(TV_Revision& dialog)>;

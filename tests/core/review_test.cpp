@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,6 +354,47 @@ TEST(Review, ColumnsOutOfOrderAreMovedKeepingEveryValue) {
         EXPECT_EQ(after.Describe(table, i).code, FindingCode::kUnknownHeader);
         EXPECT_EQ(after.KindAt(i), FindingKind::kError);
     }
+}
+
+// Corrections written by hand: each stands for the finding's own, gives one where none was offered,
+// and an emptied one leaves the value as it was.
+TEST(Review, CorrectionsTypedByHandAreAppliedWithTheOthers) {
+    WithholdingsTable table = TableOf({
+        kHeader,
+        {"v114702834", "FAC-1", "00001234", "15/11/2026", "2", "1.234,50", "3"},
+        {"V114702834", "Factura ñ", "00001234", "15/11/2026", "002", "10", "3"},
+    });
+    RelationTexts texts{"J308554839", "2026", "11"};
+    const Review review = ReviewRelation(table, texts.rif, texts.year, texts.month);
+    // Finding by finding (row, column), in the review's order.
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < review.Count(); ++i) {
+        const FindingText f = review.Describe(table, i);
+        at[std::to_string(f.row) + " " + f.column] = i;
+    }
+    ASSERT_EQ(at.size(), 5u);  // the RIF, the two invoices, the code, the amount
+    ASSERT_FALSE(review.Describe(table, at.at("3 NumeroFactura")).correction);
+    const std::map<std::size_t, std::string> typed = {
+        {at.at("2 NumeroFactura"), "FAC0001"},  // instead of the offered FAC1
+        {at.at("3 NumeroFactura"), "F2"},       // none was offered
+        {at.at("2 MontoOperacion"), ""},        // emptied: left as it was
+    };
+    EXPECT_EQ(ApplyCorrections(review, table, texts, typed), 4u);
+    EXPECT_EQ(table.Cell(0, 1), "V114702834");  // offered, untouched by hand
+    EXPECT_EQ(table.Cell(1, 1), "FAC0001");
+    EXPECT_EQ(table.Cell(1, 2), "F2");
+    EXPECT_EQ(table.Cell(4, 1), "002");
+    EXPECT_EQ(table.Cell(5, 1), "1.234,50");
+
+    // The period written by hand is AAAAMM whole.
+    const WithholdingsTable good = TableOf({kHeader, kGoodRow});
+    WithholdingsTable same = good;
+    RelationTexts period{"J308554839", "2026", "13"};
+    const Review bad_month = ReviewRelation(same, period.rif, period.year, period.month);
+    ASSERT_EQ(bad_month.Describe(same, 0).column, "Periodo");
+    ApplyCorrections(bad_month, same, period, {{0, "202611"}});
+    EXPECT_EQ(period.year, "2026");
+    EXPECT_EQ(period.month, "11");
 }
 
 TEST(Review, ApplyingTheCorrectionsLeavesOnlyWhatHasNone) {

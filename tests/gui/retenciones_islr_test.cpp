@@ -712,6 +712,33 @@ TEST_F(ReviewedWindow, AFindingShowsItsCellInTheGridBehind) {
     EXPECT_TRUE(dialog.shown.empty());
 }
 
+// What the user writes in "Corrección" is applied with the other corrections.
+TEST_F(ReviewedWindow, ACorrectionWrittenInTheDialogIsApplied) {
+    Paste(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\nV114702834\tFactura ñ\t1\t15/11/2026\t2\t10\t3\r\n");
+    std::vector<QString> offered;
+    answer_review = [&](TV_Revision& d) {
+        QAbstractItemModel* list = d.Hallazgos->model();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            offered.push_back(list->index(r, 1).data().toString() + "=" +
+                              list->index(r, 4).data().toString());
+            if (list->index(r, 1).data().toString() == "NumeroFactura")
+                EXPECT_TRUE(list->setData(list->index(r, 4), "F1"));
+        }
+        EXPECT_FALSE(list->flags(list->index(0, 3)) & Qt::ItemIsEditable);
+        d.Aplicar->click();
+    };
+    SaveDialogDouble dialog(InFolder("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    // The invoice had no correction to offer; the code had one, applied as offered.
+    EXPECT_EQ(offered, (std::vector<QString>{"NumeroFactura=", "CodigoConcepto=002"}));
+    EXPECT_EQ(w->Table().Cell(1, 1), "F1");
+    EXPECT_EQ(w->Table().Cell(4, 1), "002");
+    EXPECT_EQ(dialog.shown.size(), 1u);  // nothing left: the save follows
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+}
+
 TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
     // 1,200 rows whose code lost its zeros (an error each) and one unusual rate (an aviso).
     std::string rows =
