@@ -95,7 +95,7 @@ void TV_Retenciones_ISLR::PasteTable() {
 }
 
 RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
-    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+    return {V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string(),
             Ano->currentText().toStdString(), Mes->currentText().toStdString()};
 }
 
@@ -266,7 +266,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
         notice = "El período del archivo, \"" + opened.periodo +
                  "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
     }
-    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string();
     // Compared in the SENIAT's form: J-30855483-9 in one and J308554839 in the other are one agent.
     auto seniat_form = [](const std::string& text) { return CorrectedRif(text).value_or(text); };
     if (seniat_form(opened.rif_agente) != seniat_form(rif)) {

@@ -723,8 +723,9 @@ TEST_F(ReviewedWindow, ACorrectionWrittenInTheDialogIsApplied) {
         for (int r = 0; r < list->rowCount(); ++r) {
             offered.push_back(list->index(r, 1).data().toString() + "=" +
                               list->index(r, 4).data().toString());
-            if (list->index(r, 1).data().toString() == "NumeroFactura")
+            if (list->index(r, 1).data().toString() == "NumeroFactura") {
                 EXPECT_TRUE(list->setData(list->index(r, 4), "F1"));
+            }
         }
         EXPECT_FALSE(list->flags(list->index(0, 3)) & Qt::ItemIsEditable);
         d.Aplicar->click();
