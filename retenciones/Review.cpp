@@ -350,9 +350,9 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
         if (!f.correction) continue;
         if (f.code == FindingCode::kOutOfOrder) {
             reorder = true;  // once the cells hold their corrections, whatever the columns' names become
-        } else if (f.column == "RifAgente" && f.row == 0) {
+        } else if (f.column == kAgentRifColumn && f.row == 0) {
             rif = std::move(*f.correction);
-        } else if (f.column == "Periodo" && f.row == 0) {
+        } else if (f.column == kPeriodColumn && f.row == 0) {
             // A period typed by hand is AAAAMM whole; the offered one keeps the year as it is.
             const std::size_t split =
                 by_hand ? std::min<std::size_t>(4, f.correction->size()) : texts.year.size();
