@@ -76,11 +76,12 @@ OpenedFile ReadXlsx(std::string_view bytes, std::string_view wanted, const std::
 // parts that inflate past kMaxOdsContentBytes, or declare a document type (entities), are refused
 // before liborcus sees them. The content itself is scanned for what liborcus leaves out.
 std::vector<OdsTable> ScanOds(std::string_view bytes, const std::string& file) {
+    // liborcus allocates what the zip directory declares: a directory this reader cannot follow, or
+    // sizes the data does not have, never reach it.
     const std::optional<std::vector<ZipPart>> parts = ReadZipDirectory(bytes);
-    if (!parts) return {};  // liborcus reports what is wrong with the zip
+    if (!parts) throw UserError(DamagedZipMessage(file));
     std::vector<OdsTable> tables;
     for (const ZipPart& part : *parts) {
-        if (!part.name.ends_with(".xml")) continue;
         if (part.name == "content.xml") {
             OdsContentScan scan(file);
             scan.Read(bytes, part, kMaxOdsContentBytes);
@@ -90,7 +91,7 @@ std::vector<OdsTable> ScanOds(std::string_view bytes, const std::string& file) {
         std::size_t total = 0;
         bool doctype = false;
         std::string start;
-        StreamZipPart(bytes, part, [&](std::string_view chunk) {
+        const ZipStreamResult result = StreamZipPart(bytes, part, [&](std::string_view chunk) {
             if (start.size() < 4096) {
                 start.append(chunk.substr(0, 4096 - start.size()));
                 doctype = start.find("<!DOCTYPE") != std::string::npos;
@@ -103,13 +104,14 @@ std::vector<OdsTable> ScanOds(std::string_view bytes, const std::string& file) {
                             " no se abrió: una de sus partes declara un tipo de documento "
                             "(<!DOCTYPE>), que ningún libro lleva.");
         }
-        if (total > kMaxOdsContentBytes) {
+        if (total > kMaxOdsContentBytes || result == ZipStreamResult::kTooLarge) {
             throw UserError("El libro " + file +
                             " no se abrió: al descomprimir una de sus partes se pasó de " +
                             std::to_string(kMaxOdsContentBytes >> 20) +
                             " MB, mucho más que cualquier relación real; el archivo está dañado o fue hecho "
                             "para agotar la memoria.");
         }
+        if (result == ZipStreamResult::kDamaged) throw UserError(DamagedZipMessage(file));
     }
     return tables;
 }

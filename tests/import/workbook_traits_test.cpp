@@ -223,6 +223,10 @@ TEST(WorkbookTraitsDeathTest, HostileFilesEndInTheirMessageUnder1GB) {
         {"an .ods of a million rows each a few bytes",
          Zip({{"content.xml", kOdsHead, row, kOdsTail, 1100000}}), FileFormat::Ods,
          "más allá de la fila 1.048.576"},
+        // Found by fuzz_ods: liborcus allocated the 800 MB the directory declared for a part.
+        {"an .ods whose zip directory declares 800 MB for its content",
+         ReadFile(std::string(MORVAK_FUZZ_DIR) + "/regressions/ods/declared_size_800mb"), FileFormat::Ods,
+         "está dañado"},
         {"an .xlsx sheet that declares 600 MB",
          Zip(Xlsx({"", "<worksheet><sheetData>", std::string(1 << 20, ' '), "</sheetData></worksheet>", 1,
                    600u << 20})),
