@@ -28,12 +28,12 @@ std::vector<CompanyProblem> FindCompanyProblems(const Companies& companies) {
         const std::string& code = companies.At(i).Get(CompanyField::kCodigo);
         const std::string& rif = companies.At(i).Get(CompanyField::kRif);
         if (code.empty()) {
-            problems.push_back({Kind::kEmptyCode, i});
+            problems.push_back({Kind::kEmptyCode, i, -1, {}});
         } else if (const int first = *companies.FindCode(code); first != i) {
-            problems.push_back({Kind::kRepeatedCode, i, first});
+            problems.push_back({Kind::kRepeatedCode, i, first, {}});
         }
         if (rif.empty()) {
-            problems.push_back({Kind::kEmptyRif, i});
+            problems.push_back({Kind::kEmptyRif, i, -1, {}});
         } else if (!IsRifText(rif)) {
             problems.push_back({Kind::kRifForm, i, -1, CorrectedRif(rif).value_or(std::string())});
         }

@@ -98,13 +98,13 @@ TEST(CompanyProblems, FoundRecordByRecordWithTheRifsSeniatFormWhenItCanBeTold) {
         {"sound companies", {{"A", "J308554839"}, {"B", "V123456789"}}, {}},
         {"no companies", {}, {}},
         {"second with the first's code", {{"A", "J308554839"}, {"A", "J308554839"}},
-         {{Kind::kRepeatedCode, 1, 0}}},
+         {{Kind::kRepeatedCode, 1, 0, ""}}},
         {"third repeats the first, not the second", {{"A", "J308554839"}, {"B", "J308554839"}, {"A", "J308554839"}},
-         {{Kind::kRepeatedCode, 2, 0}}},
+         {{Kind::kRepeatedCode, 2, 0, ""}}},
         {"codes differing in case are two codes", {{"a", "J308554839"}, {"A", "J308554839"}}, {}},
         {"two empty codes are empty, not repeated", {{"", "J308554839"}, {"", "J308554839"}},
-         {{Kind::kEmptyCode, 0}, {Kind::kEmptyCode, 1}}},
-        {"empty RIF", {{"A", ""}}, {{Kind::kEmptyRif, 0}}},
+         {{Kind::kEmptyCode, 0, -1, ""}, {Kind::kEmptyCode, 1, -1, ""}}},
+        {"empty RIF", {{"A", ""}}, {{Kind::kEmptyRif, 0, -1, ""}}},
         {"hyphens", {{"A", "J-30855483-9"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
         {"dots, blanks, small letter", {{"A", "j 30.855.483 9"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
         {"too few digits", {{"A", "J1"}}, {{Kind::kRifForm, 0, -1, ""}}},
@@ -112,7 +112,7 @@ TEST(CompanyProblems, FoundRecordByRecordWithTheRifsSeniatFormWhenItCanBeTold) {
         {"no letter", {{"A", "308554839"}}, {{Kind::kRifForm, 0, -1, ""}}},
         {"a blank around a sound RIF", {{"A", " J308554839"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
         {"every kind on one record, in order", {{"A", "J308554839"}, {"A", ""}, {"", "j-1"}},
-         {{Kind::kRepeatedCode, 1, 0}, {Kind::kEmptyRif, 1}, {Kind::kEmptyCode, 2}, {Kind::kRifForm, 2, -1, ""}}},
+         {{Kind::kRepeatedCode, 1, 0, ""}, {Kind::kEmptyRif, 1, -1, ""}, {Kind::kEmptyCode, 2, -1, ""}, {Kind::kRifForm, 2, -1, ""}}},
     };
     for (const Case& c : cases) {
         Companies companies;
