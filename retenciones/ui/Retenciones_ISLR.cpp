@@ -1,13 +1,12 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <map>
 
 #include "common/ByteSink.h"
@@ -26,6 +25,14 @@
 #include "retenciones/ui/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
+
+namespace {
+// The folder of a chosen file. Through Qt, whose strings are UTF-8 on every system: std::filesystem
+// would read our UTF-8 bytes in Windows' ANSI code page.
+std::string FolderOf(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
+}
+}  // namespace
 
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
@@ -198,10 +205,10 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     const std::optional<std::string> saved =
         ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
     if (!saved) return;
-    last_folder_ = std::filesystem::path(*saved).parent_path().string();
+    last_folder_ = FolderOf(*saved);
     // Said where the user looks, so that a save is never a silent guess.
     const int count = Table().RowCount() - 1;
-    Estado->setText(QStringLiteral("Guardado en ") + QFile::decodeName(saved->c_str()) +
+    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) +
                     QStringLiteral(" · ") + QString::number(count) +
                     (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
 }
@@ -232,7 +239,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     };
     const std::optional<std::string> path = OpenDialog1.Execute(this);
     if (!path) return;
-    last_folder_ = std::filesystem::path(*path).parent_path().string();
+    last_folder_ = FolderOf(*path);
 
     int error = 0;
     std::optional<std::string> bytes = ReadWholeFile(*path, &error, kMaxInputBytes);
@@ -244,7 +251,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     }
     // A name typed without a known extension is read as the paste reads text.
     const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
-    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    const std::string name = "\"" + QFileInfo(QString::fromStdString(*path)).fileName().toStdString() + "\"";
     // A workbook's bytes are kept, to read another of its sheets if the user picks one.
     const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
     OpenedFile opened =
