@@ -63,6 +63,9 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // it stands now, saved or not; empty when no company is selected or it has no such field.
     std::string GetCompanyField(const std::string& name) const;
 
+    // The settings file of the last load; the certificates' lists live beside it.
+    const std::string& SettingsFilePath() const { return settingsFile_.path; }
+
     // Whether the last save failed. The pages then hold values the file does not, and the next
     // opening shows them instead of reloading the file over them.
     bool LastSaveFailed() const { return lastSaveFailed_; }

@@ -5,6 +5,11 @@
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
+#ifdef MORVAK_CERTIFICATES
+#include "comprobantes/CertificateSettings.h"
+#include "comprobantes/Certificates.h"
+#include "comprobantes/ui/Comprobantes.h"
+#endif
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
@@ -39,6 +44,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+#ifdef MORVAK_CERTIFICATES
+    OnClick(Comprobantes, this, &TV_Retenciones_ISLR::ComprobantesClick);
+    OnClick(Arcv, this, &TV_Retenciones_ISLR::ArcvClick);
+#else
+    // A build without the PDF library makes no certificates.
+    Comprobantes->hide();
+    Arcv->hide();
+#endif
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
@@ -85,8 +98,37 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
+#ifdef MORVAK_CERTIFICATES
+namespace {
+// The selected company as the certificates print it, and where the settings file is.
+CertificateContext CurrentCertificateContext() {
+    CertificateContext context;
+    if (!V_Configurar) return context;
+    context.settings_path = V_Configurar->SettingsFilePath();
+    context.agent = {V_Configurar->GetCompanyField("nombre"), PlainRif(V_Configurar->GetCompanyField("rif")),
+                     V_Configurar->GetCompanyField("direccion"), V_Configurar->GetCompanyField("telefono")};
+    return context;
+}
+}  // namespace
+#endif
+
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
-    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
+    Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
+#ifdef MORVAK_CERTIFICATES
+    // "Retención" as the certificates and the payment give it: the sustraendos taken, with the UT table
+    // and the setting stored in the settings file.
+    CertificateSettings settings;
+    if (V_Configurar) {
+        if (const auto bytes = ReadPlainFile(V_Configurar->SettingsFilePath())) {
+            try {
+                settings = ReadCertificateSettings(SettingsList::FromFileBytes(*bytes));
+            } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
+            }
+        }
+    }
+    review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
+#endif
+    model_->SetReview(std::move(review), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
 
@@ -108,12 +150,17 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     RelationTexts texts = CurrentTexts();
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
+    if (!ReviewBeforeUse(texts)) return;
+    ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month);
+}
+
+bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
     for (;;) {
         // The paste's review serves while the table, the company and the period are as it saw them.
         if (model_->ReviewedTexts() != texts) ReviewTable(texts);
         if (model_->LastReview().Count() == 0) break;
         const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table());
-        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
@@ -121,7 +168,23 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
         Mes->setEditText(QString::fromStdString(texts.month));
     }
-    ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month);
+    return true;
+}
+
+void TV_Retenciones_ISLR::ComprobantesClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    RelationTexts texts = CurrentTexts();
+    if (!ReviewBeforeUse(texts)) return;
+    MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
+#endif
+}
+
+void TV_Retenciones_ISLR::ArcvClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    MakeYearStatements(this, CurrentCertificateContext(), certificates_folder_);
+#endif
 }
 
 void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,

@@ -29,6 +29,10 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // has several), a CSV or text file, or a relation file, whose period goes to Mes and Ano. A file
     // that cannot be read leaves the table as it was.
     void AbrirArchivoClick();
+    // After the review, as for the relation file: the month's withholding certificates in PDF.
+    void ComprobantesClick();
+    // The year's statements (AR-CV) from the relation files the user picks.
+    void ArcvClick();
 
     // Empties the table to one empty cell.
     void ClearGrid();
@@ -52,12 +56,16 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
   private:
     RelationTexts CurrentTexts() const;
+    // The review's dialog until nothing is found or the user saves as it is: false on cancel. The
+    // corrections chosen are written into the table and texts.
+    bool ReviewBeforeUse(RelationTexts& texts);
     void ReviewTable(const RelationTexts& texts);
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();
 
     WithholdingsModel* model_;
     std::string last_folder_;
+    std::string certificates_folder_;  // where the last certificates went
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };

@@ -190,9 +190,11 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
 TEST_F(WithholdingsWindow, TabGoesThroughTheButtonsThePeriodAndThenThePageShown) {
     Start();
     w->show();
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Grid");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Arcv Mes Ano PageControl1 Grid");
     w->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Memo1");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Arcv Mes Ano PageControl1 Memo1");
 }
 
 TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
@@ -516,12 +518,13 @@ class ReviewedWindow : public WithholdingsWindow {
     std::string sample;
 };
 
+// The three rows of code 002 lose their sustraendo (37,04 + 53,75 + 7,50 of 15.044,57 of tax).
 TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
     EXPECT_EQ(w->Estado->text().toStdString(),
               "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
     Paste(sample);
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 4 avisos");
     QAbstractItemModel* grid = w->Grid->model();
     const QModelIndex amount = grid->index(1, 5), rif = grid->index(1, 0), date = grid->index(1, 3);
     EXPECT_EQ(amount.data().toString(), "1.234,50");
@@ -547,12 +550,12 @@ TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
 TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
     Paste(sample);
     const std::string before = w->Estado->text().toStdString();
-    ASSERT_EQ(before, "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+    ASSERT_EQ(before, "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 4 avisos");
     // All four dates lie in November 2026: in October each is outside the period.
     w->Mes->setEditText("10");
     QTRY_VERIFY_WITH_TIMEOUT(w->Estado->text().toStdString() != before, 10000);
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 8 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 8 avisos");
     w->Mes->setEditText("11");
     QTRY_COMPARE_WITH_TIMEOUT(w->Estado->text().toStdString(), before, 10000);
 
@@ -561,7 +564,7 @@ TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
     V_Principal->Empresa->setEditText("OTRA");
     w->show();
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 5 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 5 avisos");
     w->hide();
 }
 
@@ -619,7 +622,7 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
     }
     // After the corrections the status line counts what is left.
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 4 errores · 5 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 4 errores · 5 avisos");
 }
 
 TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
@@ -665,8 +668,9 @@ TEST_F(ReviewedWindow, WithNothingFoundTheSaveDialogComesStraightAway) {
     Paste(
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\r\nV114702834\t1\t1\t15/11/2026\t002\t1234.50\t3\r\n");
+    // 37,04 of tax, all of it taken by the sustraendo of code 002 (Bs 107,50 with the UT of Bs 43).
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "1 retención · Monto: 1.234,50 · Retención: 37,04 · sin errores ni avisos");
+              "1 retención · Monto: 1.234,50 · Retención: 0,00 · sin errores ni avisos");
     SaveDialogDouble dialog(InFolder("R.XML"));
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(reviews_shown, 0);
