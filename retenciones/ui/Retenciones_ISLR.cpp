@@ -1,6 +1,7 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
 #include <QHeaderView>
+#include <QShortcut>
 #include <filesystem>
 
 #include "common/ByteSink.h"
@@ -52,6 +53,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     Comprobantes->hide();
     Arcv->hide();
 #endif
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
+    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
+    paste->setContext(Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
+    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
+    });
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
