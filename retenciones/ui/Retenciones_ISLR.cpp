@@ -101,7 +101,7 @@ void TV_Retenciones_ISLR::PasteTable() {
 }
 
 RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
-    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+    return {V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string(),
             Ano->currentText().toStdString(), Mes->currentText().toStdString()};
 }
 
@@ -254,7 +254,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
         notice = "El período del archivo, \"" + opened.periodo +
                  "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
     }
-    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string();
     if (opened.rif_agente != rif) {
         notice += "\n\nEl archivo es del agente de retención con RIF \"" + opened.rif_agente +
                   "\", pero la empresa seleccionada tiene el RIF \"" + rif +

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/Startup.h"

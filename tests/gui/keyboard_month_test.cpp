@@ -127,6 +127,9 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\n"
         "v114702834\t0000012345\t00001234\t15/11/2026\t002\t1234.50\t3\n";
+    // One company is stored; the walk adds a second and chooses it.
+    WriteFile(SettingsPath(),
+              "empresa000_nombre=Otra\r\nempresa000_rif=J300000010\r\nempresa000_codigo=OT01\r\n");
     CreateProgramWindows();
     V_Principal->show();
     QApplication::setActiveWindow(V_Principal);
@@ -147,7 +150,7 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
          [] {
              TabTo("AgregarEmpresa");
              Key(Qt::Key_Return);
-             EXPECT_EQ(V_Configurar->Empresas->count(), 1);
+             EXPECT_EQ(V_Configurar->Empresas->count(), 2);
              // From the buttons Tab wraps round to the tab row, then into the new page's fields in
              // the spec's order: name, RIF, code.
              TabTo("Empresas");
@@ -160,11 +163,15 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "codigo");
              TypeHere("CE01");
-             EXPECT_EQ(V_Configurar->Empresas->tabText(0), "CE01");
+             EXPECT_EQ(V_Configurar->Empresas->tabText(1), "CE01");
              Key(Qt::Key_Return);  // OK, from a field
          }},
         {"V_Principal",
          [] {
+             // The selector shows the first company again; the arrow chooses the new one.
+             EXPECT_EQ(V_Principal->Empresa->currentText(), "OT01");
+             TabTo("Empresa");
+             Key(Qt::Key_Down);
              EXPECT_EQ(V_Principal->Empresa->currentText(), "CE01");
              TabTo("B_Retenciones_ISLR", true);
              Key(Qt::Key_Return);
