@@ -7,6 +7,7 @@
 #include "common/ByteSink.h"
 #include "common/UserError.h"
 #ifdef MORVAK_CERTIFICATES
+#include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
 #include "comprobantes/ui/Comprobantes.h"
@@ -114,8 +115,15 @@ CertificateContext CurrentCertificateContext() {
     CertificateContext context;
     if (!V_Configurar) return context;
     context.settings_path = V_Configurar->SettingsFilePath();
-    context.agent = {V_Configurar->GetCompanyField("nombre"), PlainRif(V_Configurar->GetCompanyField("rif")),
-                     V_Configurar->GetCompanyField("direccion"), V_Configurar->GetCompanyField("telefono")};
+    // The company's address and telephone are not fields of the configuration yet: the settings
+    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
+    context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
+    context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
+    if (const auto bytes = ReadPlainFile(context.settings_path)) {
+        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
+        context.agent.address = stored.address;
+        context.agent.phone = stored.phone;
+    }
     return context;
 }
 }  // namespace
