@@ -18,7 +18,7 @@
 #include "platform/Today.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/QuestionRecorder.h"
