@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -98,6 +99,15 @@ int TV_Configurar::LoadPages() {
         Empresas->setTabText(i, QString::fromStdString(companies_.At(i).Get(CompanyField::kCodigo)));
         if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
     }
+    // Pages that held stored companies the file no longer holds (another copy of the program removed
+    // them) leave the window: kept, the next OK would bring them back without a word. Pages added
+    // in this window beyond what was stored stay, as they always did.
+    for (int i = std::min(Empresas->count(), loadedCompanies_) - 1; i >= loaded; --i) {
+        if (QWidget* sheet = Empresas->MadeWidget(i)) delete CompanyFormOf(sheet);
+        Empresas->removeTab(i);
+        companies_.Remove(i);
+    }
+    loadedCompanies_ = loaded;
     // The last page created is the active one.
     if (Empresas->count() > before) Empresas->setCurrentIndex(Empresas->count() - 1);
     return loaded;
@@ -109,6 +119,7 @@ void TV_Configurar::SaveConfiguration() {
     saved.exists = true;
     saved.bytes = SaveSettingsFile(settingsFile_, companies_);
     loaded_ = std::move(saved);
+    loadedCompanies_ = Empresas->count();
     lastSaveFailed_ = false;
     RefreshCompanyList();
 }
@@ -209,10 +220,11 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
             });
         }
     }
-    // The page's fields come right after the tabs in the Tab order, before the buttons.
-    const QList<QWidget*> fields = form->Fields();
+    // The page's fields come right after the tabs in the Tab order, before the buttons: the code
+    // first, as the page shows it on top, then the name and the RIF.
     QWidget* previous = Empresas->tabBar();
-    for (QWidget* field : fields) {
+    for (QWidget* field : {static_cast<QWidget*>(form->codigo), static_cast<QWidget*>(form->nombre),
+                           static_cast<QWidget*>(form->rif)}) {
         QWidget::setTabOrder(previous, field);
         previous = field;
     }
@@ -221,7 +233,10 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
 void TV_Configurar::AgregarEmpresaClick() {
     const int index = AppendCompanySheet();
     Empresas->setCurrentIndex(index);
-    Empresas->widget(index);  // the new page is built at once, shown or not
+    // The new page is built at once, shown or not, and the user types its code first.
+    if (QWidget* sheet = Empresas->widget(index)) {
+        if (TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet)) form->codigo->setFocus();
+    }
 }
 
 void TV_Configurar::EliminarEmpresaClick() {
@@ -241,6 +256,11 @@ int TV_Configurar::SelectedCompanyIndex() const {
         if (Empresas->tabText(i) == text) return i;
     }
     return -1;
+}
+
+std::string TV_Configurar::SelectorText() const {
+    const QComboBox* selector = CompanySelector();
+    return selector ? selector->currentText().toStdString() : std::string();
 }
 
 QWidget* TV_Configurar::FindSelectedCompanyPage() const { return Empresas->widget(SelectedCompanyIndex()); }

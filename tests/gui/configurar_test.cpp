@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -43,6 +44,7 @@
 #include "tests/InjectedFaults.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"
+#include "tests/gui/AnotherCopy.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Keys.h"
 #include "tests/gui/Modal.h"
@@ -195,9 +197,9 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
     EXPECT_EQ(page->codigo->geometry(), QRect(40, 24, 121, 21));
     EXPECT_EQ(page->nombre->geometry(), QRect(40, 100, 377, 21));
     EXPECT_EQ(page->rif->geometry(), QRect(40, 136, 121, 21));
-    // Tab goes from the name to the RIF to the code.
+    // Tab goes from the code, shown on top, to the name and then the RIF.
+    EXPECT_EQ(page->codigo->nextInFocusChain(), page->nombre);
     EXPECT_EQ(page->nombre->nextInFocusChain(), page->rif);
-    EXPECT_EQ(page->rif->nextInFocusChain(), page->codigo);
     EXPECT_FALSE(page->isWindow());
 
     auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
@@ -235,12 +237,17 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     WriteIni(kThree);
     Start();
     V_Configurar->show();
-    const std::string order = "Empresas nombre rif codigo Ok Cancelar AgregarEmpresa EliminarEmpresa";
+    const std::string order = "Empresas codigo nombre rif Ok Cancelar AgregarEmpresa EliminarEmpresa";
     EXPECT_EQ(TabChain(V_Configurar), order);
     Tabs()->setCurrentIndex(0);
     EXPECT_EQ(TabChain(V_Configurar), order);
+    QApplication::setActiveWindow(V_Configurar);
     V_Configurar->AgregarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
+    // The new company's code is typed first.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "codigo");
+    EXPECT_TRUE(Tabs()->currentWidget()->isAncestorOf(QApplication::focusWidget()));
     V_Configurar->EliminarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
     V_Configurar->hide();
@@ -673,6 +680,70 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
     EXPECT_TRUE(questions.texts.empty());
 }
 
+// Two copies of the program in two processes over one settings file: the second removes the last
+// company and saves while the first has the file loaded; whatever the first does next, its OK must
+// not bring the company back without a word.
+TEST_F(ConfigWindow, ACompanyRemovedByAnotherRunningCopyDoesNotComeBack) {
+    auto another_copy_removes_the_last = [this] {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromUtf8(kAnotherCopyOption), QString::fromStdString(Folder())});
+        ASSERT_TRUE(copy.waitForFinished(60000));
+        ASSERT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(copy.exitCode(), 0);
+    };
+    const std::string two = kThree.substr(0, kThree.find("empresa002"));
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;  // at each showing of the configuration window
+        int answer;                                // to the question, when one is asked
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        // Opened and closed before: the next opening shows the file as it is now, so OK keeps it.
+        {"reopened after the other copy saved",
+         {[] { V_Configurar->Cancelar->click(); },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         false},
+        // Open while the other copy saved: OK asks, and reloading takes the file as it is.
+        {"open while the other copy saved",
+         {[&] {
+              another_copy_removes_the_last();
+              V_Configurar->Ok->click();
+          },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kThree);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        if (!c.asked) {
+            // The first showing closes before the other copy saves; the second comes after it.
+            ASSERT_TRUE(ConfigureInSteps({c.steps[0]})) << c.what;
+            another_copy_removes_the_last();
+            ASSERT_EQ(ReadIni(), two) << c.what;
+            EXPECT_TRUE(ConfigureInSteps({c.steps[1]})) << c.what;
+        } else {
+            EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.what;
+        }
+        EXPECT_EQ(questions.texts.size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(ReadIni(), two) << c.what;
+        EXPECT_EQ(SelectorItems(), (QStringList{"A", "B"})) << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
+}
+
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
     const std::string target = Utf8Of(SettingsPath().parent_path() / "R.XML");
     SaveDialogDouble dialog(target);
@@ -770,14 +841,21 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     WriteIni(kThree);
     Start();
     V_Principal->Empresa->setCurrentIndex(2);
-    ASSERT_TRUE(ConfigureAnd([&] {
-        V_Configurar->AgregarEmpresa->click();
-        Type(Page(3)->codigo, "N");
-        Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
-        Page(0)->rif->setText("J1-nuevo");
-        failure.arrange(*this);
-        V_Configurar->Ok->click();
-    }));
+    // The failure is reported and the window shows again at once, with what the user typed.
+    ASSERT_TRUE(ConfigureInSteps({[&] {
+                                      V_Configurar->AgregarEmpresa->click();
+                                      Type(Page(3)->codigo, "N");
+                                      Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
+                                      Page(0)->rif->setText("J1-nuevo");
+                                      failure.arrange(*this);
+                                      V_Configurar->Ok->click();
+                                  },
+                                  [&] {
+                                      EXPECT_EQ(errors.texts.size(), 1);
+                                      EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+                                      EXPECT_EQ(Page(3)->nombre->text(), QString::fromUtf8(failure.nombre));
+                                      V_Configurar->Cancelar->click();
+                                  }}));
     failure.undo();
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.titles[0], ApplicationTitle());
