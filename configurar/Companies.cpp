@@ -67,7 +67,8 @@ std::string CompanyProblemLines(const Companies& companies, const std::vector<Co
                 lines += "no tiene RIF; el archivo para el SENIAT saldría sin RIF del agente.";
                 break;
             case Kind::kRifForm:
-                lines += "el RIF \"" + rif + "\" no tiene la forma del SENIAT (una letra V, E, J, P o G y 9 dígitos)";
+                lines += "el RIF \"" + rif +
+                         "\" no tiene la forma del SENIAT (una letra V, E, J, P o G y 9 dígitos)";
                 lines += p.rifInSeniatForm.empty() ? "." : "; se puede escribir " + p.rifInSeniatForm + ".";
                 break;
         }

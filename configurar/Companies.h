@@ -83,10 +83,10 @@ struct CompanyProblem {
         kEmptyCode,     // no code: the selector cannot name it
         kRepeatedCode,  // an earlier company has its code: the selector always finds that one
         kEmptyRif,
-        kRifForm,       // not a letter V, E, J, P, G and 9 digits, as the SENIAT writes it
+        kRifForm,  // not a letter V, E, J, P, G and 9 digits, as the SENIAT writes it
     };
     Kind kind;
-    int index;              // the record
+    int index;               // the record
     int firstWithCode = -1;  // kRepeatedCode: the earlier record holding the code
     // kRifForm: the RIF as the SENIAT writes it when only hyphens, dots, blanks or the letter's case
     // differ ("j-30855483-9" gives "J308554839"); empty when it cannot be told.

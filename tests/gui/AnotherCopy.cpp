@@ -19,7 +19,8 @@ int RunAnotherCopy(const std::string& folder) {
     // The companies the tests store have RIFs like "J1": saving them as typed is what this copy is for.
     SetQuestionAnswerer([](QWidget*, const std::string&, const std::vector<std::string>& buttons) {
         const auto keep = std::find(buttons.begin(), buttons.end(), "Guardar igual");
-        return keep != buttons.end() ? static_cast<int>(keep - buttons.begin()) : static_cast<int>(buttons.size()) - 1;
+        return keep != buttons.end() ? static_cast<int>(keep - buttons.begin())
+                                     : static_cast<int>(buttons.size()) - 1;
     });
     bool done = false;
     QTimer act;

@@ -996,7 +996,8 @@ namespace {
 const std::string kSound =
     "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n";
 std::string SecondCompany(const std::string& rif, const std::string& code) {
-    return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code + "\r\n";
+    return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code +
+           "\r\n";
 }
 }  // namespace
 
@@ -1020,14 +1021,38 @@ TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
     const std::string hyphens = "el RIF \"j-30855483-9\" no tiene la forma del SENIAT";
     const std::vector<Case> cases = {
         {"sound", "V123456789", "B", -1, {}, {}, SecondCompany("V123456789", "B"), "V123456789"},
-        {"back to the window", "j-30855483-9", "A", 2, threeButtons, {repeated, hyphens, "se puede escribir J308554839"},
-         kSound, "j-30855483-9"},
-        {"save anyway", "j-30855483-9", "A", 1, threeButtons, {repeated, hyphens},
-         SecondCompany("j-30855483-9", "A"), "j-30855483-9"},
-        {"correct and save", "j-30855483-9", "A", 0, threeButtons, {repeated, hyphens},
-         SecondCompany("J308554839", "A"), "J308554839"},
-        {"nothing to correct", "J1", "", 0, twoButtons,
-         {"Empresa 2: no tiene código", "el RIF \"J1\" no tiene la forma del SENIAT"}, SecondCompany("J1", ""), "J1"},
+        {"back to the window",
+         "j-30855483-9",
+         "A",
+         2,
+         threeButtons,
+         {repeated, hyphens, "se puede escribir J308554839"},
+         kSound,
+         "j-30855483-9"},
+        {"save anyway",
+         "j-30855483-9",
+         "A",
+         1,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("j-30855483-9", "A"),
+         "j-30855483-9"},
+        {"correct and save",
+         "j-30855483-9",
+         "A",
+         0,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("J308554839", "A"),
+         "J308554839"},
+        {"nothing to correct",
+         "J1",
+         "",
+         0,
+         twoButtons,
+         {"Empresa 2: no tiene código", "el RIF \"J1\" no tiene la forma del SENIAT"},
+         SecondCompany("J1", ""),
+         "J1"},
         {"empty RIF, back", "", "B", 1, twoButtons, {"Empresa 2 (código \"B\"): no tiene RIF"}, kSound, ""},
     };
     for (const Case& c : cases) {
@@ -1060,7 +1085,8 @@ TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
             ASSERT_EQ(questions.texts.size(), 1u) << c.what;
             EXPECT_EQ(questions.buttons, c.buttons) << c.what;
             for (const std::string& line : c.listed)
-                EXPECT_NE(questions.texts[0].find(line), std::string::npos) << c.what << "\n" << questions.texts[0];
+                EXPECT_NE(questions.texts[0].find(line), std::string::npos) << c.what << "\n"
+                                                                            << questions.texts[0];
         }
         EXPECT_EQ(ReadIni(), c.file) << c.what;
         EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rifShown) << c.what;
