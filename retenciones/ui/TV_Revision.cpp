@@ -128,7 +128,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
         const char* routine = RoutineConversion(f);
         if (*routine == '\0') continue;
         const GroupKey key{routine, f.column};
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
         group->second.push_back(i);
     }
@@ -139,11 +140,12 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
         for (std::size_t i : g.second) grouped[i] = true;
     // Errors that need a person, then the routine groups, then the avisos.
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (!grouped[i] && texts[i].kind == FindingKind::kError) model->appendRow(finding_line(shown[i], texts[i]));
+        if (!grouped[i] && texts[i].kind == FindingKind::kError)
+            model->appendRow(finding_line(shown[i], texts[i]));
     std::vector<int> group_rows;
     for (const auto& [key, members] : groups) {
-        const QString text = Q(std::get<1>(key)) + ": " + Count(members.size()) + " " +
-                             QString::fromUtf8(std::get<0>(key));
+        const QString text =
+            Q(std::get<1>(key)) + ": " + Count(members.size()) + " " + QString::fromUtf8(std::get<0>(key));
         QList<QStandardItem*> line;
         for (int c = 0; c < 5; ++c) {
             auto* item = new QStandardItem(c == 0 ? text : QString());
@@ -162,7 +164,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
         model->appendRow(line);
     }
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (!grouped[i] && texts[i].kind != FindingKind::kError) model->appendRow(finding_line(shown[i], texts[i]));
+        if (!grouped[i] && texts[i].kind != FindingKind::kError)
+            model->appendRow(finding_line(shown[i], texts[i]));
 
     QString summary =
         QString::fromUtf8(
@@ -263,7 +266,8 @@ bool TV_Revision::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex current = Hallazgos->currentIndex();
             // On a group line Enter opens or closes it.
             if (Hallazgos->model()->hasChildren(current.siblingAtColumn(0))) {
-                Hallazgos->setExpanded(current.siblingAtColumn(0), !Hallazgos->isExpanded(current.siblingAtColumn(0)));
+                Hallazgos->setExpanded(current.siblingAtColumn(0),
+                                       !Hallazgos->isExpanded(current.siblingAtColumn(0)));
             } else {
                 ShowCellOf(current);
             }

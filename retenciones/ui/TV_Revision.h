@@ -30,10 +30,10 @@ using ShowCellFunction = std::function<void(int row, int col)>;
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
 // the rest by kind) and three buttons. Routine conversions, two or more of one kind in one column (decimal
 // commas, series prefixes), show as one line with their count, after the errors that need a person
-// and before the avisos, expandable to their findings; the buttons are "Aplicar correcciones" (default, Enter), "Guardar así"
-// (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or Enter on it,
-// closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección" may
-// be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
+// and before the avisos, expandable to their findings; the buttons are "Aplicar correcciones" (default,
+// Enter), "Guardar así" (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or
+// Enter on it, closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección"
+// may be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;

@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1027,8 +1027,9 @@ TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
         QAbstractItemModel* m = d.Hallazgos->model();
         for (int r = 0; r < m->rowCount(); ++r) {
             const QModelIndex line = m->index(r, 0);
-            lines.push_back(m->rowCount(line) > 0 ? line.data().toString() + " [" + QString::number(m->rowCount(line)) + "]"
-                                                  : m->index(r, 1).data().toString() + " " + line.data().toString());
+            lines.push_back(m->rowCount(line) > 0
+                                ? line.data().toString() + " [" + QString::number(m->rowCount(line)) + "]"
+                                : m->index(r, 1).data().toString() + " " + line.data().toString());
         }
         // The amounts' group: its findings in row order, each naming its cell and its correction.
         QModelIndex amounts;
@@ -1042,8 +1043,9 @@ TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
         QTest::keyClick(d.Hallazgos, Qt::Key_Return);  // Enter on a group opens it
         EXPECT_TRUE(d.Hallazgos->isExpanded(amounts));
         for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(m->index(r, 0, amounts).data().toString() + " " + m->index(r, 2, amounts).data().toString() +
-                          " " + m->index(r, 4, amounts).data().toString(),
+            EXPECT_EQ(m->index(r, 0, amounts).data().toString() + " " +
+                          m->index(r, 2, amounts).data().toString() + " " +
+                          m->index(r, 4, amounts).data().toString(),
                       (QStringList{"2 1234,50 1234.50", "3 10,25 10.25", "4 3,00 3.00"}[r]));
         // Enter and a double click on a grouped finding show its cell; the dialog stays.
         d.Hallazgos->setCurrentIndex(m->index(1, 0, amounts));
@@ -1063,17 +1065,17 @@ TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
     SaveDialogDouble dialog(InFolder("R.XML"));
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(showings, 2);
-    EXPECT_EQ(lines, (std::vector<QString>{
-                         // Errors a person must look at: an invoice number with no sure correction,
-                         // an amount that may be thousands or decimals, and a lone conversion.
-                         "NumeroFactura 4",
-                         "MontoOperacion 5",
-                         "PorcentajeRetencion 5",
-                         QString::fromUtf8("NumeroControl: 2 números de control con prefijo de serie o separadores → "
-                                           "solo los dígitos [2]"),
-                         QString::fromUtf8("MontoOperacion: 3 montos con coma decimal → punto [3]"),
-                         "PorcentajeRetencion 6",  // an unusual rate: an aviso
-                     }));
+    EXPECT_EQ(
+        lines,
+        (std::vector<QString>{
+            // Errors a person must look at: an invoice number with no sure correction,
+            // an amount that may be thousands or decimals, and a lone conversion.
+            "NumeroFactura 4", "MontoOperacion 5", "PorcentajeRetencion 5",
+            QString::fromUtf8("NumeroControl: 2 números de control con prefijo de serie o separadores → "
+                              "solo los dígitos [2]"),
+            QString::fromUtf8("MontoOperacion: 3 montos con coma decimal → punto [3]"),
+            "PorcentajeRetencion 6",  // an unusual rate: an aviso
+        }));
     // The grid's cells of rows 3 and 4 of the sheet, in its column MontoOperacion.
     EXPECT_EQ(cells_shown, (std::vector<std::pair<int, int>>{{2, 5}, {3, 5}}));
     EXPECT_EQ(w->Table().Cell(5, 1), "1234.5");
