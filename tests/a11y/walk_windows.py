@@ -21,7 +21,7 @@ import atspi_bus as atspi
 # a combo box is found here by that label's text.
 NAMED_ROLES = {
     "push button", "combo box", "text", "page tab", "page tab list", "table", "column header",
-    "label", "dialog", "alert", "check box", "radio button", "list",
+    "label", "dialog", "alert", "check box", "radio button", "list", "tree",
 }
 INSIDE_NAMED = {"combo box"}
 
@@ -187,7 +187,7 @@ def main(program):
         withholdings.find("push button", "Generar Archivo para el SENIAT").press()
         review = program_window("Revisión de la relación")
         check_names("Revisión", review, [
-            ("tree table", "Hallazgos"), ("column header", "Fila"), ("column header", "Columna"),
+            ("tree", "Hallazgos"), ("column header", "Fila"), ("column header", "Columna"),
             ("column header", "Valor"), ("column header", "Problema"), ("column header", "Corrección"),
             ("push button", "Aplicar correcciones"), ("push button", "Guardar así"), ("push button", "Cancelar"),
         ])
