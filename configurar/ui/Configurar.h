@@ -43,6 +43,12 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // and nothing else), keeping this window's version, and going back to the window. False when the
     // window is to be shown again. A file that cannot be read is never replaced: UserError.
     bool MayReplaceFile();
+    // Asked after OK, before MayReplaceFile: whether the companies may be saved as they are. When
+    // something in them would make an export wrong (a repeated or empty code, an empty RIF, a RIF not
+    // in the SENIAT's form) one question lists it all: "Guardar igual", "Volver" (false: the window
+    // shows again as it was left) and, when some RIF differs from its SENIAT form only in hyphens,
+    // dots, blanks or the letter's case, "Corregir RIF y guardar", which writes those in that form.
+    bool MaySaveCompanies();
     // Before an export: reloads the pages when the file changed on disk since the last load or save,
     // so that the RIF exported is the stored one. Not after a failed save, whose values the window
     // keeps for the user. A file that cannot be read throws UserError.

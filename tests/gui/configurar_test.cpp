@@ -137,7 +137,11 @@ class ConfigWindow : public ProgramFolderTest {
         SaveSettingsFile(Utf8Of(SettingsPath()), pages);
     }
 
+    // Most tests store RIFs like "J1": the question about companies that would export wrong is not
+    // what they are about, so it is answered "Guardar igual", saving exactly what was typed. Tests
+    // about it clear passWith.
     QuestionRecorder questions;
+    ConfigWindow() { questions.passWith = "Guardar igual"; }
 };
 const std::string kThree =
     "generales_General=\r\n"
@@ -986,4 +990,106 @@ TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanie
     EXPECT_NE(ReadFile(userFile).find("empresa000_codigo=CE01\r\n"), std::string::npos);
     Restart();
     EXPECT_EQ(SelectorItems(), QStringList{"CE01"});
+}
+
+namespace {
+const std::string kSound =
+    "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n";
+std::string SecondCompany(const std::string& rif, const std::string& code) {
+    return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code +
+           "\r\n";
+}
+}  // namespace
+
+// OK over companies that would export wrong asks once, listing them; "Volver" shows the window again
+// with what was typed and writes nothing, "Guardar igual" saves as typed, "Corregir RIF y guardar"
+// saves the RIFs in the SENIAT's form. Sound companies are saved without a question.
+TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
+    questions.passWith.clear();
+    const std::vector<std::string> threeButtons = {"Corregir RIF y guardar", "Guardar igual", "Volver"};
+    const std::vector<std::string> twoButtons = {"Guardar igual", "Volver"};
+    struct Case {
+        const char* what;
+        std::string rif, code;  // typed on a second company
+        int answer;
+        std::vector<std::string> buttons;  // empty: no question
+        std::vector<std::string> listed;   // in the question
+        std::string file;                  // afterwards
+        const char* rifShown;              // on the second page afterwards
+    };
+    const std::string repeated = "Empresa 2 (código \"A\"): la empresa 1 tiene el mismo código";
+    const std::string hyphens = "el RIF \"j-30855483-9\" no tiene la forma del SENIAT";
+    const std::vector<Case> cases = {
+        {"sound", "V123456789", "B", -1, {}, {}, SecondCompany("V123456789", "B"), "V123456789"},
+        {"back to the window",
+         "j-30855483-9",
+         "A",
+         2,
+         threeButtons,
+         {repeated, hyphens, "se puede escribir J308554839"},
+         kSound,
+         "j-30855483-9"},
+        {"save anyway",
+         "j-30855483-9",
+         "A",
+         1,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("j-30855483-9", "A"),
+         "j-30855483-9"},
+        {"correct and save",
+         "j-30855483-9",
+         "A",
+         0,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("J308554839", "A"),
+         "J308554839"},
+        {"nothing to correct",
+         "J1",
+         "",
+         0,
+         twoButtons,
+         {"Empresa 2: no tiene código", "el RIF \"J1\" no tiene la forma del SENIAT"},
+         SecondCompany("J1", ""),
+         "J1"},
+        {"empty RIF, back", "", "B", 1, twoButtons, {"Empresa 2 (código \"B\"): no tiene RIF"}, kSound, ""},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kSound);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        const bool back = !c.buttons.empty() && c.answer == static_cast<int>(c.buttons.size()) - 1;
+        std::vector<std::function<void()>> steps = {[&] {
+            V_Configurar->AgregarEmpresa->click();
+            Type(Page(1)->nombre, "Beta");
+            Type(Page(1)->rif, QString::fromStdString(c.rif));
+            Type(Page(1)->codigo, QString::fromStdString(c.code));
+            V_Configurar->Ok->click();
+        }};
+        // Shown again after "Volver": still holding what was typed, with nothing written yet.
+        if (back) {
+            steps.push_back([&] {
+                EXPECT_EQ(Tabs()->count(), 2) << c.what;
+                EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rif) << c.what;
+                EXPECT_EQ(Page(1)->codigo->text().toStdString(), c.code) << c.what;
+                EXPECT_EQ(ReadIni(), kSound) << c.what;
+                V_Configurar->Cancelar->click();
+            });
+        }
+        EXPECT_TRUE(ConfigureInSteps(steps)) << c.what;
+        if (c.buttons.empty()) {
+            EXPECT_TRUE(questions.texts.empty()) << c.what;
+        } else {
+            ASSERT_EQ(questions.texts.size(), 1u) << c.what;
+            EXPECT_EQ(questions.buttons, c.buttons) << c.what;
+            for (const std::string& line : c.listed)
+                EXPECT_NE(questions.texts[0].find(line), std::string::npos) << c.what << "\n"
+                                                                            << questions.texts[0];
+        }
+        EXPECT_EQ(ReadIni(), c.file) << c.what;
+        EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rifShown) << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
 }

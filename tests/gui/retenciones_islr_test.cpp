@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -755,18 +756,23 @@ TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
     answer_review = [&](TV_Revision& d) {
         checked = true;
         QAbstractItemModel* m = d.Hallazgos->model();
-        ASSERT_EQ(m->rowCount(), TV_Revision::kShown);
+        // The codes that lost their zeros are one routine conversion: one line, holding the findings.
+        ASSERT_EQ(m->rowCount(), 1);
+        const QModelIndex group = m->index(0, 0);
+        EXPECT_EQ(group.data().toString(),
+                  QString::fromUtf8("CodigoConcepto: 1.000 códigos de concepto sin sus ceros → 3 dígitos"));
+        ASSERT_EQ(m->rowCount(group), TV_Revision::kShown);
         QStringList headers;
         for (int c = 0; c < m->columnCount(); ++c) headers << m->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(headers,
                   QStringList({"Fila", "Columna", "Valor", "Problema", QString::fromUtf8("Corrección")}));
-        EXPECT_EQ(m->index(0, 0).data().toString(), "3");
-        EXPECT_EQ(m->index(0, 1).data().toString(), "CodigoConcepto");
-        EXPECT_EQ(m->index(0, 2).data().toString(), "2");
-        EXPECT_TRUE(m->index(0, 3).data().toString().startsWith("Error: "))
-            << m->index(0, 3).data().toString().toStdString();
-        EXPECT_EQ(m->index(0, 4).data().toString(), "002");
-        EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
+        EXPECT_EQ(m->index(0, 0, group).data().toString(), "3");
+        EXPECT_EQ(m->index(0, 1, group).data().toString(), "CodigoConcepto");
+        EXPECT_EQ(m->index(0, 2, group).data().toString(), "2");
+        EXPECT_TRUE(m->index(0, 3, group).data().toString().startsWith("Error: "))
+            << m->index(0, 3, group).data().toString().toStdString();
+        EXPECT_EQ(m->index(0, 4, group).data().toString(), "002");
+        EXPECT_EQ(m->index(0, 0, group).data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
         EXPECT_TRUE(d.Resumen->text().contains("Se hallaron 1.199 errores y 1 aviso"))
             << d.Resumen->text().toStdString();
         EXPECT_TRUE(
@@ -1001,3 +1007,85 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
 }
 
 }  // namespace
+
+// Routine conversions of one kind in one column are one line each, with their count, after the errors
+// that need a person and before the avisos; opened, their findings show their cells, take a typed
+// correction, and are applied with the rest.
+TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
+    Paste(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\n"
+        "V114702834\t1\t00-001234\t15/11/2026\t002\t1234,50\t3\r\n"
+        "V114702834\t2\t00-000099\t15/11/2026\t002\t10,25\t3\r\n"
+        "V114702834\tFactura ñ\t7\t15/11/2026\t002\t3,00\t3\r\n"
+        "V114702834\t4\t8\t15/11/2026\t002\t5.000\t3,5\r\n"
+        "V114702834\t5\t9\t15/11/2026\t002\t6\t15\r\n");
+    std::vector<QString> lines;
+    std::vector<std::pair<int, int>> cells_shown;
+    int showings = 0;
+    answer_review = [&](TV_Revision& d) {
+        // After the corrections the dialog comes back with what needs a person: cancelled there.
+        if (++showings > 1) return d.Cancelar->click();
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QAbstractItemModel* m = d.Hallazgos->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex line = m->index(r, 0);
+            lines.push_back(m->rowCount(line) > 0
+                                ? line.data().toString() + " [" + QString::number(m->rowCount(line)) + "]"
+                                : m->index(r, 1).data().toString() + " " + line.data().toString());
+        }
+        // The amounts' group: its findings in row order, each naming its cell and its correction.
+        QModelIndex amounts;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString().startsWith("MontoOperacion: ")) amounts = m->index(r, 0);
+        ASSERT_TRUE(amounts.isValid());
+        ASSERT_EQ(m->rowCount(amounts), 3);
+        EXPECT_FALSE(d.Hallazgos->isExpanded(amounts));  // closed until asked
+        d.Hallazgos->setFocus();
+        d.Hallazgos->setCurrentIndex(amounts);
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);  // Enter on a group opens it
+        EXPECT_TRUE(d.Hallazgos->isExpanded(amounts));
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(m->index(r, 0, amounts).data().toString() + " " +
+                          m->index(r, 2, amounts).data().toString() + " " +
+                          m->index(r, 4, amounts).data().toString(),
+                      (QStringList{"2 1234,50 1234.50", "3 10,25 10.25", "4 3,00 3.00"}[r]));
+        // Enter and a double click on a grouped finding show its cell; the dialog stays.
+        d.Hallazgos->setCurrentIndex(m->index(1, 0, amounts));
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        cells_shown.push_back({w->Grid->currentIndex().row(), w->Grid->currentIndex().column()});
+        const QRect third = d.Hallazgos->visualRect(m->index(2, 2, amounts));
+        QTest::mouseClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, third.center());
+        cells_shown.push_back({w->Grid->currentIndex().row(), w->Grid->currentIndex().column()});
+        EXPECT_TRUE(d.isVisible());
+        // The group line itself holds no cell and takes no correction.
+        EXPECT_FALSE(m->flags(amounts.siblingAtColumn(4)) & Qt::ItemIsEditable);
+        // A correction typed on a grouped finding replaces the one offered.
+        EXPECT_TRUE(m->setData(m->index(0, 4, amounts), "1234.5"));
+        d.Aplicar->click();
+    };
+    SaveDialogDouble dialog(InFolder("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(showings, 2);
+    EXPECT_EQ(
+        lines,
+        (std::vector<QString>{
+            // Errors a person must look at: an invoice number with no sure correction,
+            // an amount that may be thousands or decimals, and a lone conversion.
+            "NumeroFactura 4", "MontoOperacion 5", "PorcentajeRetencion 5",
+            QString::fromUtf8("NumeroControl: 2 números de control con prefijo de serie o separadores → "
+                              "solo los dígitos [2]"),
+            QString::fromUtf8("MontoOperacion: 3 montos con coma decimal → punto [3]"),
+            "PorcentajeRetencion 6",  // an unusual rate: an aviso
+        }));
+    // The grid's cells of rows 3 and 4 of the sheet, in its column MontoOperacion.
+    EXPECT_EQ(cells_shown, (std::vector<std::pair<int, int>>{{2, 5}, {3, 5}}));
+    EXPECT_EQ(w->Table().Cell(5, 1), "1234.5");
+    EXPECT_EQ(w->Table().Cell(5, 2), "10.25");
+    EXPECT_EQ(w->Table().Cell(5, 3), "3.00");
+    EXPECT_EQ(w->Table().Cell(2, 1), "001234");
+    EXPECT_EQ(w->Table().Cell(2, 2), "000099");
+    EXPECT_EQ(w->Table().Cell(6, 4), "3.5");
+}
