@@ -111,6 +111,9 @@ class Review {
 
     // "4 retenciones · Monto: 1.234.567,89 · Retención: 12.345,67 · 2 errores · 3 avisos"
     std::string StatusLine() const;
+    // Takes from the withheld total what the sustraendos take (the certificates compute them), so
+    // that the status line agrees with the certificates and the payment.
+    void TakeSustraendo(Hundredths taken) { totals_.withheld -= taken; }
 
   private:
     friend Review ReviewRelation(const WithholdingsTable&, std::string_view, std::string_view,

@@ -11,6 +11,12 @@
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
+#ifdef MORVAK_CERTIFICATES
+#include "comprobantes/CertificateBatch.h"
+#include "comprobantes/CertificateSettings.h"
+#include "comprobantes/Certificates.h"
+#include "comprobantes/ui/Comprobantes.h"
+#endif
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
@@ -55,6 +61,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+#ifdef MORVAK_CERTIFICATES
+    OnClick(Comprobantes, this, &TV_Retenciones_ISLR::ComprobantesClick);
+    OnClick(Arcv, this, &TV_Retenciones_ISLR::ArcvClick);
+#else
+    // A build without the PDF library makes no certificates.
+    Comprobantes->hide();
+    Arcv->hide();
+#endif
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
     auto* paste = new QShortcut(QKeySequence::Paste, Grid);
     paste->setContext(Qt::WidgetShortcut);
@@ -130,9 +144,45 @@ void TV_Retenciones_ISLR::ShowCompany() {
     EmpresaActual->setText(line);
 }
 
+#ifdef MORVAK_CERTIFICATES
+namespace {
+// The selected company as the certificates print it, and where the settings file is.
+CertificateContext CurrentCertificateContext() {
+    CertificateContext context;
+    if (!V_Configurar) return context;
+    context.settings_path = V_Configurar->SettingsFilePath();
+    // The company's address and telephone are not fields of the configuration yet: the settings
+    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
+    context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
+    context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
+    if (const auto bytes = ReadPlainFile(context.settings_path)) {
+        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
+        context.agent.address = stored.address;
+        context.agent.phone = stored.phone;
+    }
+    return context;
+}
+}  // namespace
+#endif
+
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     ShowCompany();
-    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
+    Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
+#ifdef MORVAK_CERTIFICATES
+    // "Retención" as the certificates and the payment give it: the sustraendos taken, with the UT table
+    // and the setting stored in the settings file.
+    CertificateSettings settings;
+    if (V_Configurar) {
+        if (const auto bytes = ReadPlainFile(V_Configurar->SettingsFilePath())) {
+            try {
+                settings = ReadCertificateSettings(SettingsList::FromFileBytes(*bytes));
+            } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
+            }
+        }
+    }
+    review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
+#endif
+    model_->SetReview(std::move(review), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
 
@@ -178,6 +228,19 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     RelationTexts texts = CurrentTexts();
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
+    if (!ReviewBeforeUse(texts)) return;
+    const std::optional<std::string> saved =
+        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    if (!saved) return;
+    last_folder_ = FolderOf(*saved);
+    // Said where the user looks, so that a save is never a silent guess.
+    const int count = Table().RowCount() - 1;
+    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) +
+                    QStringLiteral(" · ") + QString::number(count) +
+                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+}
+
+bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
     for (;;) {
         // The paste's review serves while the table, the company and the period are as it saw them.
         if (model_->ReviewedTexts() != texts) ReviewTable(texts);
@@ -193,7 +256,7 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
                 Grid->scrollTo(cell);
             },
             &typed);
-        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
@@ -202,15 +265,23 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         Mes->setEditText(QString::fromStdString(texts.month));
         Ano->setEditText(QString::fromStdString(texts.year));
     }
-    const std::optional<std::string> saved =
-        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
-    if (!saved) return;
-    last_folder_ = FolderOf(*saved);
-    // Said where the user looks, so that a save is never a silent guess.
-    const int count = Table().RowCount() - 1;
-    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) +
-                    QStringLiteral(" · ") + QString::number(count) +
-                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+    return true;
+}
+
+void TV_Retenciones_ISLR::ComprobantesClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    RelationTexts texts = CurrentTexts();
+    if (!ReviewBeforeUse(texts)) return;
+    MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
+#endif
+}
+
+void TV_Retenciones_ISLR::ArcvClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    MakeYearStatements(this, CurrentCertificateContext(), certificates_folder_);
+#endif
 }
 
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
