@@ -235,8 +235,8 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     last_folder_ = FolderOf(*saved);
     // Said where the user looks, so that a save is never a silent guess.
     const int count = Table().RowCount() - 1;
-    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) +
-                    QStringLiteral(" · ") + QString::number(count) +
+    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) + QStringLiteral(" · ") +
+                    QString::number(count) +
                     (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
 }
 
