@@ -42,6 +42,11 @@ std::string FolderOf(const std::string& file) {
 
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
+    // The company being declared sits on the tab row, right of the tabs, above the table: the row
+    // of buttons leaves it too little room for a long name and the RIF.
+    EmpresaActual->setContentsMargins(0, 0, 6, 0);
+    PageControl1->setCornerWidget(EmpresaActual, Qt::TopRightCorner);
+    PageControl1->setUsesScrollButtons(false);  // three tabs always fit
     model_ = new WithholdingsModel(Grid);
     Grid->setModel(model_);
     // Fixed sizes: the headers then keep no per-row or per-column entries, so a reset over a
@@ -129,9 +134,9 @@ void TV_Retenciones_ISLR::ShowCompany() {
         line.clear();
     } else if (V_Configurar->HasSelectedCompany()) {
         line = QString::fromUtf8("Empresa: %1 · %2 · RIF %3")
-                   .arg(QString::fromStdString(V_Configurar->GetCompanyField("codigo")),
-                        QString::fromStdString(V_Configurar->GetCompanyField("nombre")),
-                        QString::fromStdString(V_Configurar->GetCompanyField("rif")));
+                   .arg(QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kCodigo)),
+                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kNombre)),
+                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kRif)));
     } else if (const std::string text = V_Configurar->SelectorText(); text.empty()) {
         line = QString::fromUtf8(
             "Ninguna empresa elegida: agréguela con «Configurar» en la ventana principal; sin ella el "
