@@ -94,11 +94,12 @@ bool Beneficiaries::Learn(std::string_view rif_text, std::string_view name_text,
     return changed;
 }
 
-LearnedFromTable LearnFromTable(Beneficiaries& known, const WithholdingsTable& table) {
+LearnedFromTable LearnFromTable(Beneficiaries& known, const WithholdingsTable& table,
+                                const NameColumns& columns) {
     LearnedFromTable out;
-    const int rif_col = ColumnNamed(table, "RifRetenido");
-    const int name_col = ColumnNamed(table, kNombreRetenido);
-    const int address_col = ColumnNamed(table, kDireccionRetenido);
+    const int rif_col = ColumnNamed(table, columns.rif);
+    const int name_col = ColumnNamed(table, columns.name);
+    const int address_col = columns.address.empty() ? -1 : ColumnNamed(table, columns.address);
     if (rif_col < 0 || name_col < 0) return out;
     // The table's last name and last address per RIF, learnt once each, so that a table naming a RIF
     // twice neither flips the file back and forth nor counts as a change when read again.
@@ -126,9 +127,10 @@ LearnedFromTable LearnFromTable(Beneficiaries& known, const WithholdingsTable& t
     return out;
 }
 
-std::vector<std::string> MissingNames(const Beneficiaries& known, const WithholdingsTable& table) {
+std::vector<std::string> MissingNames(const Beneficiaries& known, const WithholdingsTable& table,
+                                      const NameColumns& columns) {
     std::vector<std::string> out;
-    const int rif_col = ColumnNamed(table, "RifRetenido");
+    const int rif_col = ColumnNamed(table, columns.rif);
     if (rif_col < 0) return out;
     std::unordered_set<std::string> seen;
     for (int row = 1; row < table.RowCount(); ++row) {

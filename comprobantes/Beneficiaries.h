@@ -50,10 +50,21 @@ struct LearnedFromTable {
     // RIFs that the table itself gives two different names; the last row's name is kept.
     std::vector<std::string> conflicting;
 };
+// The columns a table names its beneficiaries in: ISLR's by default; an IVA sheet's suppliers are
+// RifProveedor and NombreProveedor, without an address column.
+struct NameColumns {
+    std::string_view rif = "RifRetenido";
+    std::string_view name = kNombreRetenido;
+    std::string_view address = kDireccionRetenido;
+};
+inline constexpr NameColumns kSupplierColumns{"RifProveedor", "NombreProveedor", ""};
+
 // Learns the names and addresses of the table's NombreRetenido and DireccionRetenido columns, row by
 // row (a later row wins). A table without a NombreRetenido column teaches nothing.
-LearnedFromTable LearnFromTable(Beneficiaries& known, const WithholdingsTable& table);
+LearnedFromTable LearnFromTable(Beneficiaries& known, const WithholdingsTable& table,
+                                const NameColumns& columns = {});
 
 // The RIFs of the table's RifRetenido column (plain, in the order they first appear) that have no
 // name known yet.
-std::vector<std::string> MissingNames(const Beneficiaries& known, const WithholdingsTable& table);
+std::vector<std::string> MissingNames(const Beneficiaries& known, const WithholdingsTable& table,
+                                      const NameColumns& columns = {});

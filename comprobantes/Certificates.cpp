@@ -205,29 +205,47 @@ namespace {
 
 const std::vector<std::string> kLogHeader = {"RIF agente",   "Número",   "Fecha",          "Período",
                                              "RIF retenido", "Facturas", "Total retenido", "Archivo"};
+constexpr std::string_view kTaxColumn = "Impuesto";
 
 }  // namespace
 
 CertificateLog CertificateLog::Parse(std::string_view bytes) {
     CertificateLog log;
     const auto records = ParseSemicolonCsv(bytes, "de comprobantes");
+    std::vector<std::string> header_with_tax = kLogHeader;
+    header_with_tax.emplace_back(kTaxColumn);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
-        if (i == 0 && r == kLogHeader) continue;
-        if (r.size() != kLogHeader.size() || r[1].size() != 14)
+        if (i == 0 && (r == kLogHeader || r == header_with_tax)) continue;
+        // Lines of both shapes may meet in one file: an older version may have added eight-field lines
+        // after the header was widened.
+        const bool with_tax = r.size() == kLogHeader.size() + 1 && (r.back() == kTaxIslr || r.back() == kTaxIva);
+        if ((r.size() != kLogHeader.size() && !with_tax) || r[1].size() != 14)
             throw UserError("El archivo de comprobantes tiene un registro que no se entiende (registro " +
                             std::to_string(i + 1) + "): no se numera nada para no repetir números.");
-        log.entries_.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
+        log.entries_.push_back(
+            {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], with_tax ? r[8] : std::string(kTaxIslr)});
     }
     return log;
 }
 
+void CertificateLog::Append(const std::vector<LogEntry>& entries) {
+    entries_.insert(entries_.end(), entries.begin(), entries.end());
+}
+
 std::string CertificateLog::Bytes() const {
+    const bool with_tax =
+        std::any_of(entries_.begin(), entries_.end(), [](const LogEntry& e) { return e.tax != kTaxIslr; });
+    std::vector<std::string> header = kLogHeader;
+    if (with_tax) header.emplace_back(kTaxColumn);
     std::string out(kUtf8Bom);
-    out += SemicolonCsvLine(kLogHeader);
-    for (const LogEntry& e : entries_)
-        out += SemicolonCsvLine(
-            {e.agent_rif, e.number, e.date, e.period, e.beneficiary_rif, e.invoices, e.withheld, e.file});
+    out += SemicolonCsvLine(header);
+    for (const LogEntry& e : entries_) {
+        std::vector<std::string> fields = {e.agent_rif,       e.number,   e.date,     e.period,
+                                           e.beneficiary_rif, e.invoices, e.withheld, e.file};
+        if (with_tax) fields.push_back(e.tax);
+        out += SemicolonCsvLine(fields);
+    }
     return out;
 }
 
@@ -246,7 +264,7 @@ std::vector<Numbering> CertificateLog::Number(std::vector<Certificate>& certific
         return grouping == Grouping::kPerBeneficiary ? rif : rif + '\n' + invoices;
     };
     for (const LogEntry& e : entries_) {
-        if (e.agent_rif != agent || e.period != period) continue;
+        if (e.agent_rif != agent || e.period != period || e.tax != kTaxIslr) continue;
         const bool seen = latest.count(e.number) > 0;
         latest[e.number] = &e;
         if (!seen) numbers_of[key_of(e.beneficiary_rif, e.invoices)].push_back(e.number);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comprobantes/Beneficiaries.h"
@@ -77,6 +78,10 @@ std::vector<Certificate> GroupCertificates(const std::vector<Withholding>& withh
                                            const Beneficiaries& known, const std::string& period,
                                            const std::string& issued, Grouping grouping);
 
+// The taxes whose certificates share the log, each with its own sequence.
+inline constexpr std::string_view kTaxIslr = "ISLR";
+inline constexpr std::string_view kTaxIva = "IVA";
+
 // One line of Morvak_Anexo_Comprobantes.csv.
 struct LogEntry {
     std::string agent_rif;
@@ -87,6 +92,7 @@ struct LogEntry {
     std::string invoices;
     std::string withheld;  // "1.234,50"
     std::string file;
+    std::string tax = std::string(kTaxIslr);  // the Impuesto column; a line without it is ISLR's
 };
 
 // What numbering did to one certificate.
@@ -95,14 +101,21 @@ enum class Numbering { kNew, kSame, kChanged };
 // The log of every certificate number given, beside the settings file. Numbers are never reused: making
 // a month again gives a beneficiary its number again, a new beneficiary the period's next number, and a
 // certificate whose content changed keeps its number and gets a line of its own.
+//
+// The log began with ISLR alone and eight columns; the IVA certificates added a ninth, Impuesto. A log
+// whose lines are all ISLR's is written in eight columns, byte for byte as before, so that it stays
+// readable by earlier versions; once it holds an IVA line every line is written with its tax, the
+// older ones as ISLR, and none is dropped.
 class CertificateLog {
   public:
-    // Throws UserError when a line is not a log line.
+    // Throws UserError when a line is not a log line (eight fields, or nine ending in ISLR or IVA).
     static CertificateLog Parse(std::string_view bytes);
     std::string Bytes() const;
     const std::vector<LogEntry>& Entries() const { return entries_; }
+    // Lines another tax's numbering made, added at the end.
+    void Append(const std::vector<LogEntry>& entries);
 
-    // Numbers the certificates of one company and period and adds a line for each new or changed one.
+    // Numbers the ISLR certificates of one company and period and adds a line for each new or changed one.
     // One certificate per beneficiary is found again by the beneficiary, one per withholding by the
     // beneficiary and its invoice. Returns, per certificate, what happened.
     std::vector<Numbering> Number(std::vector<Certificate>& certificates, Grouping grouping);

@@ -76,6 +76,11 @@ void PdfDocument::SetCreated(int year, int month, int day, int hour, int minute,
     HPDF_SetInfoDateAttr(lib_->doc, HPDF_INFO_CREATION_DATE, date);
 }
 
+void PdfDocument::AddLandscapePage() {
+    AddPage();
+    if (lib_->page) HPDF_Page_SetSize(lib_->page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_LANDSCAPE);
+}
+
 void PdfDocument::AddPage() {
     lib_->page = HPDF_AddPage(lib_->doc);
     if (lib_->page) HPDF_Page_SetSize(lib_->page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);

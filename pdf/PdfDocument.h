@@ -30,6 +30,8 @@ class PdfDocument {
     void SetCreated(int year, int month, int day, int hour, int minute, int second);
 
     void AddPage();
+    // A page turned on its side, kPageHeight wide and kPageWidth high: for forms of many columns.
+    void AddLandscapePage();
     int Pages() const { return pages_; }
 
     // Text with its baseline at y; x is its left end, right end or middle by align.

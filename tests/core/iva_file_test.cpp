@@ -153,10 +153,9 @@ TEST(IvaFile, MissingColumnsAndNumbersAreRefusedBeforeAnyByte) {
     EXPECT_TRUE(
         ThrowsUserError([&] { WriteIvaFile(table, kNovemberSecond, sink); }, {"fila 3", "comprobante"}));
     EXPECT_EQ(sink.text, "");
-    // With the numbers assigned, the row gets its own and the others keep theirs.
-    const AssignedNumbers numbers =
-        AssignCertificateNumbers(table, {2026, 11, 2}, 41, CertificateGrouping::kPerSupplier);
-    const std::string file = FileOf(table, kNovemberSecond, &numbers.by_row);
+    // With a number given to the row (the certificates'), it gets that one and the others keep theirs.
+    const std::vector<std::string> numbers = {"", "", "20261100000042"};
+    const std::string file = FileOf(table, kNovemberSecond, &numbers);
     EXPECT_NE(file.find("\t20261100000001\t"), std::string::npos);
     EXPECT_NE(file.find("\t20261100000042\t"), std::string::npos);
 }
@@ -217,48 +216,6 @@ TEST(Fortnight, ProposedIsTheLastOneEnded) {
                                                      {"", "2026", "03", 3},
                                                      {"", "2026", "x", 1}})
         EXPECT_FALSE(FortnightOf(bad)) << bad.year << bad.month << " Q" << bad.half;
-}
-
-TEST(CertificateNumbers, RowsWithoutOneShareTheirSuppliersNextNumber) {
-    using iva_sheet::Table;
-    const WithholdingsTable table = Table({
-        kHeader,
-        With(13, ""),                // V114702834
-        With(13, "20261100000007"),  // keeps its own
-        [] {
-            Cells r = With(13, "");
-            r[2] = "J300000010";
-            r[4] = "F-1";
-            return r;
-        }(),
-        [] {
-            Cells r = With(13, "");
-            r[2] = "V-11470283-4";
-            r[4] = "A-1002";
-            return r;
-        }(),  // the first's supplier
-        [] {
-            Cells r = With(13, "");
-            r[4] = "A-1003";
-            return r;
-        }(),
-    });
-    const Fortnight f{2026, 11, 2};
-    AssignedNumbers per_supplier = AssignCertificateNumbers(table, f, 99, CertificateGrouping::kPerSupplier);
-    EXPECT_EQ(per_supplier.by_row, (std::vector<std::string>{"", "20261100000100", "", "20261100000101",
-                                                             "20261100000100", "20261100000100"}));
-    EXPECT_EQ(per_supplier.last, 101);
-    EXPECT_EQ(per_supplier.certificates, 2u);
-
-    AssignedNumbers per_document = AssignCertificateNumbers(table, f, 0, CertificateGrouping::kPerDocument);
-    EXPECT_EQ(per_document.by_row, (std::vector<std::string>{"", "20261100000001", "", "20261100000002",
-                                                             "20261100000003", "20261100000004"}));
-    EXPECT_EQ(per_document.last, 4);
-
-    EXPECT_TRUE(ThrowsUserError(
-        [&] { AssignCertificateNumbers(table, f, kLastSequence - 1, CertificateGrouping::kPerSupplier); },
-        {"99999999"}));
-    EXPECT_EQ(CertificateNumber(f, kLastSequence), "20261199999999");
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+#include "iva/IvaCertificates.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "common/LibreriaGeneral.h"
+#include "common/UserError.h"
+#include "iva/IvaColumns.h"
+#include "iva/IvaFile.h"
+#include "retenciones/Review.h"
+
+namespace {
+
+[[noreturn]] void Unreadable(int row, IvaColumn column, std::string_view text) {
+    throw UserError("Fila " + std::to_string(row + 1) + ", columna " + std::string(IvaColumnName(column)) +
+                    ": «" + std::string(text) + "» no se puede leer para el comprobante. Revise la tabla antes.");
+}
+
+long long SequenceOf(const std::string& number) {
+    return IsCertificateNumber(number) ? std::stoll(number.substr(6)) : 0;
+}
+
+}  // namespace
+
+std::vector<IvaLine> ReadIvaLines(const WithholdingsTable& table) {
+    ValidateIvaTable(table);
+    const IvaColumns columns = MatchIvaColumns(table);
+    auto cell = [&](IvaColumn c, int row) {
+        return columns.Has(c) ? table.Cell(columns[c], row) : std::string_view();
+    };
+    auto amount = [&](IvaColumn c, int row, bool empty_is_zero) -> Hundredths {
+        const std::string_view text = cell(c, row);
+        if (const auto value = ParseHundredths(text)) return *value;
+        if (empty_is_zero && FieldText(text).empty()) return 0;
+        Unreadable(row, c, text);
+    };
+    std::vector<IvaLine> out;
+    out.reserve(static_cast<std::size_t>(std::max(0, table.RowCount() - 1)));
+    for (int row = 1; row < table.RowCount(); ++row) {
+        IvaLine l;
+        l.row = row;
+        const std::string_view date = cell(IvaColumn::kFechaDocumento, row);
+        const auto iso = FileDate(date);
+        if (!iso) Unreadable(row, IvaColumn::kFechaDocumento, date);
+        l.date = iso->substr(8, 2) + "/" + iso->substr(5, 2) + "/" + iso->substr(0, 4);
+        l.type = FieldText(cell(IvaColumn::kTipoDocumento, row));
+        if (l.type != "01" && l.type != "02" && l.type != "03")
+            Unreadable(row, IvaColumn::kTipoDocumento, cell(IvaColumn::kTipoDocumento, row));
+        l.supplier = PlainRif(FieldText(cell(IvaColumn::kRifProveedor, row)));
+        if (l.supplier.empty()) Unreadable(row, IvaColumn::kRifProveedor, cell(IvaColumn::kRifProveedor, row));
+        l.document = FieldText(cell(IvaColumn::kNumeroDocumento, row));
+        l.control = FieldText(cell(IvaColumn::kNumeroControl, row));
+        l.affected = FieldText(cell(IvaColumn::kDocumentoAfectado, row));
+        if (l.affected == "0") l.affected.clear();
+        l.given = FieldText(cell(IvaColumn::kNumeroComprobante, row));
+        l.total = amount(IvaColumn::kMontoTotal, row, false);
+        l.base = amount(IvaColumn::kBaseImponible, row, false);
+        l.exempt = amount(IvaColumn::kMontoExento, row, true);
+        l.rate = amount(IvaColumn::kAlicuota, row, false);
+        l.percent = amount(IvaColumn::kPorcentajeRetencion, row, false);
+        l.tax = TaxOf(l.base, l.rate);
+        // As the file writes it: the sheet's figure when it has one, else the computed one.
+        l.withheld = FieldText(cell(IvaColumn::kIvaRetenido, row)).empty()
+                         ? WithheldOf(l.base, l.rate, l.percent)
+                         : amount(IvaColumn::kIvaRetenido, row, false);
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::string IvaCertificate::Documents() const {
+    std::string out;
+    std::set<std::string> seen;
+    for (const IvaLine& l : lines) {
+        if (!seen.insert(l.document).second) continue;
+        if (!out.empty()) out.push_back(' ');
+        out += l.document;
+    }
+    return out;
+}
+
+std::string IvaCertificate::FileName() const {
+    return "COMPROBANTE_IVA_" + IvaLogPeriod(fortnight) + "_" + number + "_" + supplier.rif + ".pdf";
+}
+
+std::string IvaLogPeriod(const Fortnight& fortnight) {
+    return fortnight.Periodo() + "Q" + std::to_string(fortnight.half);
+}
+
+std::vector<IvaCertificate> GroupIvaCertificates(const std::vector<IvaLine>& lines, const Party& agent,
+                                                 const Beneficiaries& known, const Fortnight& fortnight,
+                                                 const std::string& issued, CertificateGrouping grouping) {
+    std::vector<IvaCertificate> out;
+    std::unordered_map<std::string, std::size_t> of_key;
+    for (const IvaLine& l : lines) {
+        // A number the sheet gives is one certificate. Two suppliers under one number stay two
+        // certificates, which the numbering then refuses, rather than one supplier's lines on another's.
+        std::string key = (l.given.empty() ? "\n" : "#" + l.given + "\n") + l.supplier;
+        if (l.given.empty() && grouping == CertificateGrouping::kPerDocument)
+            key += '\t' + l.type + '\t' + l.document;
+        const auto [it, fresh] = of_key.try_emplace(std::move(key), out.size());
+        if (fresh) {
+            IvaCertificate c;
+            c.number = l.given;
+            c.issued = issued;
+            c.fortnight = fortnight;
+            c.agent = agent;
+            c.supplier.rif = l.supplier;
+            if (const Beneficiary* b = known.Find(l.supplier)) {
+                c.supplier.name = b->name;
+                c.supplier.address = b->address;
+            }
+            out.push_back(std::move(c));
+        }
+        IvaCertificate& c = out[it->second];
+        c.lines.push_back(l);
+        const Hundredths sign = l.IsCreditNote() ? -1 : 1;
+        c.total += sign * l.total;
+        c.exempt += sign * l.exempt;
+        c.base += sign * l.base;
+        c.tax += sign * l.tax;
+        c.withheld += sign * l.withheld;
+    }
+    return out;
+}
+
+std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<IvaCertificate>& certificates,
+                                             CertificateGrouping grouping) {
+    std::vector<Numbering> out;
+    if (certificates.empty()) return out;
+    const std::string agent = certificates.front().agent.rif;
+    const Fortnight fortnight = certificates.front().fortnight;
+    const std::string period = IvaLogPeriod(fortnight);
+    auto key_of = [grouping](const std::string& rif, const std::string& documents) {
+        return grouping == CertificateGrouping::kPerSupplier ? rif : rif + '\n' + documents;
+    };
+    // The numbers the sheet brings: each is one certificate, and none is handed out again here.
+    std::map<std::string, std::string> given;  // number to its supplier
+    long long last = 0;
+    for (const IvaCertificate& c : certificates) {
+        if (c.number.empty()) continue;
+        const auto [it, fresh] = given.try_emplace(c.number, c.supplier.rif);
+        if (!fresh)
+            throw UserError("El número de comprobante " + c.number + " está en la hoja con dos proveedores, " +
+                            PrintedRif(it->second) + " y " + PrintedRif(c.supplier.rif) +
+                            ": cada comprobante es de un solo proveedor.");
+        last = std::max(last, SequenceOf(c.number));
+    }
+    // Over the company's whole IVA sequence: the latest line of each number. Over this fortnight: the
+    // numbers each key was given, in order (the k-th certificate of a key takes its k-th number).
+    std::map<std::string, const LogEntry*> latest;
+    std::map<std::string, std::vector<std::string>> numbers_of;
+    for (const LogEntry& e : log.Entries()) {
+        if (e.agent_rif != agent || e.tax != kTaxIva) continue;
+        last = std::max(last, SequenceOf(e.number));
+        const bool seen = latest.count(e.number) > 0;
+        latest[e.number] = &e;
+        if (!seen && e.period == period && !given.count(e.number))
+            numbers_of[key_of(e.beneficiary_rif, e.invoices)].push_back(e.number);
+    }
+    std::vector<LogEntry> added;
+    std::map<std::string, std::size_t> used;
+    for (IvaCertificate& c : certificates) {
+        const std::string documents = c.Documents();
+        const std::string withheld = FormatVenezuelan(c.withheld);
+        const LogEntry* before = nullptr;
+        if (!c.number.empty()) {
+            const auto known = latest.find(c.number);
+            if (known != latest.end()) {
+                before = known->second;
+                if (before->beneficiary_rif != c.supplier.rif || before->period != period)
+                    throw UserError("El número de comprobante " + c.number + " de la hoja ya se dio a " +
+                                    PrintedRif(before->beneficiary_rif) + " en el período " + before->period +
+                                    " (" + before->file + "): un número no se repite.");
+            }
+        } else {
+            const std::string key = key_of(c.supplier.rif, documents);
+            const std::size_t k = used[key]++;
+            const auto known = numbers_of.find(key);
+            if (known != numbers_of.end() && k < known->second.size()) {
+                c.number = known->second[k];
+                before = latest[c.number];
+            } else {
+                if (last >= kLastSequence)
+                    throw UserError("La numeración de comprobantes de IVA llegó a " + std::to_string(kLastSequence) +
+                                    ", lo más que caben en 8 cifras.");
+                c.number = CertificateNumber(fortnight, ++last);
+            }
+        }
+        const Numbering what = !before ? Numbering::kNew
+                               : before->invoices == documents && before->withheld == withheld
+                                   ? Numbering::kSame
+                                   : Numbering::kChanged;
+        out.push_back(what);
+        if (what != Numbering::kSame)
+            added.push_back({agent, c.number, c.issued, period, c.supplier.rif, documents, withheld, c.FileName(),
+                             std::string(kTaxIva)});
+    }
+    log.Append(added);
+    return out;
+}
+
+std::vector<std::string> NumbersByRow(const std::vector<IvaCertificate>& certificates, int row_count) {
+    std::vector<std::string> out(static_cast<std::size_t>(std::max(0, row_count)));
+    for (const IvaCertificate& c : certificates)
+        for (const IvaLine& l : c.lines)
+            if (l.row >= 0 && l.row < row_count) out[static_cast<std::size_t>(l.row)] = c.number;
+    return out;
+}
