@@ -20,13 +20,13 @@ std::optional<std::string> ReadIfThere(const std::string& path, std::string_view
     return bytes;
 }
 
+}  // namespace
+
 std::string InFolder(const std::string& folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     const char last = folder.back();
     return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
 }
-
-}  // namespace
 
 Beneficiaries LoadBeneficiaries(const std::string& path) {
     const auto bytes = ReadIfThere(path, "de beneficiarios");

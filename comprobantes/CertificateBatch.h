@@ -16,6 +16,9 @@
 inline constexpr std::string_view kBeneficiariesFileName = "Morvak_Anexo_Beneficiarios.csv";
 inline constexpr std::string_view kCertificateLogFileName = "Morvak_Anexo_Comprobantes.csv";
 
+// name in folder: folder, a separator unless it ends in one, name; name alone for an empty folder.
+std::string InFolder(const std::string& folder, std::string_view name);
+
 // The list at path; an absent file is an empty list. Throws UserError when it cannot be read.
 Beneficiaries LoadBeneficiaries(const std::string& path);
 CertificateLog LoadCertificateLog(const std::string& path);

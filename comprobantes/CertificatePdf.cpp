@@ -1,6 +1,7 @@
 #include "comprobantes/CertificatePdf.h"
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 
 #include "retenciones/Review.h"
@@ -80,9 +81,10 @@ void DrawCells(PdfDocument& doc, double top, const std::vector<std::vector<std::
     }
 }
 
-// A labelled value, the label in bold; returns the y below it. Long values wrap.
-double Labelled(PdfDocument& doc, double x, double y, double width, const std::string& label,
-                const std::string& value) {
+}  // namespace
+
+double DrawLabelled(PdfDocument& doc, double x, double y, double width, const std::string& label,
+                    const std::string& value) {
     const double label_width = doc.TextWidth(label + " ", 8, Face::kBold);
     doc.Text(x, y, label, 8, Face::kBold);
     const auto lines = doc.Wrap(value.empty() ? "—" : value, 8, width - label_width);
@@ -93,22 +95,24 @@ double Labelled(PdfDocument& doc, double x, double y, double width, const std::s
     return y;
 }
 
-// The agent's block at the left, the beneficiary's at the right; returns the y below both.
-double PartyBlocks(PdfDocument& doc, double y, const Party& agent, const Party& beneficiary) {
-    const double half = (kRight - kLeft) / 2;
-    doc.Text(kLeft, y, "AGENTE DE RETENCIÓN", 9, Face::kBold);
+double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, const Party& agent,
+                       const Party& beneficiary, const std::string& beneficiary_title) {
+    const double half = (right - left) / 2;
+    doc.Text(left, y, "AGENTE DE RETENCIÓN", 9, Face::kBold);
     double ya = y - 12;
-    ya = Labelled(doc, kLeft, ya, half - 12, "Nombre o razón social:", agent.name);
-    ya = Labelled(doc, kLeft, ya, half - 12, "RIF:", PrintedRif(agent.rif));
-    ya = Labelled(doc, kLeft, ya, half - 12, "Domicilio fiscal:", agent.address);
-    ya = Labelled(doc, kLeft, ya, half - 12, "Teléfono:", agent.phone);
-    doc.Text(kLeft + half, y, "SUJETO RETENIDO", 9, Face::kBold);
+    ya = DrawLabelled(doc, left, ya, half - 12, "Nombre o razón social:", agent.name);
+    ya = DrawLabelled(doc, left, ya, half - 12, "RIF:", PrintedRif(agent.rif));
+    ya = DrawLabelled(doc, left, ya, half - 12, "Domicilio fiscal:", agent.address);
+    ya = DrawLabelled(doc, left, ya, half - 12, "Teléfono:", agent.phone);
+    doc.Text(left + half, y, beneficiary_title, 9, Face::kBold);
     double yb = y - 12;
-    yb = Labelled(doc, kLeft + half, yb, half, "Nombre o razón social:", beneficiary.name);
-    yb = Labelled(doc, kLeft + half, yb, half, "RIF:", PrintedRif(beneficiary.rif));
-    yb = Labelled(doc, kLeft + half, yb, half, "Domicilio fiscal:", beneficiary.address);
+    yb = DrawLabelled(doc, left + half, yb, half, "Nombre o razón social:", beneficiary.name);
+    yb = DrawLabelled(doc, left + half, yb, half, "RIF:", PrintedRif(beneficiary.rif));
+    yb = DrawLabelled(doc, left + half, yb, half, "Domicilio fiscal:", beneficiary.address);
     return std::min(ya, yb) - 8;
 }
+
+namespace {
 
 void Signatures(PdfDocument& doc, double y) {
     const double width = 220;
@@ -131,11 +135,11 @@ double DrawHeader(PdfDocument& doc, const Certificate& c) {
     y -= 20;
     // Number, date of issue and period in one boxed line.
     doc.Box(kLeft, y - 6, kRight - kLeft, 18);
-    Labelled(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
-    Labelled(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
-    Labelled(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
+    DrawLabelled(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
+    DrawLabelled(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
+    DrawLabelled(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
     y -= 28;
-    return PartyBlocks(doc, y, c.agent, c.beneficiary);
+    return DrawPartyBlocks(doc, y, kLeft, kRight, c.agent, c.beneficiary, "SUJETO RETENIDO");
 }
 
 double TableHeader(PdfDocument& doc, double top) {
@@ -185,6 +189,14 @@ void DrawFoot(PdfDocument& doc, double y, const Certificate& c) {
 }
 
 }  // namespace
+
+PdfCreated PdfCreatedNow() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return {};
+    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+            local->tm_hour,        local->tm_min,     local->tm_sec};
+}
 
 void StampCreated(PdfDocument& doc, const PdfCreated& when) {
     if (when.year > 0) doc.SetCreated(when.year, when.month, when.day, when.hour, when.minute, when.second);
@@ -298,9 +310,9 @@ void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
              Face::kRegular, Align::kCenter);
     y -= 20;
     doc.Box(kLeft, y - 6, kRight - kLeft, 18);
-    Labelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
-    Labelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
-    y = PartyBlocks(doc, y - 28, s.agent, s.beneficiary);
+    DrawLabelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
+    DrawLabelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
+    y = DrawPartyBlocks(doc, y - 28, kLeft, kRight, s.agent, s.beneficiary, "SUJETO RETENIDO");
     std::vector<std::string> titles;
     for (const Column& col : kAnnualColumns) titles.push_back(col.title);
     y = AnnualRow(doc, y, titles, Face::kBold, true);

@@ -11,12 +11,22 @@
 // and the two signature blocks. Amounts as 1.234,50, RIFs as J-30855483-9.
 void DrawCertificate(PdfDocument& doc, const Certificate& certificate);
 
+// A labelled value, the label in bold, at size 8; long values wrap within width. Returns the y below.
+double DrawLabelled(PdfDocument& doc, double x, double y, double width, const std::string& label,
+                    const std::string& value);
+// The agent's block (name, RIF, address, phone) in the left half between left and right, the other
+// party's (name, RIF, address) in the right half under its title; returns the y below both.
+double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, const Party& agent,
+                       const Party& beneficiary, const std::string& beneficiary_title);
+
 // The creation time a PDF carries, from the system clock; a zero year leaves the document without one
 // (tests and benchmarks compare bytes).
 struct PdfCreated {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 void StampCreated(PdfDocument& doc, const PdfCreated& when);
+// The local time now; a zero year when the clock cannot be read.
+PdfCreated PdfCreatedNow();
 
 // The whole PDF of some certificates, each beginning on a page of its own.
 void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,

@@ -22,6 +22,48 @@ long long SequenceOf(const std::string& number) {
     return IsCertificateNumber(number) ? std::stoll(number.substr(6)) : 0;
 }
 
+// The certificate's totals. A document of several rates may carry on each line its own total or the
+// whole document's (the review takes both): the whole's total, and an exempt amount the lines repeat,
+// count once.
+void SumUp(IvaCertificate& c) {
+    struct Document {
+        Hundredths taxed = 0, exempt_sum = 0;
+        bool same_total = true, same_exempt = true;
+        const IvaLine* first = nullptr;
+        int lines = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Document> documents;
+    for (const IvaLine& l : c.lines) {
+        Document& d = documents[{l.type, l.document}];
+        if (!d.first) d.first = &l;
+        d.taxed += l.base + l.tax;
+        d.exempt_sum += l.exempt;
+        d.same_total = d.same_total && l.total == d.first->total;
+        d.same_exempt = d.same_exempt && l.exempt == d.first->exempt;
+        ++d.lines;
+    }
+    auto distance = [](Hundredths a, Hundredths b) { return a > b ? a - b : b - a; };
+    for (const auto& [key, d] : documents) {
+        const IvaLine& first = *d.first;
+        const Hundredths exempt = d.same_exempt ? first.exempt : d.exempt_sum;
+        const Hundredths whole = d.taxed + exempt;
+        const bool own_line = distance(first.total, first.base + first.tax + first.exempt) <= 1;
+        const bool as_whole = d.lines > 1 && d.same_total && !own_line && distance(first.total, whole) <= d.lines;
+        const Hundredths sign = first.IsCreditNote() ? -1 : 1;
+        Hundredths total = 0;
+        for (const IvaLine& l : c.lines)
+            if (l.type == key.first && l.document == key.second) total += l.total;
+        c.total += sign * (as_whole ? first.total : total);
+        c.exempt += sign * (as_whole ? exempt : d.exempt_sum);
+    }
+    for (const IvaLine& l : c.lines) {
+        const Hundredths sign = l.IsCreditNote() ? -1 : 1;
+        c.base += sign * l.base;
+        c.tax += sign * l.tax;
+        c.withheld += sign * l.withheld;
+    }
+}
+
 }  // namespace
 
 std::vector<IvaLine> ReadIvaLines(const WithholdingsTable& table) {
@@ -114,15 +156,9 @@ std::vector<IvaCertificate> GroupIvaCertificates(const std::vector<IvaLine>& lin
             }
             out.push_back(std::move(c));
         }
-        IvaCertificate& c = out[it->second];
-        c.lines.push_back(l);
-        const Hundredths sign = l.IsCreditNote() ? -1 : 1;
-        c.total += sign * l.total;
-        c.exempt += sign * l.exempt;
-        c.base += sign * l.base;
-        c.tax += sign * l.tax;
-        c.withheld += sign * l.withheld;
+        out[it->second].lines.push_back(l);
     }
+    for (IvaCertificate& c : out) SumUp(c);
     return out;
 }
 

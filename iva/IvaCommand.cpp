@@ -11,7 +11,7 @@ const char* const kIvaCommandHelp =
     "\n"
     "Uso: morvak-iva (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                [--mes MM] [--ano AAAA] [--quincena 1|2] [--revisar | --estricto]\n"
-    "                [--corregir]"
+    "                [--corregir] [--comprobantes CARPETA [--por-documento]]\n"
     "                [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
     "\n"
     "Genera el archivo TXT de retenciones de IVA de una quincena para el portal del SENIAT\n"
@@ -53,19 +53,34 @@ const char* const kIvaCommandHelp =
     "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
     "                 (1.234,50 -> 1234.50, 1 -> 01, J-12345678-9 -> J123456789, el IVA\n"
     "                 retenido calculado...) y las informa.\n"
+    "  --comprobantes CARPETA\n"
+    "                 hace en esa carpeta los comprobantes de retención de IVA de la quincena en\n"
+    "                 PDF, uno por proveedor, y uno con todos para imprimir; numera las filas\n"
+    "                 sin NumeroComprobante y, con -o, escribe el TXT con esos números. Sin -o\n"
+    "                 no se escribe el TXT.\n"
+    "  --por-documento\n"
+    "                 con --comprobantes, un comprobante por documento en vez de uno por\n"
+    "                 proveedor.\n"
     "  -h, --help     muestra esta ayuda.\n"
     "  --version      muestra la versión del programa.\n"
     "\n"
     "Cada fila lleva su NumeroComprobante: 14 cifras, el período AAAAMM y 8 de la secuencia\n"
     "de comprobantes de IVA de la empresa; las líneas de un proveedor pueden compartirlo.\n"
+    "Las filas sin él lo reciben al hacer los comprobantes (--comprobantes), de la secuencia\n"
+    "que lleva Morvak_Anexo_Comprobantes.csv junto al archivo de configuración: la misma\n"
+    "quincena hecha otra vez da a cada proveedor el mismo número, y un número no se repite.\n"
+    "Sin --comprobantes, una fila sin número detiene la escritura del TXT. Los nombres de\n"
+    "los proveedores vienen de la columna NombreProveedor o de Morvak_Anexo_Beneficiarios.csv;\n"
+    "si falta alguno, no se hace nada y se nombran sus RIF.\n"
     "\n"
     "Antes de escribir se revisa lo que el portal del SENIAT rechazaría (errores) y lo que\n"
     "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
     "seguido de un resumen con los totales. Sin --estricto el archivo se escribe igual.\n"
     "\n"
     "Estado de salida: 0 si el archivo se generó (o, con --revisar, si no hay errores),\n"
-    "3 si la revisión halló errores con --revisar o --estricto, 2 si la orden está mal\n"
-    "escrita, 1 ante cualquier otro error.\n";
+    "3 si la revisión halló errores con --revisar o --estricto (con --comprobantes, siempre:\n"
+    "no se hace ningún comprobante), 2 si la orden está mal escrita, 1 ante cualquier otro\n"
+    "error.\n";
 
 IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarDate& today) {
     IvaCommand command;
@@ -82,6 +97,11 @@ IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarD
             continue;
         }
         if (arg == "--") options_ended = true;
+        if (arg == "--por-documento") {
+            if (command.per_document) throw UsageError("La opción --por-documento aparece más de una vez.");
+            command.per_document = true;
+            continue;
+        }
         const std::string_view name = arg.substr(0, arg.find('='));
         if (name == "--mes" || name == "--ano") given_month = true;
         if (name == "--help" || name == "--version") {
@@ -113,6 +133,14 @@ IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarD
         throw UsageError(
             "Una relación XML de ISLR no sirve de entrada para las retenciones de IVA: use una "
             "hoja de cálculo, un CSV o texto tabulado.");
+    if (!command.common.annual.empty() || command.common.per_withholding)
+        throw UsageError(std::string(command.common.annual.empty() ? "--por-retencion" : "--arcv") +
+                         " es de las retenciones de ISLR (morvak-retenciones)" +
+                         (command.common.annual.empty() ? ": para IVA use --por-documento." : "."));
+    if (command.common.inputs.size() > 1)
+        throw UsageError("Sobra el argumento \"" + command.common.inputs[1] + "\": solo se admite una entrada.");
+    if (command.per_document && command.common.certificates.empty())
+        throw UsageError("La opción --por-documento solo tiene sentido con --comprobantes.");
     if (half && *half != "1" && *half != "2")
         throw UsageError(
             "La opción --quincena admite 1 (días 1 al 15) o 2 (del 16 al fin de mes); se recibió \"" + *half +

@@ -32,15 +32,21 @@ std::string ReadInput(const std::string& input) {
     return std::move(*bytes);
 }
 
+std::string SettingsPath(const RelationCommand& command) {
+    if (!command.config.empty()) return command.config;
+    int error = 0;
+    const auto self = ProgramFilePath(&error);
+    if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+    return LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string CompanyRif(const RelationCommand& command) {
-    std::string path = command.config;
-    if (path.empty()) {
-        int error = 0;
-        const auto self = ProgramFilePath(&error);
-        if (!self)
-            throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-        path = LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
-    }
+    const std::string path = SettingsPath(command);
     int error = 0;
     const auto bytes = ReadWholeFile(path, &error);
     if (!bytes) {

@@ -24,6 +24,12 @@ class StandardOutputSink : public ByteSink {
 // The bytes of the input file, or of standard input for "-"; no more than a table may hold.
 std::string ReadInput(const std::string& input);
 
+// --config's file, or the desktop program's settings file.
+std::string SettingsPath(const RelationCommand& command);
+
+// The folder a file is in, with its separator; empty for a bare name (the current folder).
+std::string FolderOf(const std::string& path);
+
 // The RIF of the company given with --empresa, from --config or the desktop program's settings file.
 std::string CompanyRif(const RelationCommand& command);
 

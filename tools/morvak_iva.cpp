@@ -1,9 +1,13 @@
 // morvak-iva: the fortnight's IVA withholdings file for SENIAT, for scripts.
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "common/UserError.h"
 #include "common/Version.h"
+#ifdef MORVAK_CERTIFICATES
+#include "iva/IvaCertificateBatch.h"
+#endif
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -33,6 +37,70 @@ std::string RowsWithoutNumber(const WithholdingsTable& table, const IvaColumns& 
     if (rows.size() > 10) text += "… (" + std::to_string(rows.size()) + " filas)";
     return text;
 }
+
+// The TXT, to -o's file or to standard output; numbers as WriteIvaFile takes them.
+void WriteOutput(const RelationCommand& common, const WithholdingsTable& table, const IvaTexts& texts,
+                 const std::vector<std::string>* numbers) {
+    if (common.output.empty()) {
+        StandardOutputSink sink;
+        WriteIvaFile(table, texts, sink, numbers);
+    } else {
+        WriteFileAtomically(common.output, [&](ByteSink& sink) { WriteIvaFile(table, texts, sink, numbers); });
+    }
+}
+
+#ifdef MORVAK_CERTIFICATES
+// --comprobantes: the review passed, the fortnight's certificates made into the folder and numbered
+// through the log, which is written before the TXT that carries the numbers (-o), so that a number in
+// a TXT is always one the log keeps. Nothing is made when a supplier has no name.
+int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, const IvaTexts& texts,
+                    FindingsReport& report) {
+    const RelationCommand& common = command.common;
+    const std::string settings_path = SettingsPath(common);
+    int error = 0;
+    auto settings_bytes = ReadWholeFile(settings_path, &error);
+    if (!settings_bytes && error != ENOENT)
+        throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(settings_path) +
+                        "\": " + SystemErrorText(error) + ".");
+    IvaCertificateJob job;
+    job.lists_folder = FolderOf(settings_path);
+    job.folder = common.certificates;
+    job.agent = AgentFromSettings(settings_bytes.value_or(""), texts.rif);
+    if (job.agent.name.empty())
+        throw UserError("No hay ninguna empresa con el RIF " + PrintedRif(texts.rif) +
+                        " en el archivo de configuración \"" + FullPath(settings_path) +
+                        "\": los comprobantes llevan su nombre, dirección y teléfono.");
+    job.fortnight = command.fortnight;
+    job.issued = DayMonthYear(LocalDate());
+    job.grouping = command.per_document ? CertificateGrouping::kPerDocument : CertificateGrouping::kPerSupplier;
+    job.created = PdfCreatedNow();
+    const FileFacts folder = FileFactsOf(job.folder);
+    if (!folder.folder)
+        throw UserError("La carpeta \"" + FullPath(job.folder) + "\" " +
+                        (folder.exists ? "no es una carpeta." : "no existe."));
+    IvaCertificateBatch batch(table, job);
+    for (const std::string& rif : batch.Conflicting())
+        report.Line("aviso: la tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usa el de la última fila.");
+    if (!batch.Missing().empty()) {
+        std::string list;
+        for (const std::string& rif : batch.Missing()) list += (list.empty() ? "" : ", ") + PrintedRif(rif);
+        report.Line("faltan los nombres de estos proveedores: " + list +
+                    ". Agregue la columna NombreProveedor o escríbalos en \"" +
+                    FullPath(job.lists_folder + std::string(kBeneficiariesFileName)) + "\".");
+        report.Flush();
+        return 1;
+    }
+    batch.Plan();
+    batch.Write();
+    if (!common.output.empty()) {
+        const std::vector<std::string> numbers = batch.NumbersByRow();
+        WriteOutput(common, table, texts, &numbers);
+    }
+    report.Line(batch.Summary());
+    report.Flush();
+    return 0;
+}
+#endif
 
 int Run(const std::vector<std::string>& args) {
     const IvaCommand command = ParseIvaCommand(args, LocalDate());
@@ -84,26 +152,34 @@ int Run(const std::vector<std::string>& args) {
         report.Flush();
         return review.Errors() > 0 ? 3 : 0;
     }
+    if (!common.certificates.empty()) {
+        if (review.Errors() > 0) {
+            report.Line("no se hizo ningún comprobante: la revisión halló errores.");
+            report.Flush();
+            return 3;
+        }
+#ifdef MORVAK_CERTIFICATES
+        return RunCertificates(command, table, texts, report);
+#else
+        throw UserError("Esta versión del programa no hace comprobantes en PDF.");
+#endif
+    }
     if (common.strict && review.Errors() > 0) {
         report.Line("no se escribió ningún archivo: la revisión halló errores y se pidió --estricto.");
         report.Flush();
         return 3;
     }
-    // Numbers are given only from the company's own sequence, which this program does not keep:
-    // inventing them here would repeat numbers already handed to suppliers.
+    // Numbers are given only when the certificates are made, through the log that keeps the company's
+    // sequence: a number invented here would match no certificate, or one already handed out.
     ValidateIvaTable(table);
     const IvaColumns columns = MatchIvaColumns(table);
     if (const std::string missing = RowsWithoutNumber(table, columns); !missing.empty()) {
         throw UserError("Sin número de comprobante (NumeroComprobante) en la fila " + missing +
-                        ": escriba en la hoja el número de cada comprobante de IVA, 14 cifras: el período "
-                        "AAAAMM y 8 de la secuencia de la empresa.");
+                        ": haga los comprobantes con --comprobantes CARPETA (y -o para el TXT), que numeran "
+                        "esas filas, o escriba en la hoja el número de cada comprobante de IVA, 14 cifras: "
+                        "el período AAAAMM y 8 de la secuencia de la empresa.");
     }
-    if (common.output.empty()) {
-        StandardOutputSink sink;
-        WriteIvaFile(table, texts, sink);
-    } else {
-        WriteFileAtomically(common.output, [&](ByteSink& sink) { WriteIvaFile(table, texts, sink); });
-    }
+    WriteOutput(common, table, texts, nullptr);
     // Reported once the file is written, so that an error in writing stays the one line shown.
     report.Flush();
     return 0;

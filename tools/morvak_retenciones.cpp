@@ -1,7 +1,6 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <future>
 #include <string>
 #include <system_error>
@@ -13,8 +12,6 @@
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
 #endif
-#include "configurar/ProgramDir.h"
-#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -26,17 +23,6 @@
 #include "tools/CommandSupport.h"
 
 namespace {
-
-#ifdef MORVAK_CERTIFICATES
-// --config's file, or the desktop program's settings file: only the certificates read it here.
-std::string SettingsPath(const RelationCommand& command) {
-    if (!command.config.empty()) return command.config;
-    int error = 0;
-    const auto self = ProgramFilePath(&error);
-    if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
-    return LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
-}
-#endif
 
 // One input read into a table, with the relation's texts: the options', or a relation file's own.
 struct LoadedInput {
@@ -83,20 +69,6 @@ void WriteOutput(const RelationCommand& command, const WithholdingsTable& table,
 }
 
 #ifdef MORVAK_CERTIFICATES
-// The folder a file is in, with its separator; empty for a bare name (the current folder).
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of(kPathSeparators);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-PdfCreated Now() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (!local) return {};
-    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
-            local->tm_hour,        local->tm_min,     local->tm_sec};
-}
-
 std::string RifList(const std::vector<std::string>& rifs) {
     std::string out;
     for (const std::string& rif : rifs) out += (out.empty() ? "" : ", ") + PrintedRif(rif);
@@ -154,7 +126,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     job.ut = from_settings.ut;
     job.mode = from_settings.mode;
     job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
-    job.created = Now();
+    job.created = PdfCreatedNow();
     auto agent_of = [&](const std::string& rif) {
         Party agent = AgentFromSettings(settings, rif);
         if (agent.name.empty())

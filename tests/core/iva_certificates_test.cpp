@@ -218,6 +218,23 @@ TEST(IvaCertificates, ACreditNoteTakesFromTheTotalsAndEveryFigureIsRead) {
     EXPECT_EQ(c[0].tax, 17600 - 1600);
     EXPECT_EQ(c[0].withheld, 13200 - 1200);
     EXPECT_EQ(c[0].total, 127600 - 127600);  // kGood's total on both rows
+    // A document of two rates whose lines both carry the whole document's total and exempt amount
+    // counts them once; lines with their own totals add up.
+    Cells general = Row("J300000010", "F-77", "", "500");
+    general[6] = "846.00";
+    general[8] = "50";
+    Cells reduced = general;
+    reduced[7] = "200";
+    reduced[9] = "8";
+    auto whole = Fortnight_({general, reduced});
+    EXPECT_EQ(whole[0].total, 84600);
+    EXPECT_EQ(whole[0].exempt, 5000);
+    EXPECT_EQ(whole[0].withheld, 6000 + 1200);
+    general[6] = "630.00";  // 500 + 80 + 50
+    reduced[6] = "266.00";  // 200 + 16 + 50
+    auto own = Fortnight_({general, reduced});
+    EXPECT_EQ(own[0].total, 89600);
+    EXPECT_EQ(own[0].exempt, 10000);
     // A value the certificate cannot read names its row and column.
     Cells bad = Row("V114702834", "A-1");
     bad[7] = "mil";

@@ -1,0 +1,79 @@
+#include "iva/IvaCertificateBatch.h"
+
+#include "common/UserError.h"
+#include "files/AtomicFile.h"
+#include "files/FileSystem.h"
+
+std::string IvaPrintingFileName(const Fortnight& fortnight, const std::string& agent_rif) {
+    return "COMPROBANTES_IVA_" + IvaLogPeriod(fortnight) + "_" + PlainRif(agent_rif) + ".pdf";
+}
+
+IvaCertificateBatch::IvaCertificateBatch(const WithholdingsTable& table, IvaCertificateJob job)
+    : job_(std::move(job)), row_count_(table.RowCount()) {
+    lines_ = ReadIvaLines(table);
+    if (lines_.empty()) throw UserError("La quincena no tiene retenciones: no hay comprobantes que hacer.");
+    known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
+    const LearnedFromTable learned = LearnFromTable(known_, table, kSupplierColumns);
+    known_changed_ = learned.changed;
+    conflicting_ = learned.conflicting;
+    missing_ = MissingNames(known_, table, kSupplierColumns);
+}
+
+void IvaCertificateBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    if (known_.Learn(rif, name, address)) known_changed_ = true;
+    std::erase_if(missing_, [&](const std::string& r) {
+        const Beneficiary* b = known_.Find(r);
+        return b && !b->name.empty();
+    });
+}
+
+void IvaCertificateBatch::Plan() {
+    if (!missing_.empty()) {
+        std::string list;
+        for (const std::string& rif : missing_) list += (list.empty() ? "" : ", ") + PrintedRif(rif);
+        throw UserError("Faltan los nombres de estos proveedores: " + list +
+                        ". Agregue la columna NombreProveedor o escríbalos en el archivo de beneficiarios.");
+    }
+    log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
+    certificates_ = GroupIvaCertificates(lines_, job_.agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping);
+    paths_.clear();
+    for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
+    paths_.push_back(InFolder(job_.folder, IvaPrintingFileName(job_.fortnight, job_.agent.rif)));
+}
+
+std::vector<std::string> IvaCertificateBatch::NumbersByRow() const {
+    return ::NumbersByRow(certificates_, row_count_);
+}
+
+std::vector<std::string> IvaCertificateBatch::Existing() const {
+    std::vector<std::string> out;
+    for (const std::string& path : paths_)
+        if (FileFactsOf(path).exists) out.push_back(path);
+    return out;
+}
+
+void IvaCertificateBatch::Write() {
+    WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
+    std::vector<const IvaCertificate*> all;
+    for (std::size_t i = 0; i < certificates_.size(); ++i) {
+        all.push_back(&certificates_[i]);
+        WriteFileAtomically(paths_[i], [&](ByteSink& sink) {
+            WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
+        });
+    }
+    WriteFileAtomically(paths_.back(), [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
+    if (known_changed_) WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+}
+
+std::string IvaCertificateBatch::Summary() const {
+    std::size_t fresh = 0, changed = 0;
+    for (const Numbering n : numbering_) {
+        fresh += n == Numbering::kNew ? 1 : 0;
+        changed += n == Numbering::kChanged ? 1 : 0;
+    }
+    const std::size_t n = certificates_.size();
+    return std::to_string(n) + (n == 1 ? " comprobante de IVA" : " comprobantes de IVA") + " (" +
+           std::to_string(fresh) + (fresh == 1 ? " nuevo, " : " nuevos, ") + std::to_string(changed) +
+           (changed == 1 ? " cambiado" : " cambiados") + ") en " + FullPath(job_.folder);
+}
