@@ -5,6 +5,7 @@
 #include "configurar/ProgramDir.h"
 #include "configurar/ui/Configurar.h"
 #include "files/FileSystem.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Program.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
 
@@ -14,6 +15,7 @@ TV_Principal::TV_Principal() {
     setupUi(this);
     OnClick(Configurar, this, &TV_Principal::ConfigurarClick);
     OnClick(B_Retenciones_ISLR, this, &TV_Principal::B_Retenciones_ISLRClick);
+    OnClick(B_Retenciones_IVA, this, &TV_Principal::B_Retenciones_IVAClick);
 }
 
 void TV_Principal::FormCreate() { ProgramDir = ProgramDirOf(ProgramPath(), kPathSeparators); }
@@ -33,4 +35,9 @@ void TV_Principal::ConfigurarClick() {
 // The window shows again as it was left: table, period and page.
 void TV_Principal::B_Retenciones_ISLRClick() {
     if (V_Retenciones_ISLR) V_Retenciones_ISLR->ShowModal();
+}
+
+// The IVA window, likewise, shows again as it was left.
+void TV_Principal::B_Retenciones_IVAClick() {
+    if (V_Retenciones_IVA) V_Retenciones_IVA->ShowModal();
 }

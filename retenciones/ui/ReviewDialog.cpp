@@ -36,7 +36,7 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table)
+TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table)
     : Form(parent) {
     setObjectName("V_Revision");
     setWindowTitle(QString::fromUtf8("Revisión de la relación"));
@@ -139,7 +139,7 @@ void TV_Revision::Choose(ReviewChoice choice) {
     SetModalResult(choice == ReviewChoice::kCancel ? ModalResult::Cancel : ModalResult::Ok);
 }
 
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table) {
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table) {
     TV_Revision dialog(parent, review, table);
     FinishForm(&dialog);
     if (Answerer()) {

@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-class Review;
+class Findings;
 class WithholdingsTable;
 
 // What the user chose in the review dialog.
@@ -27,7 +27,7 @@ class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
 
-    TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table);
+    TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table);
 
     ReviewChoice Choice() const { return choice_; }
 
@@ -46,7 +46,7 @@ class TV_Revision : public Form {
 // Shows the dialog modally over parent and returns the choice. With an answerer installed, builds
 // the dialog the same way and hands it to the answerer instead of showing it modally; the answerer
 // presses a button (or nothing: Cancelar).
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table);
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table);
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.
 using ReviewDialogAnswerer = std::function<void(TV_Revision& dialog)>;
