@@ -1,5 +1,6 @@
 #include "platform/PageControl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+
+#include "platform/PageControlAccessible.h"
 
 namespace {
 // A caption drawn as written: the style would take an ampersand for a shortcut mark.
@@ -34,6 +37,8 @@ class PageControl::Row : public QWidget {
         }
         left_->setArrowType(Qt::LeftArrow);
         right_->setArrowType(Qt::RightArrow);
+        left_->setAccessibleName(QStringLiteral("Pestañas anteriores"));
+        right_->setAccessibleName(QStringLiteral("Pestañas siguientes"));
         connect(left_, &QToolButton::clicked, this, [this] { control_->ScrollBy(-1); });
         connect(right_, &QToolButton::clicked, this, [this] { control_->ScrollBy(1); });
     }
@@ -183,7 +188,16 @@ class PageControl::Row : public QWidget {
         if (index >= 0 && index < control_->count()) control_->setCurrentIndex(index);
     }
 
-    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusInEvent(QFocusEvent*) override {
+        update();
+        // After Qt has announced the row itself: then the tab in it that has the focus.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus()) control_->Announce(QAccessible::Focus, control_->current_);
+            },
+            Qt::QueuedConnection);
+    }
     void focusOutEvent(QFocusEvent*) override { update(); }
 
   private:
@@ -191,6 +205,7 @@ class PageControl::Row : public QWidget {
 };
 
 PageControl::PageControl(QWidget* parent) : QWidget(parent) {
+    InstallPageControlAccessibility();
     row_ = new Row(this);
     stack_ = new QWidget(this);
     stack_->installEventFilter(this);
@@ -200,12 +215,26 @@ PageControl::PageControl(QWidget* parent) : QWidget(parent) {
 
 PageControl::~PageControl() { stack_->removeEventFilter(this); }
 
+void PageControl::Announce(QAccessible::Event type, int index) {
+    if (index < 0) return;
+    QAccessibleEvent event(row_, type);
+    event.setChild(index);
+    AnnounceToScreenReader(event);
+}
+
+void PageControl::AnnounceCurrent() {
+    Announce(QAccessible::Selection, current_);
+    // The tab a screen reader speaks when the row has the focus: the one just chosen.
+    if (row_->hasFocus()) Announce(QAccessible::Focus, current_);
+}
+
 int PageControl::addTab(const QString& text) {
     tabs_.push_back(Tab{text, {}, nullptr, 0});
     const int index = count() - 1;
     if (current_ < 0) {
         current_ = index;
         ShowCurrentPage();
+        AnnounceCurrent();
         emit currentChanged(current_);
     }
     if (InFirstRoom(index)) {
@@ -240,6 +269,7 @@ void PageControl::Forget(int index) {
     }
     if (wasCurrent) ShowCurrentPage();
     Relayout();
+    if (wasCurrent) AnnounceCurrent();
     if (index <= current_ || wasCurrent) emit currentChanged(current_);
 }
 
@@ -251,6 +281,7 @@ void PageControl::setTabText(int index, const QString& text) {
     if (index < 0 || index >= count() || tabs_[index].text == text) return;
     tabs_[index].text = text;
     tabs_[index].width = 0;
+    Announce(QAccessible::NameChanged, index);
     // Another width moves the tabs after it in view, and may change whether the row overflows.
     if (InFirstRoom(index) || TabRect(index).isValid()) Relayout();
 }
@@ -269,6 +300,7 @@ void PageControl::setCurrentIndex(int index) {
     ShowCurrentPage();
     MakeVisible(index);
     Relayout();
+    AnnounceCurrent();
     emit currentChanged(index);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -19,6 +20,8 @@ class QToolButton;
 // wheel too, Ctrl+Tab and Ctrl+Shift+Tab go round from anywhere in the control. When the tabs do
 // not fit, two arrow buttons at the row's right end scroll it a tab at a time; the current tab is
 // always scrolled into view. Captions are shown as they are: an ampersand is no shortcut.
+// Screen readers see the row as a list of page tabs named by their captions (PageControlAccessible.h);
+// the control's accessible name names the list.
 class PageControl : public QWidget {
     Q_OBJECT
 
@@ -83,6 +86,10 @@ class PageControl : public QWidget {
         int width = 0;  // 0 until measured
     };
 
+    // Tells assistive technology (screen readers) of a change to tab index, when one listens.
+    void Announce(QAccessible::Event type, int index);
+    // The current tab is now selected, and focused if the row has the focus.
+    void AnnounceCurrent();
     // The tab's width in the row, measured once per caption and style.
     int TabWidth(int index) const;
     int TabHeight() const;

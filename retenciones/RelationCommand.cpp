@@ -13,6 +13,8 @@ const char* const kRelationCommandHelp =
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
     "                        [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
+    "     morvak-retenciones [...] --comprobantes CARPETA [--por-retencion] ENTRADA...\n"
+    "     morvak-retenciones [...] --arcv CARPETA ENTRADA...\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de una tabla:\n"
     "filas separadas por tabuladores, tal como se copian de una hoja de cálculo, un libro,\n"
@@ -49,6 +51,21 @@ const char* const kRelationCommandHelp =
     "  --estricto     si la revisión encuentra algún error, no escribe nada.\n"
     "  --corregir     aplica antes de escribir las correcciones que conservan el valor\n"
     "                 (1.234,50 -> 1234.50, 2 -> 002, 00-001234 -> 001234...) y las informa.\n"
+    "  --comprobantes CARPETA\n"
+    "                 hace en CARPETA los comprobantes de retención en PDF del mes: uno por\n"
+    "                 beneficiario con todas sus retenciones (COMPROBANTE_AAAAMM_NÚMERO_RIF.pdf)\n"
+    "                 y uno con todos para imprimir (COMPROBANTES_AAAAMM_RIF.pdf). Sin -o no\n"
+    "                 escribe el XML. Admite varias ENTRADAS (por ejemplo, relaciones .xml de\n"
+    "                 varios meses). Los nombres y direcciones de los beneficiarios salen de las\n"
+    "                 columnas NombreRetenido y DireccionRetenido, o de los ya conocidos en\n"
+    "                 Morvak_Anexo_Beneficiarios.csv; los números, del registro\n"
+    "                 Morvak_Anexo_Comprobantes.csv (ambos junto al archivo de configuración).\n"
+    "                 Los datos del agente salen de la empresa configurada con ese RIF.\n"
+    "  --por-retencion\n"
+    "                 con --comprobantes, un comprobante por cada retención.\n"
+    "  --arcv CARPETA hace en CARPETA el comprobante anual AR-CV de cada beneficiario\n"
+    "                 (ARCV_AAAA_RIF.pdf) a partir de las relaciones del año dadas como ENTRADAS;\n"
+    "                 avisa de los meses que faltan.\n"
     "  -h, --help     muestra esta ayuda.\n"
     "  --version      muestra la versión del programa.\n"
     "\n"
@@ -56,9 +73,13 @@ const char* const kRelationCommandHelp =
     "probablemente está mal (avisos): cada hallazgo va a la salida de errores en una línea,\n"
     "seguido de un resumen con los totales. Sin --estricto el archivo se escribe igual.\n"
     "\n"
+    "Con --comprobantes o --arcv no se hace nada si la revisión halla errores, ni si falta\n"
+    "el nombre de algún beneficiario (se listan sus RIF).\n"
+    "\n"
     "Estado de salida: 0 si el archivo se generó (o, con --revisar, si no hay errores),\n"
-    "3 si la revisión halló errores con --revisar o --estricto, 2 si la orden está mal\n"
-    "escrita, 1 ante cualquier otro error.\n";
+    "3 si la revisión halló errores con --revisar, --estricto, --comprobantes o --arcv,\n"
+    "2 si la orden está mal escrita, 1 ante cualquier otro error (también si faltan\n"
+    "nombres de beneficiarios).\n";
 
 namespace {
 
@@ -104,7 +125,9 @@ std::string CheckedYear(std::string_view text) {
 RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int today_year, int today_month,
                                      int today_day) {
     RelationCommand command;
-    std::optional<std::string> rif, company, config, month, year, output, input, format, sheet;
+    std::optional<std::string> rif, company, config, month, year, output, input, format, sheet, certificates,
+        annual;
+    std::vector<std::string> inputs;
     auto set_once = [](std::optional<std::string>& slot, std::string value, std::string_view name) {
         if (slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
         slot = std::move(value);
@@ -113,10 +136,8 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (options_ended || arg == "-" || !arg.starts_with("-")) {
-            if (input)
-                throw UsageError("Sobra el argumento \"" + std::string(arg) +
-                                 "\": solo se admite una entrada.");
-            input = std::string(arg);
+            if (!input) input = std::string(arg);
+            inputs.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -162,26 +183,52 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
             set_once(format, TakeValue(args, i, name, inline_value), name);
         } else if (name == "--hoja") {
             set_once(sheet, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--comprobantes") {
+            set_once(certificates, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--arcv") {
+            set_once(annual, TakeValue(args, i, name, inline_value), name);
+        } else if (name == "--por-retencion") {
+            if (inline_value) throw UsageError("La opción --por-retencion no lleva valor.");
+            if (command.per_withholding)
+                throw UsageError("La opción --por-retencion aparece más de una vez.");
+            command.per_withholding = true;
         } else {
             throw UsageError("Opción desconocida: " + std::string(arg) +
                              ". Use --help para ver las opciones.");
         }
     }
     if (rif && company) throw UsageError("Indique --rif o --empresa, no ambos.");
+    if (certificates && annual) throw UsageError("Indique --comprobantes o --arcv, no ambos.");
+    if (inputs.size() > 1 && !certificates && !annual)
+        throw UsageError("Sobra el argumento \"" + inputs[1] +
+                         "\": solo se admite una entrada, salvo con --comprobantes o --arcv.");
+    if ((certificates && certificates->empty()) || (annual && annual->empty()))
+        throw UsageError("El nombre de la carpeta de " +
+                         std::string(certificates ? "--comprobantes" : "--arcv") + " está vacío.");
+    if (command.per_withholding && !certificates)
+        throw UsageError("La opción --por-retencion solo tiene sentido con --comprobantes.");
+    if ((certificates || annual) && command.review_only)
+        throw UsageError("Con --revisar no se hace nada: quite --revisar o " +
+                         std::string(certificates ? "--comprobantes." : "--arcv."));
+    if (annual && output) throw UsageError("Con --arcv no se escribe ningún XML: quite -o.");
+    if (certificates && output && inputs.size() > 1)
+        throw UsageError("Con varias entradas no se escribe ningún XML: quite -o.");
+    if (annual && inputs.empty())
+        throw UsageError("Indique las relaciones del año (ENTRADA...): --arcv no lee la entrada estándar.");
     // A relation file names its own agent and period; the options, when given, take their place.
     const std::string_view input_name = input ? std::string_view(*input) : std::string_view("-");
-    const bool relation_input =
-        (format && *format == "xml") ||
-        (!format && input_name.size() > 4 &&
-         std::equal(input_name.end() - 4, input_name.end(), ".xml", [](char a, char b) {
-             return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         }));
+    const bool relation_input = IsRelationInput(input_name, format ? std::string_view(*format) : "");
     if (relation_input && !rif && !company) command.rif_from_input = true;
-    if (!rif && !company && !relation_input)
+    // Several inputs: each must bring its own RIF when none is given.
+    bool all_relations = relation_input;
+    for (const std::string& each : inputs)
+        all_relations = all_relations && IsRelationInput(each, format.value_or(""));
+    if (!rif && !company && !all_relations)
         throw UsageError(
             "Falta --rif o --empresa: indique el RIF del agente de retención o el código de "
             "su empresa.");
-    if (config && !company) throw UsageError("La opción --config solo tiene sentido con --empresa.");
+    if (config && !company && !certificates && !annual)
+        throw UsageError("La opción --config solo tiene sentido con --empresa, --comprobantes o --arcv.");
     if (config && config->empty()) throw UsageError("El nombre del archivo de --config está vacío.");
     if (output && output->empty()) throw UsageError("El nombre del archivo de -o está vacío.");
     if (output && command.review_only)
@@ -206,5 +253,15 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
     }
     if (sheet && sheet->empty()) throw UsageError("El nombre de la hoja de --hoja está vacío.");
     if (sheet) command.sheet = *sheet;
+    if (!inputs.empty()) command.inputs = inputs;
+    if (certificates) command.certificates = *certificates;
+    if (annual) command.annual = *annual;
     return command;
+}
+
+bool IsRelationInput(std::string_view input, std::string_view format) {
+    if (!format.empty()) return format == "xml";
+    return input.size() > 4 && std::equal(input.end() - 4, input.end(), ".xml", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
 }

@@ -41,7 +41,18 @@ struct RelationCommand {
         bool year = false;
         bool month = false;
     } period_from_input;
+    // --comprobantes CARPETA: the month's withholding certificates into that folder (no XML unless -o).
+    std::string certificates;
+    // --arcv CARPETA: the year's statements (AR-CV) from the inputs, the year's relations.
+    std::string annual;
+    bool per_withholding = false;  // --por-retencion: one certificate per withholding
+    // Every input, the first being `input`; more than one only with --comprobantes or --arcv. Each
+    // relation file among them brings its own RIF and period, as `input` does.
+    std::vector<std::string> inputs = {"-"};
 };
+
+// Whether an input is read as a relation file: its extension is .xml (any case), or --formato xml.
+bool IsRelationInput(std::string_view input, std::string_view format);
 
 // args excludes the program's name. `today` supplies the default period (the month before it).
 // Accepts "--opcion VALOR" and "--opcion=VALOR"; "--" ends the options. Throws UsageError.

@@ -206,14 +206,14 @@ void AppendCheckedCell(std::string& out, std::string_view text, int col, int row
 // kChecked: the cells were not validated first; each is checked as it is written (AppendCheckedCell).
 template <bool kChecked = false, typename EndLine>
 void GenerateDetail(const WithholdingsTable& table, std::string& out, EndLine end_line) {
-    const int cols = table.ColCount();
-    std::vector<std::string_view> names(static_cast<std::size_t>(cols));
-    for (int c = 0; c < cols; ++c) names[static_cast<std::size_t>(c)] = table.Cell(c, 0);
+    // The columns written, with their element names.
+    std::vector<std::pair<int, std::string_view>> columns;
+    for (int c = 0; c < table.ColCount(); ++c)
+        if (!IsCertificateOnlyColumn(table.Cell(c, 0))) columns.emplace_back(c, table.Cell(c, 0));
     for (int r = 1; r < table.RowCount(); ++r) {
         out.append(kBlockStart);
         end_line();
-        for (int c = 0; c < cols; ++c) {
-            const std::string_view name = names[static_cast<std::size_t>(c)];
+        for (const auto& [c, name] : columns) {
             out.append("\t\t<").append(name).push_back('>');
             if constexpr (kChecked) {
                 AppendCheckedCell(out, table.Cell(c, r), c, r);
@@ -279,7 +279,8 @@ void ValidateRelation(const WithholdingsTable& table, std::string_view rif, std:
     for (int r = 1; r < table.RowCount(); ++r) {
         for (int c = 0; c < table.ColCount(); ++c) {
             const std::string_view cell = table.Cell(c, r);
-            if (CheckText(cell).fault == TextFault::kNone) continue;
+            if (CheckText(cell).fault == TextFault::kNone || IsCertificateOnlyColumn(table.Cell(c, 0)))
+                continue;
             ThrowIfBad(cell,
                        "La celda de la fila " + std::to_string(r + 1) + ", columna " + std::to_string(c + 1));
         }

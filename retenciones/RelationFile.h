@@ -9,7 +9,16 @@
 
 // The withholding relation file: an XML declaration, the root element carrying the agent's RIF and
 // the period (year text then month text), one DetalleRetencion block per data row whose elements are
-// named by the header row, and the closing tag. Texts are UTF-8; on disk every line ends in CR LF.
+// named by the header row (the certificate-only columns left out), and the closing tag. Texts are UTF-8; on
+// disk every line ends in CR LF.
+
+// Two columns a table may carry for the withholding certificates only, left out of the file: the
+// portal's schema has no such elements. The review knows them too.
+inline constexpr std::string_view kNombreRetenido = "NombreRetenido";
+inline constexpr std::string_view kDireccionRetenido = "DireccionRetenido";
+inline bool IsCertificateOnlyColumn(std::string_view header) {
+    return header == kNombreRetenido || header == kDireccionRetenido;
+}
 
 // Throws UserError, in Spanish and naming what is wrong, when the file would not be well-formed XML:
 // a header cell that is not an element name (checked only when there are data rows, since without

@@ -10,6 +10,7 @@
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
+#include "retenciones/RelationFile.h"
 
 namespace {
 
@@ -483,6 +484,10 @@ std::string_view FieldName(Field field) {
     return field == Field::kNone ? std::string_view() : kFieldNames[static_cast<std::size_t>(field)];
 }
 
+std::string_view ConceptName(int code) {
+    return code >= 1 && code <= kLastConcept ? ConceptOf(code).name : std::string_view();
+}
+
 FindingKind KindOf(FindingCode code) {
     switch (code) {
         case FindingCode::kAgentRifEmpty:
@@ -546,6 +551,7 @@ class ReviewBuilder {
         int latest = -1;  // the furthest field in the file's order seen so far
         for (int c = 0; c < table_.ColCount(); ++c) {
             const std::string_view name = table_.Cell(c, 0);
+            if (IsCertificateOnlyColumn(name)) continue;  // known, and never written to the file
             const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), name);
             if (known == kFieldNames.end()) {
                 Relation(0, c, FindingCode::kUnknownHeader, ClosestField(name));

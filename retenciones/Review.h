@@ -175,6 +175,9 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
 // letter V, E, J, P, G and 8 digits.
 int RifCheckDigit(std::string_view rif);
 
+// The name of a concept code of the SENIAT's table (1 to 86) as certificates print it, or an empty text.
+std::string_view ConceptName(int code);
+
 // Rules the IVA review shares with this one, so that both read a RIF, an amount, a rate and a date
 // alike.
 bool IsRifText(std::string_view text);                               // a letter V, E, J, P, G and 9 digits

@@ -130,3 +130,22 @@ start_wine_server() {
   wineserver -p </dev/null >/dev/null 2>&1
   wineboot </dev/null >/dev/null 2>&1
 }
+
+# The version of project() in CMakeLists.txt, which the programs report.
+project_version() { sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+
+# Makes the installer (scripts/instalador-windows.nsi) from a folder holding what it installs.
+make_installer() {
+  # makensis reads and writes relative to the .nsi's folder: full paths.
+  local origin output
+  origin=$(realpath "$1") output=$(realpath -m "$2")
+  # The picture of the first and last pages: the presentation logo on its own blue, in the size and
+  # the BMP kind those pages take.
+  local side
+  side=$(mktemp --suffix=.bmp)
+  convert "$root/resources/logo.png" -resize 164x314 -background '#0b2d5b' -gravity center -extent 164x314 \
+    BMP3:"$side"
+  makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
+    -DLADO="$side" -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null || { rm -f "$side"; return 1; }
+  rm -f "$side"
+}

@@ -1,5 +1,7 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <future>
 #include <string>
 #include <system_error>
@@ -7,6 +9,12 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
+#ifdef MORVAK_CERTIFICATES
+#include "comprobantes/CertificateBatch.h"
+#include "comprobantes/CertificateSettings.h"
+#endif
+#include "configurar/ProgramDir.h"
+#include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -18,6 +26,47 @@
 #include "tools/CommandSupport.h"
 
 namespace {
+
+// --config's file, or the desktop program's settings file.
+std::string SettingsPath(const RelationCommand& command) {
+    if (!command.config.empty()) return command.config;
+    int error = 0;
+    const auto self = ProgramFilePath(&error);
+    if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
+    return LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
+}
+
+// One input read into a table, with the relation's texts: the options', or a relation file's own.
+struct LoadedInput {
+    WithholdingsTable table;
+    RelationTexts texts;
+    std::string name;  // as messages show it
+};
+
+LoadedInput LoadInput(const RelationCommand& command, const std::string& input,
+                      const std::string& given_rif) {
+    // By --formato, else by the file's extension; standard input and files of any other extension
+    // are rows of text, read as the paste reads them.
+    const std::optional<FileFormat> format = command.format.empty()
+                                                 ? (input == "-" ? std::nullopt : FormatOfPath(input))
+                                                 : FormatOfName(command.format);
+    LoadedInput loaded;
+    loaded.name = input == "-" ? "la entrada estándar" : "\"" + FullPath(input) + "\"";
+    OpenedFile opened =
+        ReadWithholdings(ReadInput(input), format.value_or(FileFormat::Text), command.sheet, loaded.name);
+    loaded.table = std::move(opened.table);
+    loaded.texts = RelationTexts{given_rif, command.period.year, command.period.month};
+    // A relation file brings its RIF, used unless one was given, and its period, each part unless given.
+    const bool relation = IsRelationInput(input, command.format);
+    if (relation && !command.company && command.rif.empty()) loaded.texts.rif = opened.rif_agente;
+    // The file's period as it stands, split after the year, so that the review judges it unchanged.
+    const std::string_view periodo = opened.periodo;
+    if (relation && command.period_from_input.year)
+        loaded.texts.year = periodo.substr(0, std::min<std::size_t>(4, periodo.size()));
+    if (relation && command.period_from_input.month)
+        loaded.texts.month = periodo.size() > 4 ? periodo.substr(4) : "";
+    return loaded;
+}
 
 // The relation file, to -o's file or to standard output.
 void WriteOutput(const RelationCommand& command, const WithholdingsTable& table, const RelationTexts& texts) {
@@ -31,6 +80,142 @@ void WriteOutput(const RelationCommand& command, const WithholdingsTable& table,
     }
 }
 
+#ifdef MORVAK_CERTIFICATES
+// The folder a file is in, with its separator; empty for a bare name (the current folder).
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+PdfCreated Now() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return {};
+    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+            local->tm_hour,        local->tm_min,     local->tm_sec};
+}
+
+std::string RifList(const std::vector<std::string>& rifs) {
+    std::string out;
+    for (const std::string& rif : rifs) out += (out.empty() ? "" : ", ") + PrintedRif(rif);
+    return out;
+}
+
+// --comprobantes and --arcv: every input reviewed first; nothing is made when the review finds an error
+// or a beneficiary has no name.
+int RunCertificates(const RelationCommand& command, const CalendarDate& today, LoadedInput& first) {
+    const std::string settings_path = SettingsPath(command);
+    int error = 0;
+    auto settings_bytes = ReadWholeFile(settings_path, &error);
+    if (!settings_bytes && error != ENOENT)
+        throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(settings_path) +
+                        "\": " + SystemErrorText(error) + ".");
+    const std::string settings = settings_bytes.value_or("");
+    const std::string given_rif = first.texts.rif;
+    std::vector<LoadedInput> inputs;
+    inputs.push_back(std::move(first));
+    for (std::size_t i = 1; i < command.inputs.size(); ++i)
+        inputs.push_back(LoadInput(command, command.inputs[i], given_rif));
+
+    FindingsReport report("morvak-retenciones");
+    bool errors = false;
+    for (LoadedInput& in : inputs) {
+        Review review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
+        if (command.correct && review.Count() > 0) {
+            for (std::size_t i = 0; i < review.Count(); ++i) {
+                const FindingText f = review.Describe(in.table, i);
+                if (f.correction) report.Corrected(f);
+            }
+            report.EndCorrections();
+            if (ApplyCorrections(review, in.table, in.texts) > 0)
+                review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
+        }
+        if (review.Count() > 0) {
+            if (inputs.size() > 1) report.Line(in.name + ":");
+            report.Findings(review, in.table);
+            report.Line(review.StatusLine());
+        }
+        errors = errors || review.Errors() > 0;
+    }
+    if (errors) {
+        report.Line("no se hizo ningún comprobante: la revisión halló errores.");
+        report.Flush();
+        return 3;
+    }
+
+    const CertificateSettings from_settings = ReadCertificateSettings(SettingsList::FromFileBytes(settings));
+    CertificateJob job;
+    job.lists_folder = FolderOf(settings_path);
+    job.folder = command.certificates.empty() ? command.annual : command.certificates;
+    job.issued = DayMonthYear(today);
+    job.ut = from_settings.ut;
+    job.mode = from_settings.mode;
+    job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
+    job.created = Now();
+    auto agent_of = [&](const std::string& rif) {
+        Party agent = AgentFromSettings(settings, rif);
+        if (agent.name.empty())
+            throw UserError("No hay ninguna empresa con el RIF " + PrintedRif(rif) +
+                            " en el archivo de configuración \"" + FullPath(settings_path) +
+                            "\": los comprobantes llevan su nombre, dirección y teléfono.");
+        return agent;
+    };
+    const FileFacts folder = FileFactsOf(job.folder);
+    if (!folder.folder)
+        throw UserError("La carpeta \"" + FullPath(job.folder) + "\" " +
+                        (folder.exists ? "no es una carpeta." : "no existe."));
+
+    std::vector<std::string> missing;
+    auto collect = [&](const auto& batch) {
+        for (const std::string& rif : batch.Missing())
+            if (std::find(missing.begin(), missing.end(), rif) == missing.end()) missing.push_back(rif);
+    };
+    auto missing_names = [&] {
+        report.Line("faltan los nombres de estos beneficiarios: " + RifList(missing) +
+                    ". Agregue la columna NombreRetenido o escríbalos en \"" +
+                    FullPath(job.lists_folder + std::string(kBeneficiariesFileName)) + "\".");
+        report.Flush();
+        return 1;
+    };
+    if (!command.annual.empty()) {
+        std::vector<RelationMonth> months;
+        for (const LoadedInput& in : inputs)
+            months.push_back({&in.table, in.texts.rif, in.texts.year, in.texts.month, in.name});
+        job.agent = agent_of(inputs.front().texts.rif);
+        AnnualBatch batch(months, job);
+        if (!batch.MissingMonths().empty()) report.Line("aviso: " + MissingMonthsText(batch.MissingMonths()));
+        collect(batch);
+        if (!missing.empty()) return missing_names();
+        batch.Plan();
+        batch.Write();
+        report.Line(batch.Summary());
+        report.Flush();
+        return 0;
+    }
+    std::vector<CertificateBatch> batches;
+    for (const LoadedInput& in : inputs) {
+        CertificateJob month = job;
+        month.agent = agent_of(in.texts.rif);
+        month.year = in.texts.year;
+        month.month = in.texts.month;
+        batches.emplace_back(in.table, month);
+        for (const std::string& rif : batches.back().Conflicting())
+            report.Line("aviso: la tabla da dos nombres al RIF " + PrintedRif(rif) +
+                        "; se usa el de la última fila.");
+        collect(batches.back());
+    }
+    if (!missing.empty()) return missing_names();
+    for (CertificateBatch& batch : batches) batch.Plan();
+    if (!command.output.empty()) WriteOutput(command, inputs.front().table, inputs.front().texts);
+    for (CertificateBatch& batch : batches) {
+        batch.Write();
+        report.Line(batch.Summary());
+    }
+    report.Flush();
+    return 0;
+}
+#endif
+
 int Run(const std::vector<std::string>& args) {
     const CalendarDate today = LocalDate();
     const RelationCommand command = ParseRelationCommand(args, today.year, today.month, today.day);
@@ -43,24 +228,14 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    // By --formato, else by the file's extension; standard input and files of any other extension
-    // are rows of text, read as the paste reads them.
-    const std::optional<FileFormat> format =
-        command.format.empty() ? (command.input == "-" ? std::nullopt : FormatOfPath(command.input))
-                               : FormatOfName(command.format);
-    const std::string name =
-        command.input == "-" ? "la entrada estándar" : "\"" + FullPath(command.input) + "\"";
-    OpenedFile opened =
-        ReadWithholdings(ReadInput(command.input), format.value_or(FileFormat::Text), command.sheet, name);
-    WithholdingsTable table = std::move(opened.table);
-    RelationTexts texts{command.company ? CompanyRif(command) : command.rif, command.period.year,
-                        command.period.month};
-    if (command.rif_from_input) texts.rif = opened.rif_agente;
-    // The file's period as it stands, split after the year, so that the review judges it unchanged.
-    const std::string_view periodo = opened.periodo;
-    if (command.period_from_input.year)
-        texts.year = periodo.substr(0, std::min<std::size_t>(4, periodo.size()));
-    if (command.period_from_input.month) texts.month = periodo.size() > 4 ? periodo.substr(4) : "";
+    LoadedInput loaded =
+        LoadInput(command, command.input, command.company ? CompanyRif(command) : command.rif);
+#ifdef MORVAK_CERTIFICATES
+    if (!command.certificates.empty() || !command.annual.empty())
+        return RunCertificates(command, today, loaded);
+#endif
+    WithholdingsTable& table = loaded.table;
+    RelationTexts& texts = loaded.texts;
     // A file that cannot be well-formed is refused before anything is reported of its content.
     // Unless an option lets the review decide what is written (--revisar, --estricto, --corregir), it
     // runs beside the write on a second thread, and its lines are shown after the write: nothing is

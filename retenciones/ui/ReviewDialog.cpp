@@ -94,6 +94,7 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
 
     Hallazgos = new QTableView(this);
     Hallazgos->setObjectName("Hallazgos");
+    Hallazgos->setAccessibleName("Hallazgos");
     Hallazgos->setModel(model);
     Hallazgos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);

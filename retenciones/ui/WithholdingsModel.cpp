@@ -69,6 +69,18 @@ QVariant WithholdingsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant WithholdingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount()) return {};
+        return QStringLiteral("Fila %1").arg(section + 1);
+    }
+    if (section < 0 || section >= columnCount()) return {};
+    const std::string_view name = table_.RowCount() > 0 ? table_.Cell(section, 0) : std::string_view();
+    if (name.empty()) return QStringLiteral("Columna %1").arg(section + 1);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 Qt::ItemFlags WithholdingsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;

@@ -35,6 +35,10 @@ class WithholdingsModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The grid shows no headers, but a screen reader reads them with each cell: a column is named by
+    // its cell in the first row (the element name the relation takes from it), or "Columna N" when
+    // that cell is empty; a row is "Fila N", as the review names rows.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   private:
     WithholdingsTable table_;

@@ -105,6 +105,21 @@ TEST(RelationCommand, MonthAndYearAreCheckedAndMonthHasTwoDigits) {
     EXPECT_EQ(Parse({"--rif", "J", "--ano", "2030"}).period, (Period{"12", "2030"}));
 }
 
+TEST(RelationCommand, CertificatesTakeAFolderAndSeveralInputs) {
+    const RelationCommand month =
+        Parse({"--empresa", "A", "--comprobantes", "salida", "--por-retencion", "a.txt"});
+    EXPECT_EQ(month.certificates, "salida");
+    EXPECT_TRUE(month.per_withholding);
+    EXPECT_EQ(month.inputs, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(month.input, "a.txt");
+    const RelationCommand year = Parse({"--arcv=anual", "enero.xml", "FEBRERO.XML"});
+    EXPECT_EQ(year.annual, "anual");
+    EXPECT_EQ(year.inputs, (std::vector<std::string>{"enero.xml", "FEBRERO.XML"}));
+    EXPECT_TRUE(year.rif_from_input);
+    // Without an input, standard input, as for the relation.
+    EXPECT_EQ(Parse({"--rif", "J", "--comprobantes", "c"}).inputs, std::vector<std::string>{"-"});
+}
+
 TEST(RelationCommand, MistakesAreUsageErrors) {
     struct Case {
         Args args;
@@ -130,6 +145,18 @@ TEST(RelationCommand, MistakesAreUsageErrors) {
         {{"--rif", "J", "--config", "m.ini"}, "--config solo tiene sentido con --empresa"},
         {{"--empresa", "A", "--config", ""}, "--config está vacío"},
         {{"--empresa", "A", "--empresa", "B"}, "--empresa aparece más de una vez"},
+        // The certificates.
+        {{"--rif", "J", "--comprobantes", "c", "--arcv", "d", "a.xml"}, "--comprobantes o --arcv, no ambos"},
+        {{"--rif", "J", "--comprobantes", "", "a.txt"}, "carpeta de --comprobantes está vacío"},
+        {{"--rif", "J", "--arcv=", "a.xml"}, "carpeta de --arcv está vacío"},
+        {{"--rif", "J", "--por-retencion", "a.txt"}, "--por-retencion solo tiene sentido con --comprobantes"},
+        {{"--rif", "J", "--comprobantes", "c", "--revisar", "a.txt"}, "Con --revisar no se hace nada"},
+        {{"--rif", "J", "--arcv", "c", "-o", "x.xml", "a.xml"}, "Con --arcv no se escribe ningún XML"},
+        {{"--rif", "J", "--comprobantes", "c", "-o", "x.xml", "a.txt", "b.txt"}, "Con varias entradas"},
+        {{"--rif", "J", "--arcv", "c"}, "--arcv no lee la entrada estándar"},
+        {{"--arcv", "c", "enero.xml", "febrero.txt"}, "Falta --rif"},
+        {{"--rif", "J", "--comprobantes", "c", "--por-retencion", "--por-retencion"},
+         "aparece más de una vez"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(ThrowsUserError<UsageError>([&] { Parse(c.args); }, {c.fragment}))

@@ -64,6 +64,48 @@ TEST(RelationFile, SampleGivesTheExact35LineFile) {
     EXPECT_EQ(parsed.details[1][2].second, "na");
 }
 
+TEST(RelationFile, TheCertificatesColumnsAreLeftOutWhereverTheyStand) {
+    const std::string sample = ReadFixture("ejemplo_retenciones.txt");
+    const std::string expected = ReadFixture("ejemplo_retenciones_J123456789_201005.xml");
+    // Each line of the sample with the two columns put first, in the middle or last; a name with a
+    // character XML refuses must not stop the file either, since it is not written to it.
+    struct Placement {
+        std::size_t at;  // the cell they go before
+        const char* name;
+    } placements[] = {{0, "Pérez & Hijos"}, {3, "Nombre\x01raro"}, {6, "Último"}};
+    for (const Placement& p : placements) {
+        std::string text;
+        std::size_t line_start = 0;
+        for (int line = 0; line_start < sample.size(); ++line) {
+            std::size_t end = sample.find("\r\n", line_start);
+            if (end == std::string::npos) end = sample.size();
+            std::vector<std::string> cells;
+            std::string cell;
+            for (std::size_t i = line_start; i <= end; ++i) {
+                if (i == end || sample[i] == '\t') {
+                    cells.push_back(cell);
+                    cell.clear();
+                } else {
+                    cell.push_back(sample[i]);
+                }
+            }
+            const std::vector<std::string> added =
+                line == 0 ? std::vector<std::string>{"NombreRetenido", "DireccionRetenido"}
+                          : std::vector<std::string>{p.name, "Av. 5 <norte>"};
+            cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(std::min(p.at, cells.size())),
+                         added.begin(), added.end());
+            for (std::size_t c = 0; c < cells.size(); ++c) text += (c ? "\t" : "") + cells[c];
+            text += "\r\n";
+            line_start = end + 2;
+        }
+        const WithholdingsTable t = Pasted(text);
+        EXPECT_EQ(Bytes(t, "J123456789", "2010", "05"), expected) << p.at;
+        DiscardingSink checked_while_written;
+        WriteRelation(t, "J123456789", "2010", "05", checked_while_written);
+        EXPECT_EQ(checked_while_written.text, expected) << p.at;
+    }
+}
+
 TEST(RelationFile, TablesWithoutDataRowsGiveThreeLines) {
     const Lines expected = {kDeclaration, R"(<RelacionRetencionesISLR RifAgente="" Periodo="201005">)",
                             kRootEnd};

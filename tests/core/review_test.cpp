@@ -192,6 +192,13 @@ TEST(Review, HeadersAreMatchedByNameInAnyOrder) {
         {{"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion", "MontoOperacione"},
          {"1 MontoOperacione: aviso"}},
+        // The certificates' own columns are known, anywhere, and change nothing of the order.
+        {{"NombreRetenido", "RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion",
+          "CodigoConcepto", "MontoOperacion", "DireccionRetenido", "PorcentajeRetencion"},
+         {}},
+        {{"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
+          "MontoOperacion", "PorcentajeRetencion", "NombreRetenid"},
+         {"1 NombreRetenid: aviso"}},
     };
     for (const HeaderCase& c : cases) {
         // The good row, its cells placed under the same names.

@@ -1,0 +1,219 @@
+#include "comprobantes/CertificateBatch.h"
+
+#include <cerrno>
+#include <unordered_set>
+
+#include "common/UserError.h"
+#include "configurar/SettingsFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileSystem.h"
+
+namespace {
+
+std::optional<std::string> ReadIfThere(const std::string& path, std::string_view what) {
+    int error = 0;
+    auto bytes = ReadWholeFile(path, &error);
+    if (!bytes && error == ENOENT) return std::nullopt;
+    if (!bytes)
+        throw UserError("No se pudo leer el archivo " + std::string(what) + " \"" + FullPath(path) +
+                        "\": " + SystemErrorText(error) + ".");
+    return bytes;
+}
+
+std::string InFolder(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+}
+
+}  // namespace
+
+Beneficiaries LoadBeneficiaries(const std::string& path) {
+    const auto bytes = ReadIfThere(path, "de beneficiarios");
+    return bytes ? Beneficiaries::Parse(*bytes) : Beneficiaries();
+}
+
+CertificateLog LoadCertificateLog(const std::string& path) {
+    const auto bytes = ReadIfThere(path, "de comprobantes");
+    return bytes ? CertificateLog::Parse(*bytes) : CertificateLog();
+}
+
+Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
+    Party agent;
+    agent.rif = PlainRif(rif);
+    const SettingsList list = SettingsList::FromFileBytes(settings_bytes);
+    auto value = [&](const std::string& key) {
+        const std::string line = list.FindSettingLine(key);
+        const std::size_t eq = line.find('=');
+        return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    };
+    for (int i = 0; list.HasCompanyEntries(i); ++i) {
+        const std::string prefix = CompanyPrefix(i) + "_";
+        if (PlainRif(value(prefix + std::string(kFieldRif))) != agent.rif) continue;
+        agent.name = value(prefix + std::string(kFieldNombre));
+        agent.address = value(prefix + "direccion");
+        agent.phone = value(prefix + "telefono");
+        break;
+    }
+    return agent;
+}
+
+std::string PrintingFileName(const std::string& period, const std::string& agent_rif) {
+    return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
+}
+
+CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJob job)
+    : job_(std::move(job)) {
+    withholdings_ = ReadWithholdings(table);
+    if (withholdings_.empty())
+        throw UserError("La tabla no tiene retenciones: no hay comprobantes que hacer.");
+    ApplySustraendo(withholdings_, job_.ut, job_.mode);
+    known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
+    const LearnedFromTable learned = LearnFromTable(known_, table);
+    known_changed_ = learned.changed;
+    conflicting_ = learned.conflicting;
+    missing_ = MissingNames(known_, table);
+}
+
+void CertificateBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    if (known_.Learn(rif, name, address)) known_changed_ = true;
+    std::erase_if(missing_, [&](const std::string& r) {
+        const Beneficiary* b = known_.Find(r);
+        return b && !b->name.empty();
+    });
+}
+
+void CertificateBatch::Plan() {
+    if (!missing_.empty()) {
+        std::string list;
+        for (const std::string& rif : missing_) list += (list.empty() ? "" : ", ") + PrintedRif(rif);
+        throw UserError("Faltan los nombres de estos beneficiarios: " + list +
+                        ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
+    }
+    log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
+    const std::string period = job_.year + job_.month;
+    certificates_ = GroupCertificates(withholdings_, job_.agent, known_, period, job_.issued, job_.grouping);
+    numbering_ = log_.Number(certificates_, job_.grouping);
+    paths_.clear();
+    for (const Certificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
+    paths_.push_back(InFolder(job_.folder, PrintingFileName(period, job_.agent.rif)));
+}
+
+std::vector<std::string> CertificateBatch::Existing() const {
+    std::vector<std::string> out;
+    for (const std::string& path : paths_)
+        if (FileFactsOf(path).exists) out.push_back(path);
+    return out;
+}
+
+void CertificateBatch::Write() {
+    WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
+    std::vector<const Certificate*> all;
+    for (std::size_t i = 0; i < certificates_.size(); ++i) {
+        all.push_back(&certificates_[i]);
+        WriteFileAtomically(paths_[i], [&](ByteSink& sink) {
+            WriteCertificatesPdf({&certificates_[i]}, job_.created, sink);
+        });
+    }
+    WriteFileAtomically(paths_.back(),
+                        [&](ByteSink& sink) { WriteCertificatesPdf(all, job_.created, sink); });
+    if (known_changed_)
+        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+}
+
+std::string CertificateBatch::Summary() const {
+    std::size_t fresh = 0, changed = 0;
+    for (const Numbering n : numbering_) {
+        fresh += n == Numbering::kNew ? 1 : 0;
+        changed += n == Numbering::kChanged ? 1 : 0;
+    }
+    const std::size_t n = certificates_.size();
+    std::string out = std::to_string(n) + (n == 1 ? " comprobante" : " comprobantes") + " (" +
+                      std::to_string(fresh) + (fresh == 1 ? " nuevo, " : " nuevos, ") +
+                      std::to_string(changed) + (changed == 1 ? " cambiado" : " cambiados") + ") en " +
+                      FullPath(job_.folder);
+    return out;
+}
+
+// ---- The year ----------------------------------------------------------------------------------------
+
+AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJob job)
+    : job_(std::move(job)) {
+    if (months.empty()) throw UserError("Elija las relaciones del año: no hay ninguna.");
+    const RelationMonth& first = months.front();
+    job_.year = first.year;
+    std::unordered_set<std::string> seen;
+    for (const RelationMonth& m : months) {
+        if (PlainRif(m.rif) != PlainRif(first.rif))
+            throw UserError("Las relaciones son de agentes distintos: " + m.source + " es de " +
+                            PrintedRif(m.rif) + " y " + first.source + " de " + PrintedRif(first.rif) + ".");
+        if (m.year != first.year)
+            throw UserError("Las relaciones son de años distintos: " + m.source + " es de " + m.year + " y " +
+                            first.source + " de " + first.year + ".");
+        const int month = m.month.size() == 2 ? std::stoi(m.month) : 0;
+        if (month < 1 || month > 12 || m.month.find_first_not_of("0123456789") != std::string::npos)
+            throw UserError("El período de " + m.source + " no tiene un mes válido: «" + m.month + "».");
+        MonthWithholdings g;
+        g.month = month;
+        g.withholdings = ReadWithholdings(*m.table);
+        ApplySustraendo(g.withholdings, job_.ut, job_.mode);
+        months_.push_back(std::move(g));
+    }
+    missing_months_ = ::MissingMonths(months_);
+    known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
+    std::unordered_set<std::string> asked;
+    for (const RelationMonth& m : months) {
+        if (LearnFromTable(known_, *m.table).changed) known_changed_ = true;
+    }
+    for (const RelationMonth& m : months)
+        for (const std::string& rif : MissingNames(known_, *m.table))
+            if (asked.insert(rif).second) missing_.push_back(rif);
+}
+
+void AnnualBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    if (known_.Learn(rif, name, address)) known_changed_ = true;
+    std::erase_if(missing_, [&](const std::string& r) {
+        const Beneficiary* b = known_.Find(r);
+        return b && !b->name.empty();
+    });
+}
+
+void AnnualBatch::Plan() {
+    if (!missing_.empty()) {
+        std::string list;
+        for (const std::string& rif : missing_) list += (list.empty() ? "" : ", ") + PrintedRif(rif);
+        throw UserError("Faltan los nombres de estos beneficiarios: " + list +
+                        ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
+    }
+    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    paths_.clear();
+    for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+}
+
+std::vector<std::string> AnnualBatch::Existing() const {
+    std::vector<std::string> out;
+    for (const std::string& path : paths_)
+        if (FileFactsOf(path).exists) out.push_back(path);
+    return out;
+}
+
+void AnnualBatch::Write() {
+    for (std::size_t i = 0; i < statements_.size(); ++i)
+        WriteFileAtomically(
+            paths_[i], [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+    if (known_changed_)
+        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+}
+
+std::string AnnualBatch::Summary() const {
+    const std::size_t n = statements_.size();
+    return std::to_string(n) + (n == 1 ? " comprobante AR-CV" : " comprobantes AR-CV") + " de " + job_.year +
+           " en " + FullPath(job_.folder);
+}
+
+std::string MissingMonthsText(const std::vector<int>& months) {
+    std::string list;
+    for (const int m : months) list += (list.empty() ? "" : ", ") + MonthName(m);
+    return "Los archivos elegidos no tienen " +
+           std::string(months.size() == 1 ? "este mes: " : "estos meses: ") + list + ".";
+}

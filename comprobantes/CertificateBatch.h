@@ -1,0 +1,123 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comprobantes/AnnualStatement.h"
+#include "comprobantes/Beneficiaries.h"
+#include "comprobantes/CertificatePdf.h"
+#include "comprobantes/Certificates.h"
+#include "retenciones/WithholdingsTable.h"
+
+// Making one month's certificates into a folder, in the steps both programs take: read what is
+// known, find the names still missing, number, write. The lists live beside the settings file.
+
+inline constexpr std::string_view kBeneficiariesFileName = "Morvak_Anexo_Beneficiarios.csv";
+inline constexpr std::string_view kCertificateLogFileName = "Morvak_Anexo_Comprobantes.csv";
+
+// The list at path; an absent file is an empty list. Throws UserError when it cannot be read.
+Beneficiaries LoadBeneficiaries(const std::string& path);
+CertificateLog LoadCertificateLog(const std::string& path);
+
+// The agent's data from the settings file's company with this RIF (any form), or with this code.
+// Nothing found: the RIF alone.
+Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);
+
+struct CertificateJob {
+    std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'
+    std::string folder;        // where the PDFs go
+    Party agent;
+    std::string year, month;  // the relation's period
+    std::string issued;       // dd/mm/aaaa
+    UtTable ut = DefaultUtTable();
+    SustraendoMode mode = SustraendoMode::kPerPayment;
+    Grouping grouping = Grouping::kPerBeneficiary;
+    PdfCreated created;
+};
+
+class CertificateBatch {
+  public:
+    // Reads the table's withholdings (UserError for a value the certificates cannot read), the
+    // beneficiaries file, and learns the names the table brings.
+    CertificateBatch(const WithholdingsTable& table, CertificateJob job);
+
+    // RIFs without a name yet (plain, in table order); none may remain when Plan runs.
+    const std::vector<std::string>& Missing() const { return missing_; }
+    // RIFs the table itself gives two names (the last row's kept).
+    const std::vector<std::string>& Conflicting() const { return conflicting_; }
+    // A name (and address) the user gave for a missing RIF.
+    void Name(const std::string& rif, const std::string& name, const std::string& address);
+
+    // Reads the log and numbers the certificates; throws UserError when a name is still missing.
+    void Plan();
+    const std::vector<Certificate>& Certificates() const { return certificates_; }
+    const std::vector<Numbering>& Numbers() const { return numbering_; }
+    // The paths the write makes: one per certificate, then the one with all of them for printing.
+    const std::vector<std::string>& Paths() const { return paths_; }
+    // Those of Paths that exist already: replaced only after the user says so, once for all.
+    std::vector<std::string> Existing() const;
+
+    // Writes the log (first, so that no number is ever given twice), each PDF, the printing PDF and
+    // the beneficiaries file, each atomically.
+    void Write();
+    // "3 comprobantes (1 nuevo, 1 cambiado) en /carpeta"
+    std::string Summary() const;
+
+  private:
+    CertificateJob job_;
+    std::vector<Withholding> withholdings_;
+    Beneficiaries known_;
+    bool known_changed_ = false;
+    std::vector<std::string> missing_, conflicting_;
+    CertificateLog log_;
+    std::vector<Certificate> certificates_;
+    std::vector<Numbering> numbering_;
+    std::vector<std::string> paths_;
+};
+
+// COMPROBANTES_<AAAAMM>_<RIF agente>.pdf: all of a month's certificates, for printing.
+std::string PrintingFileName(const std::string& period, const std::string& agent_rif);
+
+// One month's relation, as read from its file.
+struct RelationMonth {
+    const WithholdingsTable* table = nullptr;
+    std::string rif;     // RifAgente
+    std::string year;    // of Periodo
+    std::string month;   // of Periodo, "01" to "12"
+    std::string source;  // the file's name, for messages
+};
+
+// Making the year's statements (AR-CV) from the months' relations, in the same steps. job's year and
+// month are not used: the relations bring theirs.
+class AnnualBatch {
+  public:
+    // Throws UserError when the relations are of different agents or years, a month repeats, or a
+    // value cannot be read.
+    AnnualBatch(const std::vector<RelationMonth>& months, CertificateJob job);
+
+    // The months of the year no relation given holds, named before anything is made.
+    const std::vector<int>& MissingMonths() const { return missing_months_; }
+    const std::vector<std::string>& Missing() const { return missing_; }
+    void Name(const std::string& rif, const std::string& name, const std::string& address);
+
+    void Plan();
+    const std::vector<AnnualStatement>& Statements() const { return statements_; }
+    const std::vector<std::string>& Paths() const { return paths_; }
+    std::vector<std::string> Existing() const;
+    void Write();
+    std::string Summary() const;
+
+  private:
+    CertificateJob job_;
+    std::vector<MonthWithholdings> months_;
+    std::vector<int> missing_months_;
+    Beneficiaries known_;
+    bool known_changed_ = false;
+    std::vector<std::string> missing_;
+    std::vector<AnnualStatement> statements_;
+    std::vector<std::string> paths_;
+};
+
+// "Los archivos elegidos no tienen estos meses: enero, marzo."
+std::string MissingMonthsText(const std::vector<int>& months);

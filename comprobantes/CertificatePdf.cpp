@@ -1,0 +1,329 @@
+#include "comprobantes/CertificatePdf.h"
+
+#include <algorithm>
+#include <set>
+
+#include "retenciones/Review.h"
+
+namespace {
+
+using Face = PdfDocument::Face;
+using Align = PdfDocument::Align;
+
+constexpr double kLeft = 36;
+constexpr double kRight = PdfDocument::kPageWidth - 36;
+constexpr double kTop = PdfDocument::kPageHeight - 36;
+constexpr double kBottom = 40;
+constexpr double kRowSize = 7;
+constexpr double kLineGap = 8.5;  // between lines of one row
+
+struct Column {
+    const char* title;
+    double width;
+    Align align;
+};
+// Widths add up to the page's width between the margins (540 points).
+constexpr Column kColumns[] = {
+    {"N° factura", 60, Align::kLeft},
+    {"N° control", 62, Align::kLeft},
+    {"Fecha", 46, Align::kLeft},
+    {"Cód.", 28, Align::kLeft},
+    {"Concepto", 118, Align::kLeft},
+    {"Base de retención", 70, Align::kRight},
+    {"%", 30, Align::kRight},
+    {"Sustraendo", 58, Align::kRight},
+    {"Impuesto retenido", 68, Align::kRight},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+std::string Code3(int code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", code);
+    return text;
+}
+
+// A row's cells, each broken into the lines its column holds.
+std::vector<std::vector<std::string>> RowCells(const PdfDocument& doc, const Withholding& w) {
+    const std::string name = std::string(ConceptName(w.code));
+    const std::string texts[kColumnCount] = {w.invoice,
+                                             w.control,
+                                             w.date,
+                                             Code3(w.code),
+                                             name.empty() ? "—" : name,
+                                             FormatVenezuelan(w.base),
+                                             FormatVenezuelan(w.rate),
+                                             FormatVenezuelan(w.sustraendo),
+                                             FormatVenezuelan(w.withheld)};
+    std::vector<std::vector<std::string>> cells;
+    for (int c = 0; c < kColumnCount; ++c)
+        cells.push_back(doc.Wrap(texts[c], kRowSize, kColumns[c].width - 4));
+    return cells;
+}
+
+double HeightOf(const std::vector<std::vector<std::string>>& cells) {
+    std::size_t lines = 1;
+    for (const auto& cell : cells) lines = std::max(lines, cell.size());
+    return static_cast<double>(lines) * kLineGap + 3;
+}
+
+void DrawCells(PdfDocument& doc, double top, const std::vector<std::vector<std::string>>& cells, Face face) {
+    double x = kLeft;
+    for (int c = 0; c < kColumnCount; ++c) {
+        const Column& col = kColumns[c];
+        const double at = col.align == Align::kRight ? x + col.width - 2 : x + 2;
+        double y = top - kLineGap;
+        for (const std::string& line : cells[static_cast<std::size_t>(c)]) {
+            doc.Text(at, y, line, kRowSize, face, col.align);
+            y -= kLineGap;
+        }
+        x += col.width;
+    }
+}
+
+// A labelled value, the label in bold; returns the y below it. Long values wrap.
+double Labelled(PdfDocument& doc, double x, double y, double width, const std::string& label,
+                const std::string& value) {
+    const double label_width = doc.TextWidth(label + " ", 8, Face::kBold);
+    doc.Text(x, y, label, 8, Face::kBold);
+    const auto lines = doc.Wrap(value.empty() ? "—" : value, 8, width - label_width);
+    for (const std::string& line : lines) {
+        doc.Text(x + label_width, y, line, 8);
+        y -= 10;
+    }
+    return y;
+}
+
+// The agent's block at the left, the beneficiary's at the right; returns the y below both.
+double PartyBlocks(PdfDocument& doc, double y, const Party& agent, const Party& beneficiary) {
+    const double half = (kRight - kLeft) / 2;
+    doc.Text(kLeft, y, "AGENTE DE RETENCIÓN", 9, Face::kBold);
+    double ya = y - 12;
+    ya = Labelled(doc, kLeft, ya, half - 12, "Nombre o razón social:", agent.name);
+    ya = Labelled(doc, kLeft, ya, half - 12, "RIF:", PrintedRif(agent.rif));
+    ya = Labelled(doc, kLeft, ya, half - 12, "Domicilio fiscal:", agent.address);
+    ya = Labelled(doc, kLeft, ya, half - 12, "Teléfono:", agent.phone);
+    doc.Text(kLeft + half, y, "SUJETO RETENIDO", 9, Face::kBold);
+    double yb = y - 12;
+    yb = Labelled(doc, kLeft + half, yb, half, "Nombre o razón social:", beneficiary.name);
+    yb = Labelled(doc, kLeft + half, yb, half, "RIF:", PrintedRif(beneficiary.rif));
+    yb = Labelled(doc, kLeft + half, yb, half, "Domicilio fiscal:", beneficiary.address);
+    return std::min(ya, yb) - 8;
+}
+
+void Signatures(PdfDocument& doc, double y) {
+    const double width = 220;
+    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
+    doc.Line(kRight - 20 - width, y, kRight - 20, y);
+    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
+             Align::kCenter);
+    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
+             Align::kCenter);
+}
+
+// Title, number, agent and beneficiary; returns where the table begins.
+double DrawHeader(PdfDocument& doc, const Certificate& c) {
+    double y = kTop - 6;
+    doc.Text(PdfDocument::kPageWidth / 2, y, "COMPROBANTE DE RETENCIÓN DE IMPUESTO SOBRE LA RENTA", 12,
+             Face::kBold, Align::kCenter);
+    y -= 13;
+    doc.Text(PdfDocument::kPageWidth / 2, y, "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)", 8,
+             Face::kRegular, Align::kCenter);
+    y -= 20;
+    // Number, date of issue and period in one boxed line.
+    doc.Box(kLeft, y - 6, kRight - kLeft, 18);
+    Labelled(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
+    Labelled(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
+    Labelled(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
+    y -= 28;
+    return PartyBlocks(doc, y, c.agent, c.beneficiary);
+}
+
+double TableHeader(PdfDocument& doc, double top) {
+    std::vector<std::vector<std::string>> cells;
+    for (const Column& col : kColumns)
+        cells.push_back(doc.Wrap(col.title, kRowSize, col.width - 4, Face::kBold));
+    const double height = HeightOf(cells);
+    doc.Shade(kLeft, top - height, kRight - kLeft, height, 0.88);
+    DrawCells(doc, top, cells, Face::kBold);
+    doc.Line(kLeft, top - height, kRight, top - height);
+    return top - height;
+}
+
+// Totals, the UT used, and the signatures: the room they need at the foot of the last page.
+constexpr double kFootRoom = 120;
+
+void DrawFoot(PdfDocument& doc, double y, const Certificate& c) {
+    std::vector<std::vector<std::string>> cells(kColumnCount, std::vector<std::string>{""});
+    cells[4] = {"Totales"};
+    cells[5] = {FormatVenezuelan(c.base)};
+    cells[7] = {FormatVenezuelan(c.sustraendo)};
+    cells[8] = {FormatVenezuelan(c.withheld)};
+    doc.Line(kLeft, y, kRight, y, 0.8);
+    DrawCells(doc, y, cells, Face::kBold);
+    y -= HeightOf(cells) + 10;
+    // Each UT the sustraendos were computed with, so that the figures can be checked.
+    std::set<std::string> seen;
+    for (const Withholding& w : c.lines) {
+        if (!w.ut) continue;
+        const std::string text = "Unidad tributaria aplicada: Bs " + FormatVenezuelan(w.ut->value) +
+                                 ", vigente desde " + DayMonthYear(w.ut->from) +
+                                 (w.ut->gaceta.empty() ? "" : " (" + w.ut->gaceta + ")") +
+                                 "; sustraendo = UT × 83,3334 × %.";
+        if (seen.insert(text).second) {
+            doc.Text(kLeft, y, text, 7);
+            y -= 10;
+        }
+    }
+    y = std::min(y - 34, kBottom + 50);
+    const double width = 220;
+    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
+    doc.Line(kRight - 20 - width, y, kRight - 20, y);
+    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
+             Align::kCenter);
+    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
+             Align::kCenter);
+}
+
+}  // namespace
+
+void StampCreated(PdfDocument& doc, const PdfCreated& when) {
+    if (when.year > 0) doc.SetCreated(when.year, when.month, when.day, when.hour, when.minute, when.second);
+}
+
+void DrawCertificate(PdfDocument& doc, const Certificate& c) {
+    // Lay the rows out first, so that each page can say how many there are.
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    for (const Withholding& w : c.lines) rows.push_back(RowCells(doc, w));
+    // The header's height is the same on every page: measured once, as the first page is drawn.
+    doc.AddPage();
+    const int first_page = doc.Pages();
+    double y = TableHeader(doc, DrawHeader(doc, c));
+    const double table_top = y;
+    std::vector<std::size_t> breaks;  // the row each later page begins with
+    {
+        double at = table_top;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const double h = HeightOf(rows[r]);
+            const bool last = r + 1 == rows.size();
+            if (at - h < kBottom + (last ? kFootRoom : 14)) {
+                breaks.push_back(r);
+                at = table_top;
+            }
+            at -= h;
+        }
+    }
+    const int pages = static_cast<int>(breaks.size()) + 1;
+    auto footer = [&](int page) {
+        doc.Text(kRight, 24,
+                 "Comprobante N° " + c.number + " · Página " + std::to_string(page) + " de " +
+                     std::to_string(pages),
+                 7, Face::kRegular, Align::kRight);
+    };
+    footer(1);
+    std::size_t next_break = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (next_break < breaks.size() && breaks[next_break] == r) {
+            ++next_break;
+            doc.AddPage();
+            footer(doc.Pages() - first_page + 1);
+            y = TableHeader(doc, DrawHeader(doc, c));
+        }
+        DrawCells(doc, y, rows[r], Face::kRegular);
+        y -= HeightOf(rows[r]);
+        doc.Line(kLeft, y, kRight, y, 0.2);
+    }
+    DrawFoot(doc, y, c);
+}
+
+void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,
+                          ByteSink& sink) {
+    PdfDocument doc;
+    StampCreated(doc, created);
+    if (certificates.size() == 1) {
+        doc.SetTitle("Comprobante de retención ISLR N° " + certificates.front()->number);
+    } else {
+        doc.SetTitle("Comprobantes de retención ISLR");
+    }
+    for (const Certificate* c : certificates) DrawCertificate(doc, *c);
+    doc.Save(sink);
+}
+
+// ---- The year's statement ----------------------------------------------------------------------------
+
+namespace {
+
+// At most 12 months × a few rates: one page always holds them.
+constexpr Column kAnnualColumns[] = {
+    {"Fecha de pago o abono en cuenta (año/mes)", 90, Align::kLeft},
+    {"Total cantidad pagada o abonada en cuenta", 100, Align::kRight},
+    {"Cantidad objeto de retención", 100, Align::kRight},
+    {"% o tarifa", 50, Align::kRight},
+    {"Impuesto retenido", 100, Align::kRight},
+    {"Impuesto retenido acumulado", 100, Align::kRight},
+};
+
+double AnnualRow(PdfDocument& doc, double top, const std::vector<std::string>& texts, Face face, bool shade) {
+    std::vector<std::vector<std::string>> cells;
+    std::size_t lines = 1;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        cells.push_back(doc.Wrap(texts[c], 7.5, kAnnualColumns[c].width - 6, face));
+        lines = std::max(lines, cells.back().size());
+    }
+    const double height = static_cast<double>(lines) * 9 + 4;
+    if (shade) doc.Shade(kLeft, top - height, kRight - kLeft, height, 0.88);
+    double x = kLeft;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const Column& col = kAnnualColumns[c];
+        double y = top - 9;
+        for (const std::string& line : cells[c]) {
+            doc.Text(col.align == Align::kRight ? x + col.width - 3 : x + 3, y, line, 7.5, face, col.align);
+            y -= 9;
+        }
+        x += col.width;
+    }
+    doc.Line(kLeft, top - height, kRight, top - height, shade ? 0.5 : 0.2);
+    return top - height;
+}
+
+}  // namespace
+
+void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
+    doc.AddPage();
+    double y = kTop - 6;
+    doc.Text(PdfDocument::kPageWidth / 2, y,
+             "COMPROBANTE ANUAL DE RETENCIONES DE IMPUESTO SOBRE LA RENTA (AR-CV)", 11, Face::kBold,
+             Align::kCenter);
+    y -= 13;
+    doc.Text(PdfDocument::kPageWidth / 2, y, "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)", 8,
+             Face::kRegular, Align::kCenter);
+    y -= 20;
+    doc.Box(kLeft, y - 6, kRight - kLeft, 18);
+    Labelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
+    Labelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
+    y = PartyBlocks(doc, y - 28, s.agent, s.beneficiary);
+    std::vector<std::string> titles;
+    for (const Column& col : kAnnualColumns) titles.push_back(col.title);
+    y = AnnualRow(doc, y, titles, Face::kBold, true);
+    for (const AnnualLine& line : s.lines) {
+        char month[16];
+        std::snprintf(month, sizeof month, "%s/%02d", s.year.c_str(), line.month);
+        y = AnnualRow(
+            doc, y,
+            {month, FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
+             FormatVenezuelan(line.withheld), FormatVenezuelan(line.accumulated)},
+            Face::kRegular, false);
+    }
+    y = AnnualRow(
+        doc, y,
+        {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.withheld), ""},
+        Face::kBold, false);
+    Signatures(doc, std::min(y - 60, kBottom + 50));
+}
+
+void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink) {
+    PdfDocument doc;
+    StampCreated(doc, created);
+    doc.SetTitle("AR-CV " + statement.year + " " + PrintedRif(statement.beneficiary.rif));
+    DrawAnnualStatement(doc, statement);
+    doc.Save(sink);
+}

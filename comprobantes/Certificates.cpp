@@ -1,0 +1,224 @@
+#include "comprobantes/Certificates.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "common/LibreriaGeneral.h"
+#include "common/UserError.h"
+#include "comprobantes/SemicolonCsv.h"
+
+namespace {
+
+int RequiredColumn(const WithholdingsTable& table, std::string_view name) {
+    const int c = ColumnNamed(table, name);
+    if (c < 0) throw UserError("Falta la columna " + std::string(name) + " para los comprobantes.");
+    return c;
+}
+
+[[noreturn]] void Unreadable(int row, std::string_view column, std::string_view text) {
+    throw UserError("Fila " + std::to_string(row + 1) + ", columna " + std::string(column) + ": «" +
+                    std::string(text) + "» no se puede leer para el comprobante. Revise la tabla antes.");
+}
+
+std::string Cell(const WithholdingsTable& table, int col, int row) {
+    std::string_view text = table.Cell(col, row);
+    TrimBlanks(text);
+    return std::string(text);
+}
+
+}  // namespace
+
+std::vector<Withholding> ReadWithholdings(const WithholdingsTable& table) {
+    const int rif = RequiredColumn(table, "RifRetenido");
+    const int invoice = RequiredColumn(table, "NumeroFactura");
+    const int control = RequiredColumn(table, "NumeroControl");
+    const int date = RequiredColumn(table, "FechaOperacion");
+    const int code = RequiredColumn(table, "CodigoConcepto");
+    const int base = RequiredColumn(table, "MontoOperacion");
+    const int rate = RequiredColumn(table, "PorcentajeRetencion");
+    std::vector<Withholding> out;
+    out.reserve(static_cast<std::size_t>(std::max(0, table.RowCount() - 1)));
+    for (int row = 1; row < table.RowCount(); ++row) {
+        Withholding w;
+        w.row = row;
+        w.beneficiary = PlainRif(table.Cell(rif, row));
+        if (w.beneficiary.empty()) Unreadable(row, "RifRetenido", table.Cell(rif, row));
+        w.invoice = Cell(table, invoice, row);
+        w.control = Cell(table, control, row);
+        w.date = Cell(table, date, row);
+        if (!ParseDayMonthYear(w.date)) Unreadable(row, "FechaOperacion", w.date);
+        const std::string code_text = Cell(table, code, row);
+        if (code_text.size() != 3 ||
+            !std::all_of(code_text.begin(), code_text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            Unreadable(row, "CodigoConcepto", code_text);
+        w.code = std::stoi(code_text);
+        const auto amount = ParseHundredths(table.Cell(base, row));
+        if (!amount) Unreadable(row, "MontoOperacion", table.Cell(base, row));
+        w.base = *amount;
+        const auto percent = ParseHundredths(table.Cell(rate, row));
+        if (!percent || *percent > 10000) Unreadable(row, "PorcentajeRetencion", table.Cell(rate, row));
+        w.rate = *percent;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, SustraendoMode mode) {
+    // Per month: what is left of the sustraendo of each (beneficiary, code, rate).
+    std::map<std::tuple<std::string, int, Hundredths>, Hundredths> left;
+    for (Withholding& w : withholdings) {
+        const Hundredths tax = PercentOf(w.base, w.rate);
+        w.sustraendo = 0;
+        w.ut.reset();
+        if (CarriesSustraendo(w.code) && w.rate > 0) {
+            const auto day = ParseDayMonthYear(w.date);
+            w.ut = day ? UtOn(ut, *day) : std::nullopt;
+            if (!w.ut)
+                throw UserError("No hay unidad tributaria vigente el " + w.date + " (fila " +
+                                std::to_string(w.row + 1) + "): agréguela en la configuración.");
+            const Hundredths full = SustraendoOf(w.ut->value, w.rate);
+            if (mode == SustraendoMode::kPerPayment) {
+                w.sustraendo = full;
+            } else {
+                const auto [it, fresh] = left.try_emplace({w.beneficiary, w.code, w.rate}, full);
+                w.sustraendo = std::min(it->second, tax);
+                it->second -= w.sustraendo;
+            }
+        }
+        w.withheld = std::max<Hundredths>(0, tax - w.sustraendo);
+    }
+}
+
+Hundredths TotalWithheld(const std::vector<Withholding>& withholdings) {
+    Hundredths total = 0;
+    for (const Withholding& w : withholdings) total += w.withheld;
+    return total;
+}
+
+std::string Certificate::Invoices() const {
+    std::string out;
+    for (const Withholding& w : lines) {
+        if (!out.empty()) out.push_back(' ');
+        out += w.invoice;
+    }
+    return out;
+}
+
+std::string Certificate::FileName() const {
+    return "COMPROBANTE_" + period + "_" + number + "_" + beneficiary.rif + ".pdf";
+}
+
+std::vector<Certificate> GroupCertificates(const std::vector<Withholding>& withholdings, const Party& agent,
+                                           const Beneficiaries& known, const std::string& period,
+                                           const std::string& issued, Grouping grouping) {
+    std::vector<Certificate> out;
+    std::unordered_map<std::string, std::size_t> of_beneficiary;
+    for (const Withholding& w : withholdings) {
+        std::size_t at = out.size();
+        if (grouping == Grouping::kPerBeneficiary) {
+            const auto [it, fresh] = of_beneficiary.emplace(w.beneficiary, out.size());
+            at = it->second;
+        }
+        if (at == out.size()) {
+            Certificate c;
+            c.issued = issued;
+            c.period = period;
+            c.agent = agent;
+            c.beneficiary.rif = w.beneficiary;
+            if (const Beneficiary* b = known.Find(w.beneficiary)) {
+                c.beneficiary.name = b->name;
+                c.beneficiary.address = b->address;
+            }
+            out.push_back(std::move(c));
+        }
+        Certificate& c = out[at];
+        c.lines.push_back(w);
+        c.base += w.base;
+        c.sustraendo += w.sustraendo;
+        c.withheld += w.withheld;
+    }
+    return out;
+}
+
+// ---- The log --------------------------------------------------------------------------------------
+
+namespace {
+
+const std::vector<std::string> kLogHeader = {"RIF agente",   "Número",   "Fecha",          "Período",
+                                             "RIF retenido", "Facturas", "Total retenido", "Archivo"};
+
+}  // namespace
+
+CertificateLog CertificateLog::Parse(std::string_view bytes) {
+    CertificateLog log;
+    const auto records = ParseSemicolonCsv(bytes, "de comprobantes");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
+        if (i == 0 && r == kLogHeader) continue;
+        if (r.size() != kLogHeader.size() || r[1].size() != 14)
+            throw UserError("El archivo de comprobantes tiene un registro que no se entiende (registro " +
+                            std::to_string(i + 1) + "): no se numera nada para no repetir números.");
+        log.entries_.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
+    }
+    return log;
+}
+
+std::string CertificateLog::Bytes() const {
+    std::string out(kUtf8Bom);
+    out += SemicolonCsvLine(kLogHeader);
+    for (const LogEntry& e : entries_)
+        out += SemicolonCsvLine(
+            {e.agent_rif, e.number, e.date, e.period, e.beneficiary_rif, e.invoices, e.withheld, e.file});
+    return out;
+}
+
+std::vector<Numbering> CertificateLog::Number(std::vector<Certificate>& certificates, Grouping grouping) {
+    std::vector<Numbering> out;
+    if (certificates.empty()) return out;
+    const std::string agent = certificates.front().agent.rif;
+    const std::string period = certificates.front().period;
+    // The latest line of each number this company and period has, and the number each key holds.
+    std::map<std::string, const LogEntry*> latest;
+    // The numbers each key was given, in order: two withholdings of one invoice hold two numbers, and
+    // the k-th certificate of a key in this batch takes the key's k-th number.
+    std::map<std::string, std::vector<std::string>> numbers_of;
+    long long last = 0;
+    auto key_of = [grouping](const std::string& rif, const std::string& invoices) {
+        return grouping == Grouping::kPerBeneficiary ? rif : rif + '\n' + invoices;
+    };
+    for (const LogEntry& e : entries_) {
+        if (e.agent_rif != agent || e.period != period) continue;
+        const bool seen = latest.count(e.number) > 0;
+        latest[e.number] = &e;
+        if (!seen) numbers_of[key_of(e.beneficiary_rif, e.invoices)].push_back(e.number);
+        last = std::max(last, std::stoll(e.number.substr(6)));
+    }
+    std::vector<LogEntry> added;
+    std::map<std::string, std::size_t> used;  // of each key, how many numbers this batch took
+    for (Certificate& c : certificates) {
+        const std::string invoices = c.Invoices();
+        const std::string withheld = FormatVenezuelan(c.withheld);
+        const std::string key = key_of(c.beneficiary.rif, invoices);
+        const std::size_t k = used[key]++;
+        const auto known = numbers_of.find(key);
+        Numbering what = Numbering::kNew;
+        if (known != numbers_of.end() && k < known->second.size()) {
+            c.number = known->second[k];
+            const LogEntry& before = *latest[c.number];
+            what = before.invoices == invoices && before.withheld == withheld ? Numbering::kSame
+                                                                              : Numbering::kChanged;
+        } else {
+            char digits[24];
+            std::snprintf(digits, sizeof digits, "%08lld", ++last);
+            c.number = period + digits;
+        }
+        out.push_back(what);
+        if (what != Numbering::kSame)
+            added.push_back(
+                {agent, c.number, c.issued, period, c.beneficiary.rif, invoices, withheld, c.FileName()});
+    }
+    entries_.insert(entries_.end(), added.begin(), added.end());
+    return out;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comprobantes/Beneficiaries.h"
+#include "comprobantes/Sustraendo.h"
+#include "retenciones/Decimal.h"
+#include "retenciones/WithholdingsTable.h"
+
+// One withholding as a certificate prints it.
+struct Withholding {
+    int row = 0;              // the table's row
+    std::string beneficiary;  // plain RIF
+    std::string invoice;
+    std::string control;
+    std::string date;  // dd/mm/aaaa, as the table has it
+    int code = 0;
+    Hundredths base{0};  // MontoOperacion
+    Hundredths rate{0};  // PorcentajeRetencion, in hundredths of a point
+    Hundredths sustraendo{0};
+    Hundredths withheld{0};
+    std::optional<UtValue> ut;  // the UT the sustraendo was computed with, for codes that carry one
+};
+
+// The data rows of a table, read for the certificates. The table is the one the review passed (with
+// its corrections written): a value that still cannot be read throws UserError naming row and column.
+std::vector<Withholding> ReadWithholdings(const WithholdingsTable& table);
+
+// Sets each withholding's sustraendo and withheld amount: withheld = max(0, base × rate − sustraendo),
+// to the cent, the sustraendo computed with the UT in force on the withholding's date. Per month, the
+// sustraendo of a beneficiary, code and rate is taken once, from that month's rows in order until it is
+// used up. Throws UserError when a code that carries a sustraendo falls on a day before every UT.
+void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, SustraendoMode mode);
+
+// The month's withheld total as the certificates give it; the withholdings window shows it.
+Hundredths TotalWithheld(const std::vector<Withholding>& withholdings);
+
+struct Party {
+    std::string name;
+    std::string rif;  // plain
+    std::string address;
+    std::string phone;
+};
+
+struct Certificate {
+    std::string number;  // AAAAMM + 8 digits, from the log
+    std::string issued;  // dd/mm/aaaa
+    std::string period;  // AAAAMM
+    Party agent;
+    Party beneficiary;
+    std::vector<Withholding> lines;
+    Hundredths base{0}, sustraendo{0}, withheld{0};
+
+    // The invoices as the log keeps them: numbers separated by a blank.
+    std::string Invoices() const;
+    // COMPROBANTE_<AAAAMM>_<número>_<RIF retenido>.pdf
+    std::string FileName() const;
+};
+
+enum class Grouping { kPerBeneficiary, kPerWithholding };
+
+// The month's certificates, in the order each beneficiary first appears in the table (and, one per
+// withholding, in row order), without numbers yet. Names and addresses come from known; a beneficiary
+// without one must have been asked for before (MissingNames).
+std::vector<Certificate> GroupCertificates(const std::vector<Withholding>& withholdings, const Party& agent,
+                                           const Beneficiaries& known, const std::string& period,
+                                           const std::string& issued, Grouping grouping);
+
+// One line of Morvak_Anexo_Comprobantes.csv.
+struct LogEntry {
+    std::string agent_rif;
+    std::string number;
+    std::string date;
+    std::string period;
+    std::string beneficiary_rif;
+    std::string invoices;
+    std::string withheld;  // "1.234,50"
+    std::string file;
+};
+
+// What numbering did to one certificate.
+enum class Numbering { kNew, kSame, kChanged };
+
+// The log of every certificate number given, beside the settings file. Numbers are never reused: making
+// a month again gives a beneficiary its number again, a new beneficiary the period's next number, and a
+// certificate whose content changed keeps its number and gets a line of its own.
+class CertificateLog {
+  public:
+    // Throws UserError when a line is not a log line.
+    static CertificateLog Parse(std::string_view bytes);
+    std::string Bytes() const;
+    const std::vector<LogEntry>& Entries() const { return entries_; }
+
+    // Numbers the certificates of one company and period and adds a line for each new or changed one.
+    // One certificate per beneficiary is found again by the beneficiary, one per withholding by the
+    // beneficiary and its invoice. Returns, per certificate, what happened.
+    std::vector<Numbering> Number(std::vector<Certificate>& certificates, Grouping grouping);
+
+  private:
+    std::vector<LogEntry> entries_;
+};

@@ -1,0 +1,249 @@
+// Certificates as a reader gets them back from the PDF (pdftotext), and the files a batch makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comprobantes/CertificateBatch.h"
+#include "comprobantes/CertificatePdf.h"
+#include "tests/TempFolderTest.h"
+#include "tests/comprobantes/PdfText.h"
+
+namespace {
+
+const std::string kHeader =
+    "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+    "PorcentajeRetencion\tNombreRetenido\tDireccionRetenido\n";
+
+WithholdingsTable Table(const std::string& rows) {
+    WithholdingsTable table;
+    table.PasteText(kHeader + rows);
+    return table;
+}
+
+const Party kAgent{"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
+
+class CertificatePdf : public TempFolderTest {
+  protected:
+    std::vector<Certificate> Month(const std::string& rows,
+                                   SustraendoMode mode = SustraendoMode::kPerPayment) {
+        const WithholdingsTable table = Table(rows);
+        auto w = ReadWithholdings(table);
+        ApplySustraendo(w, DefaultUtTable(), mode);
+        Beneficiaries known;
+        LearnFromTable(known, table);
+        auto certificates =
+            GroupCertificates(w, kAgent, known, "202611", "01/12/2026", Grouping::kPerBeneficiary);
+        CertificateLog log;
+        log.Number(certificates, Grouping::kPerBeneficiary);
+        return certificates;
+    }
+    std::string Pdf(const Certificate& c) {
+        StringSink sink;
+        WriteCertificatesPdf({&c}, PdfCreated{}, sink);
+        return sink.text;
+    }
+    std::string Text(const std::string& pdf, bool layout = false) {
+        return PdfText(pdf, Path("scratch.pdf"), layout);
+    }
+};
+
+TEST_F(CertificatePdf, EveryFieldReadsBackAsText) {
+    const auto certificates = Month(
+        "V123456789\tF-0001\t00-000123\t05/11/2026\t002\t12345.67\t3\tJosé Pérez Ñáñez\tCalle 5, Maracaibo\n"
+        "V123456789\tF-0002\t00-000124\t20/11/2026\t002\t1000\t3\t\t\n"
+        "V123456789\tF-0003\t00-000125\t21/11/2026\t001\t1234.50\t0\t\t\n");
+    ASSERT_EQ(certificates.size(), 1u);
+    const std::string pdf = Pdf(certificates[0]);
+    EXPECT_LT(pdf.size(), 20u * 1024) << "a one-page certificate stays small";
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    const std::string text = Text(pdf, true);
+    for (const char* field : {"COMPROBANTE DE RETENCIÓN DE IMPUESTO SOBRE LA RENTA",
+                              "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)",
+                              "20261100000001",
+                              "01/12/2026",
+                              "202611",
+                              "Distribuidora Morvak, C.A.",
+                              "J-30855483-9",
+                              "Av. Urdaneta, Caracas",
+                              "0212-5551234",
+                              "José Pérez Ñáñez",
+                              "V-12345678-9",
+                              "Calle 5, Maracaibo",
+                              "F-0001",
+                              "00-000123",
+                              "05/11/2026",
+                              "honorarios profesionales",
+                              "12.345,67",
+                              "3,00",
+                              "107,50",
+                              "262,87",  // 370,37 − 107,50
+                              "1.000,00",
+                              "0,00",      // 30,00 is below the sustraendo
+                              "1.234,50",  // rate 0: its line, nothing withheld
+                              "14.580,17",
+                              "215,00",  // totals of base and sustraendo
+                              "Unidad tributaria aplicada: Bs 43,00, vigente desde 02/06/2025 (G.O. 43.140)",
+                              "Agente de retención (firma y sello)",
+                              "Recibido por / fecha de entrega",
+                              "Página 1 de 1"})
+        EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
+    // The totals line: base, sustraendo, withheld, in that order.
+    EXPECT_NE(text.find("Totales"), std::string::npos);
+    const std::size_t totals = text.find("Totales");
+    EXPECT_LT(text.find("14.580,17", totals), text.find("262,87", totals)) << text;
+}
+
+TEST_F(CertificatePdf, ThirtyWithholdingsGoOnTwoPagesWithEveryLine) {
+    std::string rows;
+    for (int i = 1; i <= 30; ++i) {
+        char row[200];
+        std::snprintf(row, sizeof row, "J308554839\tFAC-%04d\t00-%06d\t%02d/11/2026\t002\t%d.25\t5\t%s\t\n",
+                      i, i, 1 + i % 28, 1000 * i, i == 1 ? "Proveedor Largo de Nombre, S.A." : "");
+        rows += row;
+    }
+    const auto certificates = Month(rows);
+    const std::string text = Text(Pdf(certificates[0]));
+    for (int i = 1; i <= 30; ++i) {
+        char invoice[16];
+        std::snprintf(invoice, sizeof invoice, "FAC-%04d", i);
+        EXPECT_NE(text.find(invoice), std::string::npos) << invoice;
+    }
+    EXPECT_NE(text.find("Página 2 de 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Página 3"), std::string::npos);
+    // The foot once, on the last page; the header on both.
+    const std::size_t second_page = text.find('\f');
+    EXPECT_GT(text.find("Totales"), second_page);
+    EXPECT_GT(text.rfind("COMPROBANTE DE RETENCIÓN"), second_page);
+}
+
+TEST_F(CertificatePdf, TextOutsideTheCodePageIsAQuestionMarkNotALostField) {
+    const auto certificates = Month("V123456789\tF€1\t00-1\t05/11/2026\t001\t100\t3\tŁódź Ltd. 😀\t\n");
+    const std::string text = Text(Pdf(certificates[0]));
+    EXPECT_NE(text.find("F€1"), std::string::npos);  // the euro sign is in the code page
+    EXPECT_NE(text.find("?ód? Ltd. ?"), std::string::npos) << text;
+}
+
+class CertificateFiles : public CertificatePdf {
+  protected:
+    CertificateJob Job() {
+        CertificateJob job;
+        job.lists_folder = dir_ + "/";
+        job.folder = Path("salida");
+        job.agent = kAgent;
+        job.year = "2026";
+        job.month = "11";
+        job.issued = "01/12/2026";
+        return job;
+    }
+    void SetUp() override {
+        CertificatePdf::SetUp();
+        std::filesystem::create_directory(Utf8Path(Path("salida")));
+    }
+};
+
+const std::string kMonth =
+    "V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\tJosé Pérez\tMaracaibo\n"
+    "J000000019\tF-2\t00-2\t06/11/2026\t001\t1000\t2\tOtra, C.A.\t\n"
+    "V123456789\tF-3\t00-3\t07/11/2026\t002\t5000\t3\t\t\n";
+
+TEST_F(CertificateFiles, ABatchWritesEachPdfThePrintingPdfTheLogAndTheNames) {
+    CertificateBatch batch(Table(kMonth), Job());
+    EXPECT_TRUE(batch.Missing().empty());
+    batch.Plan();
+    EXPECT_TRUE(batch.Existing().empty());
+    batch.Write();
+    EXPECT_EQ(Names(Path("salida")),
+              (std::vector<std::string>{"COMPROBANTES_202611_J308554839.pdf",
+                                        "COMPROBANTE_202611_20261100000001_V123456789.pdf",
+                                        "COMPROBANTE_202611_20261100000002_J000000019.pdf"}));
+    const std::string all = Text(ReadFile(Path("salida/COMPROBANTES_202611_J308554839.pdf")));
+    EXPECT_NE(all.find("José Pérez"), std::string::npos);
+    EXPECT_NE(all.find("Otra, C.A."), std::string::npos);
+    EXPECT_EQ(
+        ReadFile(Path("Morvak_Anexo_Beneficiarios.csv")),
+        "\xEF\xBB\xBFRIF;Nombre;Dirección\r\nV123456789;José Pérez;Maracaibo\r\nJ000000019;Otra, C.A.;\r\n");
+    EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")),
+              "\xEF\xBB\xBFRIF agente;Número;Fecha;Período;RIF retenido;Facturas;Total retenido;Archivo\r\n"
+              "J308554839;20261100000001;01/12/2026;202611;V123456789;F-1 F-3;85,00;"
+              "COMPROBANTE_202611_20261100000001_V123456789.pdf\r\n"
+              "J308554839;20261100000002;01/12/2026;202611;J000000019;F-2;20,00;"
+              "COMPROBANTE_202611_20261100000002_J000000019.pdf\r\n");
+    EXPECT_EQ(batch.Summary(), "2 comprobantes (2 nuevos, 0 cambiados) en " + Path("salida"));
+
+    // The same month again, with no name column: the names are known, the numbers the same, the files there.
+    CertificateBatch again(Table("V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\t\t\n"), Job());
+    again.Plan();
+    EXPECT_EQ(again.Certificates()[0].number, "20261100000001");
+    EXPECT_EQ(again.Numbers(), std::vector<Numbering>{Numbering::kChanged});  // F-3 is gone from it
+    EXPECT_EQ(again.Existing().size(), 2u);  // its certificate and the printing file
+}
+
+TEST_F(CertificateFiles, MissingNamesStopThePlanUntilGiven) {
+    CertificateBatch batch(Table("V123456789\tF-1\t00-1\t05/11/2026\t001\t5000\t3\t\t\n"
+                                 "J000000019\tF-2\t00-2\t06/11/2026\t001\t1000\t2\tOtra, C.A.\t\n"
+                                 "G200000003\tF-3\t00-3\t06/11/2026\t001\t1000\t2\t\t\n"),
+                           Job());
+    EXPECT_EQ(batch.Missing(), (std::vector<std::string>{"V123456789", "G200000003"}));
+    EXPECT_TRUE(
+        ThrowsUserError([&] { batch.Plan(); }, std::vector<std::string>{"V-12345678-9, G-20000000-3"}));
+    batch.Name("V123456789", "Juan", "");
+    batch.Name("G200000003", "Gobernación", "Mérida");
+    EXPECT_TRUE(batch.Missing().empty());
+    batch.Plan();
+    batch.Write();
+    EXPECT_NE(ReadFile(Path("Morvak_Anexo_Beneficiarios.csv")).find("G200000003;Gobernación;Mérida"),
+              std::string::npos);
+}
+
+TEST_F(CertificateFiles, AnUnreadableLogStopsBeforeAnyFileIsWritten) {
+    WriteFile(Path("Morvak_Anexo_Comprobantes.csv"), "basura;sin;sentido\r\n");
+    CertificateBatch batch(Table(kMonth), Job());
+    EXPECT_TRUE(ThrowsUserError([&] { batch.Plan(); }, std::vector<std::string>{"no se numera nada"}));
+    EXPECT_TRUE(Names(Path("salida")).empty());
+}
+
+TEST_F(CertificateFiles, TheYearGivesOneStatementPerBeneficiaryAndNamesTheMonthsMissing) {
+    const WithholdingsTable january =
+        Table("V123456789\tF-1\t00-1\t05/01/2026\t002\t5000\t3\tJosé Pérez\t\n");
+    const WithholdingsTable march = Table(
+        "V123456789\tF-2\t00-2\t05/03/2026\t002\t10000\t3\t\t\n"
+        "J000000019\tF-3\t00-3\t06/03/2026\t001\t1234.50\t2\tOtra, C.A.\t\n");
+    CertificateJob job = Job();
+    AnnualBatch batch({{&march, "J308554839", "2026", "03", "marzo.xml"},
+                       {&january, "J308554839", "2026", "01", "enero.xml"}},
+                      job);
+    EXPECT_EQ(MissingMonthsText(batch.MissingMonths()),
+              "Los archivos elegidos no tienen estos meses: febrero, abril, mayo, junio, julio, agosto, "
+              "septiembre, "
+              "octubre, noviembre, diciembre.");
+    batch.Plan();
+    batch.Write();
+    EXPECT_EQ(Names(Path("salida")),
+              (std::vector<std::string>{"ARCV_2026_J000000019.pdf", "ARCV_2026_V123456789.pdf"}));
+    const std::string text = Text(ReadFile(Path("salida/ARCV_2026_V123456789.pdf")), true);
+    for (const char* field :
+         {"(AR-CV)", "desde 01/01/2026 hasta 31/12/2026", "José Pérez", "V-12345678-9",
+          "Distribuidora Morvak, C.A.", "J-30855483-9", "2026/01", "2026/03", "5.000,00", "10.000,00",
+          "42,50", "192,50", "235,00", "15.000,00", "acumulado", "Agente de retención (firma y sello)"})
+        EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
+    // The running total after March is the year's.
+    EXPECT_LT(text.find("42,50"), text.find("235,00"));
+
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            AnnualBatch({{&march, "J308554839", "2026", "03", "a.xml"},
+                         {&january, "G200000003", "2026", "01", "b.xml"}},
+                        job);
+        },
+        std::vector<std::string>{"agentes distintos", "b.xml"}));
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            AnnualBatch({{&march, "J308554839", "2026", "03", "a.xml"},
+                         {&january, "J308554839", "2025", "01", "b.xml"}},
+                        job);
+        },
+        std::vector<std::string>{"años distintos"}));
+}
+
+}  // namespace

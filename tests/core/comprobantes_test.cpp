@@ -1,0 +1,349 @@
+// The certificates' figures, names and numbers, without drawing them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comprobantes/AnnualStatement.h"
+#include "comprobantes/Beneficiaries.h"
+#include "comprobantes/Certificates.h"
+#include "comprobantes/SemicolonCsv.h"
+#include "comprobantes/Sustraendo.h"
+#include "tests/UserErrors.h"
+
+namespace {
+
+WithholdingsTable Table(const std::string& rows) {
+    WithholdingsTable table;
+    table.PasteText(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\n" +
+        rows);
+    return table;
+}
+
+std::vector<Withholding> Computed(const std::string& rows, const UtTable& ut, SustraendoMode mode) {
+    auto w = ReadWithholdings(Table(rows));
+    ApplySustraendo(w, ut, mode);
+    return w;
+}
+
+TEST(Sustraendo, IsTheUtTimes83_3334TimesTheRateRoundedToTheCent) {
+    struct Case {
+        Hundredths ut, rate, expected;
+    } cases[] = {
+        {4300, 300, 10750},                    // 43 × 83,3334 × 3 % = 107,500086
+        {4300, 500, 17917},                    // 179,16681
+        {4300, 125, 4479},                     // 44,791702
+        {4300, 0, 0},       {900, 300, 2250},  // Bs 9, an older UT: 22,500018
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SustraendoOf(c.ut, c.rate), c.expected)
+            << FormatVenezuelan(c.ut) << " " << FormatVenezuelan(c.rate);
+}
+
+TEST(Sustraendo, OnlyTheResidentPersonCodesCarryOne) {
+    for (int code : {2, 6, 10, 12, 14, 18, 25, 49, 53, 57, 61, 71, 73, 75, 77, 79, 83})
+        EXPECT_TRUE(CarriesSustraendo(code)) << code;
+    for (int code : {1, 3, 5, 11, 24, 54, 55, 72, 84, 86}) EXPECT_FALSE(CarriesSustraendo(code)) << code;
+}
+
+TEST(Sustraendo, TheUtInForceIsTheLatestStartedOnOrBeforeTheDay) {
+    const UtTable table = {{{2025, 6, 2}, 4300, "G.O. 43.140"}, {{2024, 1, 1}, 900, "G.O. 1"}};
+    EXPECT_FALSE(UtOn(table, {2023, 12, 31}));
+    EXPECT_EQ(UtOn(table, {2024, 1, 1})->value, 900);
+    EXPECT_EQ(UtOn(table, {2025, 6, 1})->value, 900);
+    EXPECT_EQ(UtOn(table, {2025, 6, 2})->value, 4300);
+    EXPECT_EQ(UtOn(DefaultUtTable(), {2026, 11, 30})->gaceta, "G.O. 43.140");
+}
+
+TEST(Withheld, IsTheTaxLessTheSustraendoNeverBelowZero) {
+    struct Case {
+        const char* row;
+        Hundredths sustraendo, withheld;
+    } cases[] = {
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t3\n", 10750, 4250},  // 150,00 − 107,50
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t1000.00\t3\n", 10750, 0},     // 30,00 is below the sustraendo
+        {"J308554839\t1\t00-1\t10/11/2026\t001\t1000.00\t3\n", 0, 3000},      // a code without sustraendo
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t0\n", 0,
+         0},  // rate 0: still a line, nothing withheld
+        {"V123456789\t1\t00-1\t10/11/2026\t053\t1234.57\t1.25\n", 4479, 0},  // 15,43 − 44,79
+        {"J308554839\t1\t00-1\t10/11/2026\t054\t1234.57\t1.25\n", 0, 1543},  // 15,432125 to the cent
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t10000000.01\t3\n", 10750, 29989250},
+    };
+    for (const Case& c : cases) {
+        const auto w = Computed(c.row, DefaultUtTable(), SustraendoMode::kPerPayment);
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].sustraendo, c.sustraendo) << c.row;
+        EXPECT_EQ(w[0].withheld, c.withheld) << c.row;
+    }
+}
+
+TEST(Withheld, AUtChangeWithinTheMonthGivesEachDayItsOwnSustraendo) {
+    const UtTable ut = {{{2025, 6, 2}, 4300, "G.O. 43.140"}, {{2026, 11, 16}, 5000, "G.O. 99.999"}};
+    const auto w = Computed(
+        "V123456789\t1\t00-1\t15/11/2026\t002\t10000\t3\n"
+        "V123456789\t2\t00-2\t16/11/2026\t002\t10000\t3\n",
+        ut, SustraendoMode::kPerPayment);
+    EXPECT_EQ(w[0].sustraendo, 10750);
+    EXPECT_EQ(w[0].ut->value, 4300);
+    EXPECT_EQ(w[1].sustraendo, 12500);  // 50 × 83,3334 × 3 % = 125,0001
+    EXPECT_EQ(w[1].ut->gaceta, "G.O. 99.999");
+    EXPECT_EQ(TotalWithheld(w), (30000 - 10750) + (30000 - 12500));
+}
+
+TEST(Withheld, PerMonthTheSustraendoIsTakenOncePerBeneficiaryCodeAndRate) {
+    const std::string rows =
+        "V123456789\t1\t00-1\t02/11/2026\t002\t2000\t3\n"   // tax 60,00
+        "V123456789\t2\t00-2\t09/11/2026\t002\t2000\t3\n"   // tax 60,00
+        "V123456789\t3\t00-3\t10/11/2026\t002\t2000\t3\n"   // tax 60,00
+        "V987654321\t4\t00-4\t10/11/2026\t002\t2000\t3\n";  // another beneficiary: its own
+    const auto monthly = Computed(rows, DefaultUtTable(), SustraendoMode::kPerMonth);
+    EXPECT_EQ(monthly[0].sustraendo, 6000);
+    EXPECT_EQ(monthly[1].sustraendo, 4750);
+    EXPECT_EQ(monthly[2].sustraendo, 0);
+    EXPECT_EQ(monthly[2].withheld, 6000);
+    EXPECT_EQ(monthly[3].withheld, 0);
+    // 180,00 − 107,50 for the first beneficiary; nothing for the second.
+    EXPECT_EQ(TotalWithheld(monthly), 7250);
+    // Per payment, each row alone stays below the sustraendo.
+    EXPECT_EQ(TotalWithheld(Computed(rows, DefaultUtTable(), SustraendoMode::kPerPayment)), 0);
+}
+
+TEST(Withheld, ADayBeforeEveryUtIsRefusedForCodesWithSustraendoOnly) {
+    const std::string old_row = "V123456789\t1\t00-1\t10/11/2020\t002\t5000\t3\n";
+    EXPECT_TRUE(ThrowsUserError([&] { Computed(old_row, DefaultUtTable(), SustraendoMode::kPerPayment); },
+                                std::vector<std::string>{"10/11/2020", "fila 2", "unidad tributaria"}));
+    EXPECT_EQ(Computed("J308554839\t1\t00-1\t10/11/2020\t001\t5000\t3\n", DefaultUtTable(),
+                       SustraendoMode::kPerPayment)[0]
+                  .withheld,
+              15000);
+}
+
+TEST(ReadWithholdings, AValueTheCertificateCannotReadNamesRowAndColumn) {
+    struct Case {
+        const char* row;
+        const char* column;
+    } cases[] = {
+        {"V123456789\t1\t00-1\t2026-11-10\t002\t5000\t3\n", "FechaOperacion"},
+        {"V123456789\t1\t00-1\t31/11/2026\t002\t5000\t3\n", "FechaOperacion"},
+        {"V123456789\t1\t00-1\t10/11/2026\t2\t5000\t3\n", "CodigoConcepto"},
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5.000,00\t3\n", "MontoOperacion"},
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000\t101\n", "PorcentajeRetencion"},
+        {"\t1\t00-1\t10/11/2026\t002\t5000\t3\n", "RifRetenido"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(ThrowsUserError([&] { ReadWithholdings(Table(c.row)); },
+                                    std::vector<std::string>{"Fila 2", c.column}))
+            << c.row;
+    WithholdingsTable no_rate;
+    no_rate.PasteText("RifRetenido\tMontoOperacion\nV123456789\t1\n");
+    EXPECT_TRUE(
+        ThrowsUserError([&] { ReadWithholdings(no_rate); }, std::vector<std::string>{"NumeroFactura"}));
+}
+
+TEST(SemicolonCsv, ReadsWhatItWritesWithQuotesAndLineEnds) {
+    const std::vector<std::string> fields = {"J308554839", "Pérez; Hijos", "Dice \"hola\"",
+                                             "Línea 1\r\nLínea 2", ""};
+    const std::string text =
+        std::string(kUtf8Bom) + SemicolonCsvLine({"a", "b"}) + SemicolonCsvLine(fields) + "\r\n";
+    const auto records = ParseSemicolonCsv(text, "de prueba");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], fields);
+    EXPECT_TRUE(ThrowsUserError([] { ParseSemicolonCsv("a;\"b\nc", "de prueba"); },
+                                std::vector<std::string>{"comillas sin cerrar", "línea 1"}));
+    EXPECT_TRUE(ThrowsUserError([] { ParseSemicolonCsv("P\xE9rez", "de prueba"); },
+                                std::vector<std::string>{"UTF-8"}));
+}
+
+TEST(Rif, PrintedWithHyphensAndKeptPlain) {
+    EXPECT_EQ(PrintedRif("J308554839"), "J-30855483-9");
+    EXPECT_EQ(PrintedRif("j-30855483-9"), "J-30855483-9");
+    EXPECT_EQ(PrintedRif("J3085548"), "J3085548");
+    EXPECT_EQ(PlainRif(" v-12345678-9 "), "V123456789");
+}
+
+TEST(Beneficiaries, TheFileReadsBackAndANewerNameReplacesAnOlderOne) {
+    Beneficiaries known = Beneficiaries::Parse(std::string(kUtf8Bom) +
+                                               "RIF;Nombre;Dirección\r\n"
+                                               "J-30855483-9;Acme, C.A.;\"Av. Principal; Caracas\"\r\n"
+                                               "V123456789;José Pérez;\r\n");
+    ASSERT_EQ(known.All().size(), 2u);
+    EXPECT_EQ(known.Find("J308554839")->address, "Av. Principal; Caracas");
+    EXPECT_EQ(Beneficiaries::Parse(known.Bytes()).Bytes(), known.Bytes());
+    EXPECT_TRUE(known.Bytes().starts_with(kUtf8Bom));
+
+    EXPECT_FALSE(known.Learn("V-12345678-9", "José Pérez", ""));         // nothing new
+    EXPECT_TRUE(known.Learn("J308554839", "Acme Venezuela, C.A.", ""));  // a newer name
+    EXPECT_EQ(known.Find("J308554839")->name, "Acme Venezuela, C.A.");
+    EXPECT_EQ(known.Find("J308554839")->address,
+              "Av. Principal; Caracas");                       // an empty address keeps the known one
+    EXPECT_FALSE(known.Learn("G200000000", "", "Somewhere"));  // no name, nothing learnt
+    EXPECT_EQ(known.Find("G200000000"), nullptr);
+
+    EXPECT_TRUE(ThrowsUserError([] { Beneficiaries::Parse("V123456789;A\r\nV-12345678-9;B\r\n"); },
+                                std::vector<std::string>{"repite", "V-12345678-9", "registro 2"}));
+    EXPECT_TRUE(ThrowsUserError([] { Beneficiaries::Parse(";Sin RIF\r\n"); },
+                                std::vector<std::string>{"falta un RIF"}));
+}
+
+TEST(Beneficiaries, TheTableTeachesNamesReportsConflictsAndListsWhatIsMissing) {
+    WithholdingsTable table;
+    table.PasteText(
+        "RifRetenido\tNombreRetenido\tDireccionRetenido\n"
+        "J308554839\tAcme\tCaracas\n"
+        "V123456789\t\t\n"
+        "J308554839\tAcme, C.A.\t\n"
+        "G200000000\t\t\n"
+        "V123456789\t\t\n");
+    Beneficiaries known;
+    const LearnedFromTable learned = LearnFromTable(known, table);
+    EXPECT_TRUE(learned.changed);
+    EXPECT_EQ(learned.conflicting, std::vector<std::string>{"J308554839"});
+    EXPECT_EQ(known.Find("J308554839")->name, "Acme, C.A.");  // the later row
+    EXPECT_EQ(known.Find("J308554839")->address, "Caracas");
+    EXPECT_EQ(MissingNames(known, table), (std::vector<std::string>{"V123456789", "G200000000"}));
+    known.Learn("V123456789", "José", "");
+    EXPECT_EQ(MissingNames(known, table), std::vector<std::string>{"G200000000"});
+    // A second pass over the same table changes nothing.
+    EXPECT_FALSE(LearnFromTable(known, table).changed);
+}
+
+// ---- Numbering -------------------------------------------------------------------------------------
+
+std::vector<Certificate> Month(const std::string& rows, const std::string& agent = "J308554839",
+                               const std::string& period = "202611",
+                               Grouping grouping = Grouping::kPerBeneficiary) {
+    auto w = ReadWithholdings(Table(rows));
+    ApplySustraendo(w, DefaultUtTable(), SustraendoMode::kPerPayment);
+    return GroupCertificates(w, Party{"Agente", agent, "", ""}, Beneficiaries(), period, "01/12/2026",
+                             grouping);
+}
+
+std::vector<std::string> NumbersOf(const std::vector<Certificate>& certificates) {
+    std::vector<std::string> out;
+    for (const Certificate& c : certificates) out.push_back(c.number);
+    return out;
+}
+
+const std::string kThree =
+    "V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n"
+    "J308554839\tB1\t00-2\t03/11/2026\t001\t1000\t3\n"
+    "V123456789\tA2\t00-3\t04/11/2026\t001\t1000\t3\n";
+
+TEST(CertificateLog, NumbersInBeneficiaryOrderAndGivesTheSameNumbersAgain) {
+    CertificateLog log;
+    auto first = Month(kThree);
+    EXPECT_EQ(log.Number(first, Grouping::kPerBeneficiary),
+              (std::vector<Numbering>{Numbering::kNew, Numbering::kNew}));
+    EXPECT_EQ(NumbersOf(first), (std::vector<std::string>{"20261100000001", "20261100000002"}));
+    EXPECT_EQ(first[0].Invoices(), "A1 A2");
+    EXPECT_EQ(first[0].FileName(), "COMPROBANTE_202611_20261100000001_V123456789.pdf");
+
+    // Read back from its bytes, as the next run does.
+    CertificateLog again = CertificateLog::Parse(log.Bytes());
+    ASSERT_EQ(again.Entries().size(), 2u);
+    auto second = Month(kThree);
+    EXPECT_EQ(again.Number(second, Grouping::kPerBeneficiary),
+              (std::vector<Numbering>{Numbering::kSame, Numbering::kSame}));
+    EXPECT_EQ(NumbersOf(second), NumbersOf(first));
+    EXPECT_EQ(again.Entries().size(), 2u);  // nothing to add
+}
+
+TEST(CertificateLog, ANewBeneficiaryGetsTheNextNumberAndAChangedOneKeepsItsNumber) {
+    CertificateLog log;
+    auto first = Month(kThree);
+    log.Number(first, Grouping::kPerBeneficiary);
+    // The month again with a new beneficiary first in the table, and V123456789 with a changed amount.
+    auto second = Month(
+        "G200000000\tC1\t00-9\t05/11/2026\t001\t500\t3\n"
+        "V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n"
+        "J308554839\tB1\t00-2\t03/11/2026\t001\t1000\t3\n"
+        "V123456789\tA2\t00-3\t04/11/2026\t001\t2000\t3\n");
+    EXPECT_EQ(log.Number(second, Grouping::kPerBeneficiary),
+              (std::vector<Numbering>{Numbering::kNew, Numbering::kChanged, Numbering::kSame}));
+    EXPECT_EQ(NumbersOf(second),
+              (std::vector<std::string>{"20261100000003", "20261100000001", "20261100000002"}));
+    ASSERT_EQ(log.Entries().size(), 4u);
+    EXPECT_EQ(log.Entries()[3].number, "20261100000001");
+    EXPECT_EQ(log.Entries()[3].withheld, "90,00");
+    // Another company or another month counts from one.
+    auto other_company = Month(kThree, "G200000000");
+    log.Number(other_company, Grouping::kPerBeneficiary);
+    EXPECT_EQ(other_company[0].number, "20261100000001");
+    auto other_month = Month(kThree, "J308554839", "202612");
+    log.Number(other_month, Grouping::kPerBeneficiary);
+    EXPECT_EQ(other_month[1].number, "20261200000002");
+}
+
+TEST(CertificateLog, OnePerWithholdingIsFoundAgainByItsInvoice) {
+    const std::string rows = kThree + "V123456789\tA2\t00-4\t04/11/2026\t003\t1000\t3\n";  // A2 twice
+    CertificateLog log;
+    auto first = Month(rows, "J308554839", "202611", Grouping::kPerWithholding);
+    log.Number(first, Grouping::kPerWithholding);
+    EXPECT_EQ(NumbersOf(first), (std::vector<std::string>{"20261100000001", "20261100000002",
+                                                          "20261100000003", "20261100000004"}));
+    auto second = Month("V123456789\tA2\t00-3\t04/11/2026\t001\t1000\t3\n", "J308554839", "202611",
+                        Grouping::kPerWithholding);
+    EXPECT_EQ(log.Number(second, Grouping::kPerWithholding), std::vector<Numbering>{Numbering::kSame});
+    EXPECT_EQ(second[0].number, "20261100000003");
+}
+
+TEST(CertificateLog, ALineItCannotReadStopsTheNumbering) {
+    EXPECT_TRUE(ThrowsUserError([] { CertificateLog::Parse("J308554839;123;01/12/2026\r\n"); },
+                                std::vector<std::string>{"no se numera nada", "registro 1"}));
+}
+
+// ---- The year ---------------------------------------------------------------------------------------
+
+MonthWithholdings MonthOf(int month, const std::string& rows) {
+    MonthWithholdings m{month, ReadWithholdings(Table(rows))};
+    ApplySustraendo(m.withholdings, DefaultUtTable(), SustraendoMode::kPerPayment);
+    return m;
+}
+
+TEST(AnnualStatement, OneLinePerMonthAndRateWithTheRunningTotal) {
+    const std::vector<MonthWithholdings> months = {
+        MonthOf(3,
+                "J308554839\t1\t1\t05/03/2026\t001\t1000\t3\n"
+                "V123456789\t2\t2\t06/03/2026\t002\t10000\t3\n"     // 300,00 − 107,50
+                "J308554839\t3\t3\t07/03/2026\t001\t500.50\t3\n"    // same month and rate: one line
+                "J308554839\t4\t4\t07/03/2026\t054\t2000\t2\n"),    // another rate: its own line
+        MonthOf(1, "J308554839\t5\t5\t05/01/2026\t001\t100\t0\n"),  // rate 0: a line, nothing withheld
+    };
+    const auto statements = BuildAnnualStatements(months, Party{"A", "G200000003", "", ""}, Beneficiaries(),
+                                                  "2026", "15/01/2027");
+    ASSERT_EQ(statements.size(), 2u);
+    const AnnualStatement& j = statements[0];  // first seen in January, the earliest month
+    EXPECT_EQ(j.beneficiary.rif, "J308554839");
+    EXPECT_EQ(j.FileName(), "ARCV_2026_J308554839.pdf");
+    struct Expected {
+        int month;
+        Hundredths rate, base, withheld, accumulated;
+    } expected[] = {{1, 0, 10000, 0, 0}, {3, 200, 200000, 4000, 4000}, {3, 300, 150050, 4502, 8502}};
+    ASSERT_EQ(j.lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < j.lines.size(); ++i) {
+        const AnnualLine& line = j.lines[i];
+        EXPECT_EQ(line.month, expected[i].month) << i;
+        EXPECT_EQ(line.rate, expected[i].rate) << i;
+        EXPECT_EQ(line.base, expected[i].base) << i;
+        EXPECT_EQ(line.paid, expected[i].base) << i;
+        EXPECT_EQ(line.withheld, expected[i].withheld) << i;
+        EXPECT_EQ(line.accumulated, expected[i].accumulated) << i;
+    }
+    EXPECT_EQ(j.base, 360050);
+    EXPECT_EQ(j.withheld, 8502);
+    EXPECT_EQ(statements[1].withheld, 19250);
+    EXPECT_EQ(MissingMonths(months), (std::vector<int>{2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(AnnualStatement, AMonthGivenTwiceIsRefused) {
+    const std::vector<MonthWithholdings> months = {
+        MonthOf(5, "J308554839\t1\t1\t05/05/2026\t001\t1000\t3\n"),
+        MonthOf(5, "J308554839\t2\t2\t06/05/2026\t001\t1000\t3\n")};
+    EXPECT_TRUE(ThrowsUserError(
+        [&] { BuildAnnualStatements(months, Party{}, Beneficiaries(), "2026", "01/01/2027"); },
+        std::vector<std::string>{"mayo", "dos veces"}));
+}
+
+}  // namespace
