@@ -16,9 +16,13 @@
 // picks the source for the system being built, so there are no conditionals anywhere else. Paths
 // are UTF-8 on both (Windows gets UTF-16 at each system call); failures are errno values, which
 // SystemErrorText turns into Spanish. The same sources also hold the readers of AtomicFile.h.
+// The calls come in groups by concern, and both sources define them in this order, under the same
+// headings.
 
-// The calls a write goes through. Tests replace members to inject failures (disk full, a rename
-// that fails ...) and must restore them; ScopedFileSystemCalls does that.
+// ---- The calls a write goes through -------------------------------------------------------------
+
+// Tests replace members to inject failures (disk full, a rename that fails ...) and must restore
+// them; ScopedFileSystemCalls does that.
 struct FileSystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*write)(int fd, const void* data, size_t size);
@@ -27,8 +31,8 @@ struct FileSystemCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
 };
-FileSystemCalls& FileSystemSeam();
 FileSystemCalls RealFileSystemCalls();
+FileSystemCalls& FileSystemSeam();
 
 // Restores the real calls when it goes out of scope.
 class ScopedFileSystemCalls {
@@ -39,18 +43,23 @@ class ScopedFileSystemCalls {
     ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;
 };
 
+// ---- Paths --------------------------------------------------------------------------------------
+
 // The separator the system writes between a path's folders, and every character it takes as one.
 extern const char kPathSeparator;
 extern const std::string_view kPathSeparators;
-// The errno values of an exceeded disk quota and of a network file gone stale, 0 where the system
-// has none; SystemErrorText names them too.
-extern const int kQuotaExceeded;
-extern const int kStaleNetworkFile;
-
 // Whether path starts at a root rather than at the current folder.
 bool IsAbsolutePath(std::string_view path);
 // A relative path made absolute against the current folder, or nothing when the system cannot tell.
 std::optional<std::string> AbsolutePathOf(const std::string& relative);
+// The file a symbolic link leads to, or path itself when it is no link. A link to a name that does
+// not exist yet gives that name, so that the file is created there, as cp does.
+std::string FollowLink(const std::string& path);
+// The open descriptor a path names (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
+int DescriptorNamedBy(const std::string& path);
+
+// ---- The running program and its standard streams -----------------------------------------------
+
 // The full path of the running program's file; nothing, with *error set, when the system cannot tell.
 std::optional<std::string> ProgramFilePath(int* error = nullptr);
 // A number no other running process has, for names of temporary files.
@@ -80,6 +89,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // 0, or the errno value of the failure.
 int WriteStandardStream(int stream, std::string_view text);
 
+// ---- Files and folders, before a write ----------------------------------------------------------
+
 // What a write needs to know of its target before it starts.
 struct FileFacts {
     bool exists = false;
@@ -94,13 +105,10 @@ bool CanCreateFilesIn(const std::string& folder);
 // Creates folder and the missing folders above it, readable by this user only (as XDG asks for
 // configuration). True when folder exists afterwards; otherwise false with *error set.
 bool CreateFolders(const std::string& folder, int* error);
-// The file a symbolic link leads to, or path itself when it is no link. A link to a name that does
-// not exist yet gives that name, so that the file is created there, as cp does.
-std::string FollowLink(const std::string& path);
-// The open descriptor a path names (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
-int DescriptorNamedBy(const std::string& path);
 // Opens an existing file that is not a plain file (a FIFO, a device) to write into it in place.
 int OpenInPlace(const std::string& path);
+
+// ---- Writing a file -----------------------------------------------------------------------------
 
 // Creates path for writing, failing when it exists (through the seam's open); -1 and errno on failure.
 int CreateNewFile(const std::string& path);
@@ -110,25 +118,6 @@ int CreateNewFile(const std::string& path);
 int CreateUnnamedFile(const std::string& folder);
 // Gives a file made by CreateUnnamedFile the name path, which must not exist; -1 and errno on failure.
 int NameUnnamedFile(int fd, const std::string& path);
-
-// Signals during a write. After InterruptWritesOnSignals, SIGINT, SIGTERM and SIGHUP that arrive while
-// a write is under way end it as a failure (the temporary file goes, the old file stays, the writer
-// throws UserError saying so); outside a write, and when sent twice, they act as they always did, and
-// a named temporary file still goes first. SIGXFSZ is ignored, so that a file-size limit is a failed
-// write (EFBIG) reported like any other instead of a silent death. Signals ignored at start stay so.
-// Windows has no such signals: there the console's Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK) and its
-// closing (SIGTERM) take their place, and no file-size limit exists.
-void InterruptWritesOnSignals();
-// Only the part of it the window program wants: a file-size limit makes a save fail with its message
-// (EFBIG) instead of ending the program unseen. Nothing on Windows, which has no such limit.
-void IgnoreFileSizeLimitSignal();
-// The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
-// it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
-void BeginWrite(const std::string& namedTemporary);
-void EndWrite();
-int WriteInterruption();
-// What stopped a write, in Spanish, for the writer's message: "se interrumpió con Ctrl+C (SIGINT)".
-std::string InterruptionText(int signal);
 // Gives an open file the permissions of the file it will replace. Only a wish: failure is harmless.
 void SetPermissions(int fd, unsigned permissions);
 // Asks the system to start writing bytes [from, from + size) of an open file to disk. Only a hint.
@@ -146,8 +135,44 @@ void StopDirectWrites(int fd);
 // when there is no memory. Released with FreeWriteBuffer.
 void* AllocateWriteBuffer(std::size_t size);
 void FreeWriteBuffer(void* data);
+// Makes a rename inside folder durable where the file system allows it. Failure is harmless.
+void SyncFolder(const std::string& folder);
+
+// ---- Signals during a write ---------------------------------------------------------------------
+
+// After InterruptWritesOnSignals, SIGINT, SIGTERM and SIGHUP that arrive while a write is under way
+// end it as a failure (the temporary file goes, the old file stays, the writer throws UserError
+// saying so); outside a write, and when sent twice, they act as they always did, and a named
+// temporary file still goes first. SIGXFSZ is ignored, so that a file-size limit is a failed write
+// (EFBIG) reported like any other instead of a silent death. Signals ignored at start stay so.
+// Windows has no such signals: there the console's Ctrl+C (SIGINT), Ctrl+Break (SIGBREAK) and its
+// closing (SIGTERM) take their place, and no file-size limit exists.
+void InterruptWritesOnSignals();
+// Only the part of it the window program wants: a file-size limit makes a save fail with its message
+// (EFBIG) instead of ending the program unseen. Nothing on Windows, which has no such limit.
+void IgnoreFileSizeLimitSignal();
+// The writer marks its writes: namedTemporary is the temporary file's name while it has one ("" when
+// it has none yet). WriteInterruption gives the signal that asked to stop, or 0.
+void BeginWrite(const std::string& namedTemporary);
+void EndWrite();
+int WriteInterruption();
+// What stopped a write, in Spanish, for the writer's message: "se interrumpió con Ctrl+C (SIGINT)".
+std::string InterruptionText(int signal);
+
+// ---- Memory -------------------------------------------------------------------------------------
+
 // Tells the system that a block of many megabytes just allocated will be filled soon, so that it may
 // back it with large pages (thousands fewer page faults). Only a hint, for the program's allocator.
 void AdviseLargeBlock(void* data, std::size_t size);
-// Makes a rename inside folder durable where the file system allows it. Failure is harmless.
-void SyncFolder(const std::string& folder);
+
+// ---- Error numbers ------------------------------------------------------------------------------
+
+// The errno values of an exceeded disk quota and of a network file gone stale, 0 where the system
+// has none; SystemErrorText names them too. (kNotAPlainFile, the third, is in AtomicFile.h.)
+extern const int kQuotaExceeded;
+extern const int kStaleNetworkFile;
+
+// ---- Reading whole files ------------------------------------------------------------------------
+
+// ReadWholeDescriptor, ReadWholeFile and ReadPlainFile are declared in AtomicFile.h, for the layer's
+// users; both sources define them last.

@@ -36,6 +36,8 @@ void AdviseHugePages(const void* data, std::size_t size) {
 
 }  // namespace
 
+// ---- The calls a write goes through -------------------------------------------------------------
+
 FileSystemCalls RealFileSystemCalls() {
     return FileSystemCalls{RealOpen, ::write, ::fsync, ::close, ::rename, ::unlink};
 }
@@ -45,10 +47,10 @@ FileSystemCalls& FileSystemSeam() {
     return calls;
 }
 
+// ---- Paths --------------------------------------------------------------------------------------
+
 const char kPathSeparator = '/';
 const std::string_view kPathSeparators = "/";
-const int kQuotaExceeded = EDQUOT;
-const int kStaleNetworkFile = ESTALE;
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
@@ -59,6 +61,49 @@ std::optional<std::string> AbsolutePathOf(const std::string& relative) {
     if (full.empty() || full.back() != '/') full += '/';
     return full + relative;
 }
+
+std::string FollowLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target = real;
+        std::free(real);
+        return target;
+    }
+    // A link to a name that does not exist (yet): follow it by hand to the last name.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof buffer) return current;
+        std::string target(buffer, static_cast<std::size_t>(n));
+        if (target.front() != '/') target = current.substr(0, current.rfind('/') + 1) + target;
+        current = target;
+    }
+    return current;
+}
+
+int DescriptorNamedBy(const std::string& path) {
+    int fd = -1;
+    if (path == "/dev/stdout") {
+        fd = STDOUT_FILENO;
+    } else if (path == "/dev/stderr") {
+        fd = STDERR_FILENO;
+    } else {
+        for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            if (!path.starts_with(prefix)) continue;
+            const std::string digits = path.substr(prefix.size());
+            if (digits.empty() || digits.size() > 6 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return -1;
+            fd = std::atoi(digits.c_str());
+        }
+    }
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
+}
+
+// ---- The running program and its standard streams -----------------------------------------------
 
 std::optional<std::string> ProgramFilePath(int* error) {
     // The kernel's own record of the running file: right however the program was started.
@@ -104,6 +149,8 @@ int WriteStandardStream(int stream, std::string_view text) {
     return 0;
 }
 
+// ---- Files and folders, before a write ----------------------------------------------------------
+
 FileFacts FileFactsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
@@ -136,47 +183,6 @@ bool CreateFolders(const std::string& folder, int* error) {
     return true;
 }
 
-std::string FollowLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        std::string target = real;
-        std::free(real);
-        return target;
-    }
-    // A link to a name that does not exist (yet): follow it by hand to the last name.
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
-        if (n <= 0 || static_cast<std::size_t>(n) == sizeof buffer) return current;
-        std::string target(buffer, static_cast<std::size_t>(n));
-        if (target.front() != '/') target = current.substr(0, current.rfind('/') + 1) + target;
-        current = target;
-    }
-    return current;
-}
-
-int DescriptorNamedBy(const std::string& path) {
-    int fd = -1;
-    if (path == "/dev/stdout") {
-        fd = STDOUT_FILENO;
-    } else if (path == "/dev/stderr") {
-        fd = STDERR_FILENO;
-    } else {
-        for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-            if (!path.starts_with(prefix)) continue;
-            const std::string digits = path.substr(prefix.size());
-            if (digits.empty() || digits.size() > 6 ||
-                digits.find_first_not_of("0123456789") != std::string::npos)
-                return -1;
-            fd = std::atoi(digits.c_str());
-        }
-    }
-    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
-}
-
 int OpenInPlace(const std::string& path) {
     // No O_TRUNC: a FIFO or a device has nothing to empty. A FIFO waits for its reader, as cp does.
     int fd;
@@ -185,6 +191,8 @@ int OpenInPlace(const std::string& path) {
     } while (fd < 0 && errno == EINTR && WriteInterruption() == 0);
     return fd;
 }
+
+// ---- Writing a file -----------------------------------------------------------------------------
 
 int CreateNewFile(const std::string& path) {
     return FileSystemSeam().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -202,26 +210,43 @@ int NameUnnamedFile(int fd, const std::string& path) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errno;
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) != 0) {
-        if (error) *error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        if (error) *error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        if (error) *error = kNotAPlainFile;
-    } else {
-        bytes = ReadWholeDescriptor(fd, error);
-    }
-    ::close(fd);
-    return bytes;
+void SetPermissions(int fd, unsigned permissions) { ::fchmod(fd, static_cast<mode_t>(permissions)); }
+
+void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size) {
+    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
 }
+
+bool StartDirectWrites(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    // The system refuses (EINVAL) where the file system has no direct writes, tmpfs for one.
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+}
+
+void StopDirectWrites(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+}
+
+void* AllocateWriteBuffer(std::size_t size) {
+    // Aligned to a large page, so that the hint can cover the whole buffer: four page faults for a
+    // buffer of 8 MB instead of two thousand.
+    constexpr std::size_t kHuge = 2 << 20;
+    void* data = std::aligned_alloc(size >= kHuge ? kHuge : kDirectWriteAlignment,
+                                    (size + kDirectWriteAlignment - 1) & ~(kDirectWriteAlignment - 1));
+    if (data != nullptr && size >= kHuge) ::madvise(data, size & ~(kHuge - 1), MADV_HUGEPAGE);
+    return data;
+}
+
+void FreeWriteBuffer(void* data) { std::free(data); }
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // some file systems refuse, which is harmless
+    ::close(fd);
+}
+
+// ---- Signals during a write ---------------------------------------------------------------------
 
 namespace {
 // Atomics, not volatile: the writer's second thread reads them too, and the handler may run on
@@ -290,45 +315,17 @@ std::string InterruptionText(int signal) {
     }
 }
 
-void SetPermissions(int fd, unsigned permissions) { ::fchmod(fd, static_cast<mode_t>(permissions)); }
-
-void StartWritingToDisk(int fd, std::int64_t from, std::int64_t size) {
-    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
-}
+// ---- Memory -------------------------------------------------------------------------------------
 
 void AdviseLargeBlock(void* data, std::size_t size) { AdviseHugePages(data, size); }
 
-bool StartDirectWrites(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    // The system refuses (EINVAL) where the file system has no direct writes, tmpfs for one.
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
-}
+// ---- Error numbers ------------------------------------------------------------------------------
 
-void StopDirectWrites(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
-}
-
-void* AllocateWriteBuffer(std::size_t size) {
-    // Aligned to a large page, so that the hint can cover the whole buffer: four page faults for a
-    // buffer of 8 MB instead of two thousand.
-    constexpr std::size_t kHuge = 2 << 20;
-    void* data = std::aligned_alloc(size >= kHuge ? kHuge : kDirectWriteAlignment,
-                                    (size + kDirectWriteAlignment - 1) & ~(kDirectWriteAlignment - 1));
-    if (data != nullptr && size >= kHuge) ::madvise(data, size & ~(kHuge - 1), MADV_HUGEPAGE);
-    return data;
-}
-
-void FreeWriteBuffer(void* data) { std::free(data); }
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // some file systems refuse, which is harmless
-    ::close(fd);
-}
-
+const int kQuotaExceeded = EDQUOT;
+const int kStaleNetworkFile = ESTALE;
 const int kNotAPlainFile = EMEDIUMTYPE;
+
+// ---- Reading whole files ------------------------------------------------------------------------
 
 std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t maxBytes) {
     auto failed = [&](int e) -> std::optional<std::string> {
@@ -374,6 +371,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* error, st
         return std::nullopt;
     }
     auto bytes = ReadWholeDescriptor(fd, error, maxBytes);
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> ReadPlainFile(const std::string& path, int* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) != 0) {
+        if (error) *error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        if (error) *error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        if (error) *error = kNotAPlainFile;
+    } else {
+        bytes = ReadWholeDescriptor(fd, error);
+    }
     ::close(fd);
     return bytes;
 }

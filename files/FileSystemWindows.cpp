@@ -164,6 +164,8 @@ bool IsConsole(int stream, DWORD* mode) {
 
 }  // namespace
 
+// ---- The calls a write goes through -------------------------------------------------------------
+
 FileSystemCalls RealFileSystemCalls() {
     return FileSystemCalls{RealOpen, RealWrite, RealFsync, ::_close, RealRename, RealUnlink};
 }
@@ -173,10 +175,10 @@ FileSystemCalls& FileSystemSeam() {
     return calls;
 }
 
+// ---- Paths --------------------------------------------------------------------------------------
+
 const char kPathSeparator = '\\';
 const std::string_view kPathSeparators = "\\/";
-const int kQuotaExceeded = 0;
-const int kStaleNetworkFile = 0;
 
 // "C:\x" and "C:/x" start at a drive's root, "\\server\share\x" at a share. "\x" (the current
 // drive's root) and "C:x" (drive C's current folder) depend on the current folder: not absolute.
@@ -199,6 +201,23 @@ std::optional<std::string> AbsolutePathOf(const std::string& relative) {
         full.resize(n);  // n counts the terminating NUL when the buffer was too small
     }
 }
+
+// Links are rare on Windows and need rights to create; the replace step acts on the name given.
+std::string FollowLink(const std::string& path) { return path; }
+
+// Windows names no open descriptor; the console's names mean standard output when that is the
+// console. Any other device (NUL, a console behind a redirected output) is opened by OpenInPlace.
+int DescriptorNamedBy(const std::string& path) {
+    std::string name = path;
+    if (name.starts_with("\\\\.\\")) name.erase(0, 4);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    if (name != "CON" && name != "CONOUT$") return -1;
+    DWORD mode = 0;
+    return IsConsole(kStandardOutput, &mode) ? kStandardOutput : -1;
+}
+
+// ---- The running program and its standard streams -----------------------------------------------
 
 std::optional<std::string> ProgramFilePath(int* error) {
     std::wstring path(MAX_PATH, L'\0');
@@ -228,6 +247,58 @@ CalendarDate LocalDate() {
     ::localtime_s(&today, &now);
     return CalendarDate{today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
 }
+
+ConfigurationEnvironment UserConfigurationEnvironment() {
+    auto variable = [](const wchar_t* name) -> std::optional<std::string> {
+        const wchar_t* value = ::_wgetenv(name);
+        return value ? std::optional<std::string>(Utf8(value)) : std::nullopt;
+    };
+    return {variable(L"LOCALAPPDATA"), variable(L"USERPROFILE")};
+}
+
+void PrepareStandardStreams() {
+    // Text mode would turn CR LF into LF on input (a pasted table loses its row ends) and add CRs to
+    // the file's CR LF on output.
+    ::_setmode(kStandardInput, _O_BINARY);
+    ::_setmode(kStandardOutput, _O_BINARY);
+    ::_setmode(kStandardError, _O_BINARY);
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+    // argv holds the arguments in the ANSI code page, where a name like "Año" may already be lost.
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+int WriteStandardStream(int stream, std::string_view text) {
+    DWORD mode = 0;
+    if (IsConsole(stream, &mode)) {
+        // A console shows UTF-16 text whatever its code page; bytes would come out as "AÃ±o".
+        const std::wstring wide = Wide(text);
+        std::wstring_view rest = wide;
+        while (!rest.empty()) {
+            DWORD written = 0;
+            const DWORD chunk = rest.size() > 8192 ? 8192 : static_cast<DWORD>(rest.size());
+            if (!::WriteConsoleW(HandleOf(stream), rest.data(), chunk, &written, nullptr) || written == 0)
+                return ErrnoOf(::GetLastError());
+            rest.remove_prefix(written);
+        }
+        return 0;
+    }
+    while (!text.empty()) {
+        const ssize_t n = RealWrite(stream, text.data(), text.size());
+        if (n <= 0) return n < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// ---- Files and folders, before a write ----------------------------------------------------------
 
 FileFacts FileFactsOf(const std::string& path) {
     const std::wstring wide = Wide(path);
@@ -277,25 +348,12 @@ bool CreateFolders(const std::string& folder, int* error) {
     return true;
 }
 
-// Links are rare on Windows and need rights to create; the replace step acts on the name given.
-std::string FollowLink(const std::string& path) { return path; }
-
-// Windows names no open descriptor; the console's names mean standard output when that is the
-// console. Any other device (NUL, a console behind a redirected output) is opened by OpenInPlace.
-int DescriptorNamedBy(const std::string& path) {
-    std::string name = path;
-    if (name.starts_with("\\\\.\\")) name.erase(0, 4);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-    if (name != "CON" && name != "CONOUT$") return -1;
-    DWORD mode = 0;
-    return IsConsole(kStandardOutput, &mode) ? kStandardOutput : -1;
-}
-
 int OpenInPlace(const std::string& path) {
     // No truncation: a device has nothing to empty.
     return ::_wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
+
+// ---- Writing a file -----------------------------------------------------------------------------
 
 int CreateNewFile(const std::string& path) {
     const int fd = FileSystemSeam().open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
@@ -331,8 +389,6 @@ void SetPermissions(int, unsigned) {}
 // The system writes behind on its own; FlushFileBuffers waits for the rest.
 void StartWritingToDisk(int, std::int64_t, std::int64_t) {}
 
-void AdviseLargeBlock(void*, std::size_t) {}
-
 // Unbuffered writes exist only for files opened so (FILE_FLAG_NO_BUFFERING): not for one already open.
 bool StartDirectWrites(int) { return false; }
 
@@ -348,55 +404,7 @@ void FreeWriteBuffer(void* data) { _aligned_free(data); }
 // MOVEFILE_WRITE_THROUGH already made the replace durable.
 void SyncFolder(const std::string&) {}
 
-void PrepareStandardStreams() {
-    // Text mode would turn CR LF into LF on input (a pasted table loses its row ends) and add CRs to
-    // the file's CR LF on output.
-    ::_setmode(kStandardInput, _O_BINARY);
-    ::_setmode(kStandardOutput, _O_BINARY);
-    ::_setmode(kStandardError, _O_BINARY);
-}
-
-ConfigurationEnvironment UserConfigurationEnvironment() {
-    auto variable = [](const wchar_t* name) -> std::optional<std::string> {
-        const wchar_t* value = ::_wgetenv(name);
-        return value ? std::optional<std::string>(Utf8(value)) : std::nullopt;
-    };
-    return {variable(L"LOCALAPPDATA"), variable(L"USERPROFILE")};
-}
-
-std::vector<std::string> ProgramArguments(int, char**) {
-    // argv holds the arguments in the ANSI code page, where a name like "Año" may already be lost.
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    if (!wide) return args;
-    for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
-    ::LocalFree(wide);
-    return args;
-}
-
-int WriteStandardStream(int stream, std::string_view text) {
-    DWORD mode = 0;
-    if (IsConsole(stream, &mode)) {
-        // A console shows UTF-16 text whatever its code page; bytes would come out as "AÃ±o".
-        const std::wstring wide = Wide(text);
-        std::wstring_view rest = wide;
-        while (!rest.empty()) {
-            DWORD written = 0;
-            const DWORD chunk = rest.size() > 8192 ? 8192 : static_cast<DWORD>(rest.size());
-            if (!::WriteConsoleW(HandleOf(stream), rest.data(), chunk, &written, nullptr) || written == 0)
-                return ErrnoOf(::GetLastError());
-            rest.remove_prefix(written);
-        }
-        return 0;
-    }
-    while (!text.empty()) {
-        const ssize_t n = RealWrite(stream, text.data(), text.size());
-        if (n <= 0) return n < 0 ? errno : EIO;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
+// ---- Signals during a write ---------------------------------------------------------------------
 
 namespace {
 std::atomic<bool> g_writing{false};
@@ -452,8 +460,19 @@ std::string InterruptionText(int signal) {
     }
 }
 
+// ---- Memory -------------------------------------------------------------------------------------
+
+void AdviseLargeBlock(void*, std::size_t) {}
+
+// ---- Error numbers ------------------------------------------------------------------------------
+
+const int kQuotaExceeded = 0;
+const int kStaleNetworkFile = 0;
+
 // An errno value no system call gives.
 const int kNotAPlainFile = 10000;
+
+// ---- Reading whole files ------------------------------------------------------------------------
 
 std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t maxBytes) {
     auto failed = [&](int e) -> std::optional<std::string> {

@@ -51,8 +51,7 @@ deps_key="mingw $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 googletest $(dpkg-query -W -f='${Version}' googletest)
 libxml2 $libxml2_version $(sha256sum <"$root/cmake/libxml2-windows-checks.cmake" | cut -c1-16)
 liborcus $orcus_version $(sha256sum <"$root/cmake/liborcus-windows/CMakeLists.txt" | cut -c1-16)
-toolchain $(sha256sum <"$toolchain" | cut -c1-16)
-script $(sha256sum <"$root/scripts/windows-common.sh" | cut -c1-16)"
+toolchain $(sha256sum <"$toolchain" | cut -c1-16)"
 
 # Each library is configured, built and installed into the prefix by a job of its own; the three run
 # side by side, since each alone keeps two cores busy only part of the time.
@@ -91,6 +90,10 @@ build_liborcus() {
 
 # Builds the three libraries into the prefix unless the cache already holds them for these versions.
 ensure_windows_deps() {
+  # How they are built counts too, but not the rest of this file: a change elsewhere in it (the
+  # installer's part) does not build them again.
+  deps_key="$deps_key
+build $(declare -f debian_source build_googletest build_libxml2 build_liborcus ensure_windows_deps | sha256sum | cut -c1-16)"
   [ "$(cat "$cache/deps.key" 2>/dev/null)" = "$deps_key" ] && return
   echo "Compilando GoogleTest, libxml2 y liborcus para Windows en $cache (una sola vez)."
   add_deb_src
