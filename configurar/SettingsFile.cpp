@@ -6,6 +6,7 @@
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
+#include "configurar/Companies.h"
 
 namespace {
 
@@ -361,11 +362,9 @@ std::string SaveConfigurationBytes(SettingsPages& pages) {
 }
 
 std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code) {
-    MemorySettingsPages pages;
-    LoadConfigurationText(fileBytes, pages);
-    for (int i = 0; i < pages.CompanyCount(); ++i) {
-        const MemorySettingsPage& page = pages.CompanyPage(i);
-        if (page.Text(kFieldCodigo) == code) return page.Text(kFieldRif);
-    }
-    return std::nullopt;
+    Companies companies;
+    companies.Load(fileBytes);
+    const auto index = companies.FindCode(code);
+    if (!index) return std::nullopt;
+    return companies.At(*index).Get(CompanyField::kRif);
 }

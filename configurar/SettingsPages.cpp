@@ -10,11 +10,9 @@ std::optional<int> FindField(const SettingsPage& page, std::string_view name) {
 }
 
 std::unique_ptr<MemorySettingsPage> MemorySettingsPage::Company() {
-    return std::make_unique<MemorySettingsPage>(std::vector<Field>{
-        {std::string(kFieldNombre), true, {}},
-        {std::string(kFieldRif), true, {}},
-        {std::string(kFieldCodigo), true, {}},
-    });
+    std::vector<Field> fields;
+    for (const std::string_view name : kCompanyFieldNames) fields.push_back({std::string(name), true, {}});
+    return std::make_unique<MemorySettingsPage>(std::move(fields));
 }
 
 std::unique_ptr<MemorySettingsPage> MemorySettingsPage::General() {

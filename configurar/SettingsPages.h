@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "configurar/CompanySchema.h"
+
 // The pages that hold the settings between a load and a save. The configuration window implements
 // them over its widgets; MemorySettingsPages holds them in plain memory for tests and the
 // command-line program. Every text is UTF-8.
@@ -38,10 +40,10 @@ class SettingsPages {
     virtual void AppendCompanyPage() = 0;
 };
 
-// Field names, in the order the page forms create their edits.
-inline constexpr std::string_view kFieldNombre = "nombre";
-inline constexpr std::string_view kFieldRif = "rif";
-inline constexpr std::string_view kFieldCodigo = "codigo";
+// Field names: a company's from its schema (CompanySchema.h), and the general-settings page's one.
+inline constexpr std::string_view kFieldNombre = NameOf(CompanyField::kNombre);
+inline constexpr std::string_view kFieldRif = NameOf(CompanyField::kRif);
+inline constexpr std::string_view kFieldCodigo = NameOf(CompanyField::kCodigo);
 inline constexpr std::string_view kFieldGeneral = "General";
 
 // The position of the field with exactly this name (letter case counts), if the page has one.
@@ -56,7 +58,7 @@ class MemorySettingsPage : public SettingsPage {
     };
 
     explicit MemorySettingsPage(std::vector<Field> fields) : fields_(std::move(fields)) {}
-    // nombre, rif, codigo: the fields of a company page.
+    // The fields of a company page: the company schema's, in its order.
     static std::unique_ptr<MemorySettingsPage> Company();
     // General: the one field of the general-settings page.
     static std::unique_ptr<MemorySettingsPage> General();

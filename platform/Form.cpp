@@ -60,6 +60,10 @@ void Form::setVisible(bool visible) {
         }
     }
     QDialog::setVisible(visible);
+    // The style marks the focused control only once the keyboard has moved the focus (showing a
+    // window forgets that): a window opened from a key would show no focus until the next key. It
+    // shows from the start.
+    if (visible && isWindow()) setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 QPushButton* Form::DefaultButton() const {

@@ -207,6 +207,7 @@ class PageControl::Row : public QWidget {
 PageControl::PageControl(QWidget* parent) : QWidget(parent) {
     InstallPageControlAccessibility();
     row_ = new Row(this);
+    RowTakesFocusWhileItHasTabs();
     stack_ = new QWidget(this);
     stack_->installEventFilter(this);
     setFocusPolicy(Qt::TabFocus);
@@ -214,6 +215,12 @@ PageControl::PageControl(QWidget* parent) : QWidget(parent) {
 }
 
 PageControl::~PageControl() { stack_->removeEventFilter(this); }
+
+void PageControl::RowTakesFocusWhileItHasTabs() {
+    // An empty row shows nothing: the focus would be lost from sight there. Set before a first page
+    // is made, whose maker may place its fields after the row in the Tab order.
+    row_->setFocusPolicy(count() > 0 ? Qt::TabFocus : Qt::NoFocus);
+}
 
 void PageControl::Announce(QAccessible::Event type, int index) {
     if (index < 0) return;
@@ -230,6 +237,7 @@ void PageControl::AnnounceCurrent() {
 
 int PageControl::addTab(const QString& text) {
     tabs_.push_back(Tab{text, {}, nullptr, 0});
+    RowTakesFocusWhileItHasTabs();
     const int index = count() - 1;
     if (current_ < 0) {
         current_ = index;
@@ -257,6 +265,7 @@ void PageControl::Forget(int index) {
     const bool wasCurrent = index == current_;
     if (tabs_[index].page && tabs_[index].page == shown_) shown_ = nullptr;
     tabs_.erase(tabs_.begin() + index);
+    RowTakesFocusWhileItHasTabs();
     if (index < first_ || (first_ > 0 && first_ >= count())) {
         --first_;
         firstX_ = 0;

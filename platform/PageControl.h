@@ -16,12 +16,12 @@ class QToolButton;
 // tab's page is made the first time it is needed (shown, or asked for with widget()) by the page
 // maker. A tab can carry data (setTabData) until then.
 //
-// The row takes the Tab key's focus; Left and Right go to the previous and next tab, the mouse
-// wheel too, Ctrl+Tab and Ctrl+Shift+Tab go round from anywhere in the control. When the tabs do
-// not fit, two arrow buttons at the row's right end scroll it a tab at a time; the current tab is
-// always scrolled into view. Captions are shown as they are: an ampersand is no shortcut.
-// Screen readers see the row as a list of page tabs named by their captions (PageControlAccessible.h);
-// the control's accessible name names the list.
+// The row takes the Tab key's focus while it has tabs; Left and Right go to the previous and next tab, the
+// mouse wheel too, Ctrl+Tab and Ctrl+Shift+Tab go round from anywhere in the control. When the tabs do not
+// fit, two arrow buttons at the row's right end scroll it a tab at a time; the current tab is always scrolled
+// into view. Captions are shown as they are: an ampersand is no shortcut. Screen readers see the row as a
+// list of page tabs named by their captions (PageControlAccessible.h); the control's accessible name names
+// the list.
 class PageControl : public QWidget {
     Q_OBJECT
 
@@ -86,6 +86,7 @@ class PageControl : public QWidget {
         int width = 0;  // 0 until measured
     };
 
+    void RowTakesFocusWhileItHasTabs();
     // Tells assistive technology (screen readers) of a change to tab index, when one listens.
     void Announce(QAccessible::Event type, int index);
     // The current tab is now selected, and focused if the row has the focus.

@@ -28,103 +28,9 @@ std::function<QComboBox*()>& SelectorSource() {
 
 QComboBox* CompanySelector() { return SelectorSource() ? SelectorSource()() : nullptr; }
 
-// A page of the settings model over a page form's fields. The fields are the form's edits, read
-// and written directly: the window holds the settings between a load and a save.
-class FormPage : public SettingsPage {
-  public:
-    FormPage(QList<QWidget*> fields, PageControl* tabs, int index)
-        : fields_(std::move(fields)), tabs_(tabs), index_(index) {}
-
-    int FieldCount() const override { return static_cast<int>(fields_.size()); }
-    std::string FieldName(int field) const override { return fields_.at(field)->objectName().toStdString(); }
-    bool FieldIsEdit(int field) const override { return Edit(field) != nullptr; }
-    std::string FieldText(int field) const override {
-        QLineEdit* edit = Edit(field);
-        return edit ? edit->text().toStdString() : std::string();
-    }
-    void SetFieldText(int field, const std::string& text) override {
-        if (QLineEdit* edit = Edit(field)) edit->setText(QString::fromStdString(text));
-    }
-    void SetCaption(const std::string& caption) override {
-        if (tabs_) tabs_->setTabText(index_, QString::fromStdString(caption));
-    }
-
-  private:
-    QLineEdit* Edit(int field) const { return qobject_cast<QLineEdit*>(fields_.at(field)); }
-
-    QList<QWidget*> fields_;
-    PageControl* tabs_;
-    int index_;
-};
-
-// A company page not built yet: the texts its edits will take wait in its tab's data, in the
-// order of the form's fields. Ten thousand companies load without building ten thousand forms.
-class StoredPage : public SettingsPage {
-  public:
-    StoredPage(PageControl* tabs, int index, const std::vector<CompanyField>& shape)
-        : tabs_(tabs), index_(index), shape_(shape) {}
-
-    int FieldCount() const override { return static_cast<int>(shape_.size()); }
-    std::string FieldName(int field) const override { return shape_.at(field).name; }
-    bool FieldIsEdit(int field) const override { return shape_.at(field).edit; }
-    std::string FieldText(int field) const override {
-        const QStringList texts = tabs_->tabData(index_).toStringList();
-        return FieldIsEdit(field) && field < texts.size() ? texts[field].toStdString() : std::string();
-    }
-    void SetFieldText(int field, const std::string& text) override {
-        if (!FieldIsEdit(field)) return;
-        QStringList texts = tabs_->tabData(index_).toStringList();
-        while (texts.size() < FieldCount()) texts.append(QString());
-        texts[field] = QString::fromStdString(text);
-        tabs_->setTabData(index_, texts);
-    }
-    void SetCaption(const std::string& caption) override {
-        tabs_->setTabText(index_, QString::fromStdString(caption));
-    }
-
-  private:
-    PageControl* tabs_;
-    int index_;
-    const std::vector<CompanyField>& shape_;
-};
-
 TV_Forma_Configurar_Empresa* CompanyFormOf(const QWidget* sheet) {
     return sheet->findChild<TV_Forma_Configurar_Empresa*>(QString(), Qt::FindDirectChildrenOnly);
 }
-
-// Company page index of the model: over its form once built, over its stored texts before.
-std::unique_ptr<SettingsPage> CompanyPageAt(PageControl* tabs, int index,
-                                            const std::vector<CompanyField>& shape) {
-    if (const QWidget* sheet = tabs->MadeWidget(index)) {
-        const TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet);
-        return std::make_unique<FormPage>(form ? form->Fields() : QList<QWidget*>(), tabs, index);
-    }
-    return std::make_unique<StoredPage>(tabs, index, shape);
-}
-
-// The window's pages as the settings model sees them: the general-settings page, and one company
-// page per tab of Empresas, in tab order.
-class WindowPages : public SettingsPages {
-  public:
-    WindowPages(TV_Forma_Configurar_Generales* general, PageControl* tabs,
-                const std::vector<CompanyField>& shape, std::function<void()> append)
-        : general_(general->Fields(), nullptr, -1), tabs_(tabs), shape_(shape), append_(std::move(append)) {}
-
-    SettingsPage& GeneralPage() override { return general_; }
-    int CompanyCount() const override { return tabs_->count(); }
-    SettingsPage& CompanyPage(int index) override {
-        companies_.push_back(CompanyPageAt(tabs_, index, shape_));
-        return *companies_.back();
-    }
-    void AppendCompanyPage() override { append_(); }
-
-  private:
-    FormPage general_;
-    PageControl* tabs_;
-    const std::vector<CompanyField>& shape_;
-    std::function<void()> append_;
-    std::vector<std::unique_ptr<SettingsPage>> companies_;
-};
 }  // namespace
 
 TV_Configurar::TV_Configurar() {
@@ -140,13 +46,9 @@ TV_Configurar::TV_Configurar() {
 void TV_Configurar::FormCreate() {
     GeneralPage = NewForm<TV_Forma_Configurar_Generales>();
     EmbedPageForm(Panel_Generales, GeneralPage);
-    {
-        // The fields of a company page as its form makes them, for the pages not built yet.
-        const std::unique_ptr<TV_Forma_Configurar_Empresa> form(NewForm<TV_Forma_Configurar_Empresa>());
-        for (QWidget* field : form->Fields())
-            companyFields_.push_back(
-                {field->objectName().toStdString(), qobject_cast<QLineEdit*>(field) != nullptr});
-    }
+    // The hidden general value edits the model's, as a company page's edits do its record.
+    connect(GeneralPage->General, &QLineEdit::textChanged, this,
+            [this](const QString& text) { companies_.SetGeneral(text.toStdString()); });
     LoadConfiguration();
     RefreshCompanyList();
 }
@@ -187,10 +89,14 @@ int TV_Configurar::LoadPages() {
                         "mientras no se pueda leer.");
     }
     const int before = Empresas->count();
-    int loaded = 0;
-    {
-        WindowPages pages(GeneralPage, Empresas, companyFields_, [this] { AppendCompanySheet(); });
-        loaded = LoadConfigurationText(file.bytes, pages);
+    const int loaded = companies_.Load(file.bytes);
+    // The window shows what the model now holds: a tab for each record the load added, and the
+    // loaded records' codes and texts; the pages after them keep theirs.
+    while (Empresas->count() < companies_.Count()) Empresas->addTab(QString());
+    if (GeneralPage) GeneralPage->General->setText(QString::fromStdString(companies_.General()));
+    for (int i = 0; i < loaded; ++i) {
+        Empresas->setTabText(i, QString::fromStdString(companies_.At(i).Get(CompanyField::kCodigo)));
+        if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
     }
     // The last page created is the active one.
     if (Empresas->count() > before) Empresas->setCurrentIndex(Empresas->count() - 1);
@@ -199,10 +105,9 @@ int TV_Configurar::LoadPages() {
 
 void TV_Configurar::SaveConfiguration() {
     lastSaveFailed_ = true;  // until the file is written
-    WindowPages pages(GeneralPage, Empresas, companyFields_, [this] { AppendCompanySheet(); });
     FileOnDisk saved;
     saved.exists = true;
-    saved.bytes = SaveSettingsFile(settingsFile_, pages);
+    saved.bytes = SaveSettingsFile(settingsFile_, companies_);
     loaded_ = std::move(saved);
     lastSaveFailed_ = false;
     RefreshCompanyList();
@@ -241,6 +146,7 @@ bool TV_Configurar::MayReplaceFile() {
                 if (QWidget* sheet = Empresas->MadeWidget(last)) delete CompanyFormOf(sheet);
                 Empresas->removeTab(last);
             }
+            companies_.Truncate(stored);
             Empresas->setCurrentIndex(0);
         }
         lastSaveFailed_ = false;
@@ -276,21 +182,35 @@ void TV_Configurar::RefreshCompanyList() {
 }
 
 int TV_Configurar::AppendCompanySheet() {
-    const int index = Empresas->addTab(QString());
-    Empresas->setTabData(index, QStringList());
-    return index;
+    companies_.Append();
+    return Empresas->addTab(QString());
+}
+
+void TV_Configurar::ShowRecord(int index, QWidget* sheet) {
+    const TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet);
+    if (!form) return;
+    for (const CompanyField field : kCompanyFields) {
+        if (QLineEdit* edit = form->Edit(field))
+            edit->setText(QString::fromStdString(companies_.At(index).Get(field)));
+    }
 }
 
 void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
     auto* form = NewForm<TV_Forma_Configurar_Empresa>();
     EmbedPageForm(sheet, form);
-    const QStringList texts = Empresas->tabData(index).toStringList();
-    const QList<QWidget*> fields = form->Fields();
-    for (int i = 0; i < fields.size() && i < texts.size(); ++i) {
-        if (auto* edit = qobject_cast<QLineEdit*>(fields[i])) edit->setText(texts[i]);
+    ShowRecord(index, sheet);
+    // Each edit edits its field of the record shown: the record of the sheet's tab, wherever
+    // removing earlier tabs has moved it.
+    for (const CompanyField field : kCompanyFields) {
+        if (QLineEdit* edit = form->Edit(field)) {
+            connect(edit, &QLineEdit::textChanged, this, [this, sheet, field](const QString& text) {
+                const int at = Empresas->indexOf(sheet);
+                if (at >= 0 && at < companies_.Count()) companies_.At(at).Set(field, text.toStdString());
+            });
+        }
     }
-    Empresas->setTabData(index, QVariant());  // the edits hold the texts from now on
     // The page's fields come right after the tabs in the Tab order, before the buttons.
+    const QList<QWidget*> fields = form->Fields();
     QWidget* previous = Empresas->tabBar();
     for (QWidget* field : fields) {
         QWidget::setTabOrder(previous, field);
@@ -310,6 +230,7 @@ void TV_Configurar::EliminarEmpresaClick() {
     if (QWidget* sheet = Empresas->MadeWidget(index)) delete CompanyFormOf(sheet);
     // Its tab goes too; the page that followed shows, or the first one after the last was removed.
     Empresas->removeTab(index);
+    companies_.Remove(index);
 }
 
 int TV_Configurar::SelectedCompanyIndex() const {
@@ -325,9 +246,11 @@ int TV_Configurar::SelectedCompanyIndex() const {
 QWidget* TV_Configurar::FindSelectedCompanyPage() const { return Empresas->widget(SelectedCompanyIndex()); }
 
 std::string TV_Configurar::GetCompanyField(const std::string& name) const {
+    const auto field = CompanyFieldNamed(name);
+    return field ? GetCompanyField(*field) : std::string();
+}
+
+std::string TV_Configurar::GetCompanyField(CompanyField field) const {
     const int index = SelectedCompanyIndex();
-    if (index < 0) return {};
-    const std::unique_ptr<SettingsPage> page = CompanyPageAt(Empresas, index, companyFields_);
-    const auto field = FindField(*page, name);
-    return field && page->FieldIsEdit(*field) ? page->FieldText(*field) : std::string();
+    return index >= 0 ? companies_.At(index).Get(field) : std::string();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "configurar/Companies.h"
 #include "configurar/SettingsLocation.h"
 #include "platform/Form.h"
 #include "ui_TV_Configurar.h"
@@ -12,12 +13,6 @@ class QComboBox;
 class QWidget;
 class TV_Forma_Configurar_Empresa;
 class TV_Forma_Configurar_Generales;
-
-// A field of a company page: its name, and whether it is an edit (only an edit holds text).
-struct CompanyField {
-    std::string name;
-    bool edit = true;
-};
 
 // The configuration window. It owns the company data for the whole run: one tab of Empresas per
 // company, each holding a company page form whose edits are the company's fields and whose tab
@@ -59,9 +54,13 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void EliminarEmpresaClick();
     // The tab sheet of the first company whose caption equals the selector's text exactly, or null.
     QWidget* FindSelectedCompanyPage() const;
-    // The text of the selected company's edit named exactly name ("nombre", "rif", "codigo"), as
+    // The text of the selected company's field named exactly name ("nombre", "rif", "codigo"), as
     // it stands now, saved or not; empty when no company is selected or it has no such field.
     std::string GetCompanyField(const std::string& name) const;
+    // The same for a field named by the schema, as the program's own code asks.
+    std::string GetCompanyField(CompanyField field) const;
+    // The companies as the window holds them now, saved or not.
+    const Companies& CompanyList() const { return companies_; }
 
     // Whether the last save failed. The pages then hold values the file does not, and the next
     // opening shows them instead of reloading the file over them.
@@ -82,8 +81,10 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // A new company tab at the end, its page not built yet; the active page stays. Gives its index.
     int AppendCompanySheet();
     // The page maker of Empresas: embeds a company form in sheet, the page of tab index, when the
-    // page is first needed, with the texts its tab kept until then.
+    // page is first needed, showing and then editing record index.
     void BuildCompanyPage(int index, QWidget* sheet);
+    // Sets the edits of the built page sheet from record index.
+    void ShowRecord(int index, QWidget* sheet);
     // The index of the first company whose caption equals the selector's text exactly, or -1.
     int SelectedCompanyIndex() const;
 
@@ -92,7 +93,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     QString baseTitle_;
     SettingsFileLocation settingsFile_;
     FileOnDisk loaded_;
-    std::vector<CompanyField> companyFields_;
+    // The company data: record i is tab i's company; a built page's edits write into it as they change.
+    Companies companies_;
 };
 
 extern TV_Configurar* V_Configurar;

@@ -1,10 +1,24 @@
 #include "configurar/ui/Forma_Configurar_Empresa.h"
 
+#include <QLineEdit>
+
 #include "platform/PageControl.h"
 
 TV_Forma_Configurar_Empresa::TV_Forma_Configurar_Empresa() {
     setupUi(this);
     OnKeyRelease(codigo, this, [this] { codigoKeyUp(); });
+}
+
+QLineEdit* TV_Forma_Configurar_Empresa::Edit(CompanyField field) const {
+    return findChild<QLineEdit*>(
+        QString::fromLatin1(NameOf(field).data(), static_cast<qsizetype>(NameOf(field).size())));
+}
+
+QList<QWidget*> TV_Forma_Configurar_Empresa::Fields() const {
+    QList<QWidget*> fields;
+    for (const CompanyField field : kCompanyFields)
+        if (QLineEdit* edit = Edit(field)) fields.append(edit);
+    return fields;
 }
 
 void TV_Forma_Configurar_Empresa::codigoKeyUp() { SetTabSheetCaption(parentWidget(), codigo->text()); }

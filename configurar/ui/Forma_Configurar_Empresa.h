@@ -2,9 +2,11 @@
 
 #include <QList>
 
+#include "configurar/CompanySchema.h"
 #include "platform/Form.h"
 #include "ui_TV_Forma_Configurar_Empresa.h"
 
+class QLineEdit;
 class QString;
 class QWidget;
 
@@ -14,8 +16,10 @@ class TV_Forma_Configurar_Empresa : public Form, public Ui::TV_Forma_Configurar_
   public:
     TV_Forma_Configurar_Empresa();
 
-    // The page's fields in the order the form creates them. Labels are not fields.
-    QList<QWidget*> Fields() const { return {nombre, rif, codigo}; }
+    // The page's fields: its edits of the company's fields, in the schema's order. Labels are not fields.
+    QList<QWidget*> Fields() const;
+    // The edit that shows a company's field: the one named as the field, or null when the page has none.
+    QLineEdit* Edit(CompanyField field) const;
 
     // At every real key release in codigo: the tab holding this page takes codigo's text.
     void codigoKeyUp();

@@ -1,6 +1,7 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
 #include <QHeaderView>
+#include <QShortcut>
 #include <filesystem>
 
 #include "common/ByteSink.h"
@@ -39,6 +40,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
+    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
+    paste->setContext(Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
+    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
+    });
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
@@ -79,7 +88,7 @@ void TV_Retenciones_ISLR::PasteTable() {
 }
 
 RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
-    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+    return {V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string(),
             Ano->currentText().toStdString(), Mes->currentText().toStdString()};
 }
 
@@ -182,7 +191,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
         notice = "El período del archivo, \"" + opened.periodo +
                  "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
     }
-    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string();
+    const std::string rif = V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string();
     if (opened.rif_agente != rif) {
         notice += "\n\nEl archivo es del agente de retención con RIF \"" + opened.rif_agente +
                   "\", pero la empresa seleccionada tiene el RIF \"" + rif +

@@ -105,6 +105,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     const int widths[] = {45, 140, 140, 430, 120};
     for (int c = 0; c < 5; ++c) Hallazgos->setColumnWidth(c, widths[c]);
     Hallazgos->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // The first finding is the keyboard's row: the focus shows there, and the arrows start from it.
+    if (model->rowCount() > 0) Hallazgos->setCurrentIndex(model->index(0, 0));
 
     Aplicar = new QPushButton(QString::fromUtf8("Aplicar correcciones"), this);
     Aplicar->setObjectName("Aplicar");

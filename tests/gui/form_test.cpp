@@ -180,6 +180,21 @@ TEST(FormKeys, EnterOnAnotherFocusedButtonPressesThatButton) {
     EXPECT_TRUE(form->isVisible());  // OK was not pressed
 }
 
+// A window opened from the keyboard shows where its focus is at once, before any key moves it: the
+// focused button looks unlike the same button without the focus.
+TEST(FormKeys, TheFocusShowsFromTheFirstShowing) {
+    std::unique_ptr<DialogForm> form(NewForm<DialogForm>());
+    form->other->setText(form->cancel->text());
+    form->show();
+    form->other->setGeometry(200, 30, 90, 25);
+    form->cancel->setGeometry(100, 30, 90, 25);
+    QApplication::setActiveWindow(form.get());
+    form->other->setFocus(Qt::OtherFocusReason);  // as a window puts it on its first control
+    QApplication::processEvents();
+    ASSERT_TRUE(form->other->hasFocus());
+    EXPECT_NE(form->other->grab().toImage(), form->cancel->grab().toImage());
+}
+
 class PlainForm : public Form {
   public:
     PlainForm() {

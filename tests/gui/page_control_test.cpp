@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PageControl.h"
+#include "tests/gui/FocusChain.h"
 
 namespace {
 
@@ -213,6 +214,20 @@ TEST_F(Tabs, CtrlTabGoesRoundAndTheFocusFollowsIntoTheNewPage) {
     QTest::keyClick(control_->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(control_->currentIndex(), 0);
     EXPECT_TRUE(control_->tabBar()->hasFocus());
+}
+
+// An empty row shows nothing: Tab passes it by, so the focus is never where it cannot be seen.
+TEST_F(Tabs, TabPassesAnEmptyRowBy) {
+    Make(0);
+    control_->setObjectName("Tabs");
+    auto* after = new QLineEdit(window_.get());
+    after->setObjectName("After");
+    Show();
+    EXPECT_EQ(TabChain(window_.get()), "After");
+    control_->addTab("A");
+    EXPECT_EQ(TabChain(window_.get()), "Tabs After A");  // A: the edit on the page
+    control_->removeTab(0);
+    EXPECT_EQ(TabChain(window_.get()), "After");
 }
 
 }  // namespace

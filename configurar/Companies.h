@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "configurar/CompanySchema.h"
+#include "configurar/SettingsPages.h"
+
+// The companies and the general value the settings file keeps: the one model both programs load the
+// file into and save it from. The configuration window's pages show and edit its records; the
+// company selected on the main window, the export's RIF and the command line's --empresa are read
+// from it. Every text is UTF-8.
+
+// One company: a text per field of the schema (CompanySchema.h). As a settings page its fields are
+// the schema's, in its order, all of them edits.
+class CompanyRecord : public SettingsPage {
+  public:
+    const std::string& Get(CompanyField field) const { return values_[static_cast<std::size_t>(field)]; }
+    void Set(CompanyField field, std::string text) {
+        values_[static_cast<std::size_t>(field)] = std::move(text);
+    }
+
+    int FieldCount() const override { return kCompanyFieldCount; }
+    std::string FieldName(int field) const override { return std::string(kCompanyFieldNames.at(field)); }
+    bool FieldIsEdit(int) const override { return true; }
+    std::string FieldText(int field) const override { return values_.at(static_cast<std::size_t>(field)); }
+    void SetFieldText(int field, const std::string& text) override {
+        values_.at(static_cast<std::size_t>(field)) = text;
+    }
+    // The caption is the window's: the record keeps the code itself.
+    void SetCaption(const std::string&) override {}
+
+  private:
+    std::array<std::string, kCompanyFieldCount> values_;
+};
+
+// The records in file order, and the general value. As settings pages: the general-settings page
+// and one company page per record.
+class Companies : public SettingsPages {
+  public:
+    Companies() : general_(MemorySettingsPage::General()) {}
+
+    int Count() const { return static_cast<int>(records_.size()); }
+    CompanyRecord& At(int index) { return *records_.at(static_cast<std::size_t>(index)); }
+    const CompanyRecord& At(int index) const { return *records_.at(static_cast<std::size_t>(index)); }
+    // An empty record at the end.
+    void Append();
+    void Remove(int index);
+    // Keeps the first count records.
+    void Truncate(int count);
+    // The index of the first company whose code equals code exactly, or nothing.
+    std::optional<int> FindCode(std::string_view code) const;
+
+    std::string General() const { return general_->Text(kFieldGeneral); }
+    void SetGeneral(const std::string& text) { general_->SetText(kFieldGeneral, text); }
+
+    // Reads a settings file's bytes (LoadConfigurationText): records are added as needed and never
+    // removed; those at and after the first index the file lacks keep what they hold. Gives the
+    // number of companies the file holds.
+    int Load(std::string_view fileBytes);
+    // The settings file's bytes for the model (SaveConfigurationBytes); throws UserError as it does.
+    std::string SaveBytes();
+
+    // The settings pages' view of the model, for the file's load and save.
+    SettingsPage& GeneralPage() override { return *general_; }
+    int CompanyCount() const override { return Count(); }
+    CompanyRecord& CompanyPage(int index) override { return At(index); }
+    void AppendCompanyPage() override { Append(); }
+
+  private:
+    std::unique_ptr<MemorySettingsPage> general_;
+    // Records live on their own, so references to them stay valid while more are appended.
+    std::vector<std::unique_ptr<CompanyRecord>> records_;
+};
