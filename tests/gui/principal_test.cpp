@@ -168,7 +168,7 @@ TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
 TEST_F(MainWindow, TabGoesThroughTheButtonsTheSelectorAndThenThePresentationTexts) {
     ShowAt({896, 532});
     EXPECT_EQ(TabChain(V_Principal),
-              "B_Retenciones_ISLR B_Retenciones_IVA Configurar Empresa PageControl1 Memo1 Memo2 Memo3");
+              "B_Retenciones_ISLR Configurar Empresa B_Retenciones_IVA PageControl1 Memo1 Memo2 Memo3");
     // In the texts Tab moves on and types nothing.
     for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
         auto* memo = Child<QPlainTextEdit>(name);
