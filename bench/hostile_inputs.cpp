@@ -23,6 +23,7 @@
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
 #include "files/AtomicFile.h"
+#include "tests/ZipArchive.h"
 
 extern char** environ;
 
@@ -68,6 +69,28 @@ Outcome RunCli(const std::string& program, const std::string& input, const std::
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = {program, "--rif", "J123456789", "--mes", "01",
                                      "--ano", "2024",  "-o",         output};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "no se pudo ejecutar %s\n", program.c_str());
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return Finish(pid, start, err_path);
+}
+
+// The program on a file given by name, with --formato: the workbooks and the endless device.
+Outcome RunCliOn(const std::string& program, const std::string& input, const char* format,
+                 const std::string& output, const std::string& err_path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {program, "--rif",     "J123456789", "--mes", "01",   "--ano",
+                                     "2024",  "--formato", format,       "-o",    output, input};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -178,6 +201,109 @@ int main(int argc, char** argv) {
         Write(input, c.make);
         fs::remove(output);
         Print(c.what, fs::file_size(input) / 1e6, RunCli(program, input, output, err));
+    }
+
+    // Workbooks and relation files made to take gigabytes or minutes (issue 21's hostile cases).
+    const std::string ods_head =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"H\">";
+    const std::string ods_tail =
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
+    auto xlsx = [](ZipEntry sheet, const std::string& extra_rels = "") {
+        sheet.name = "xl/worksheets/sheet1.xml";
+        return Zip(
+            {{"_rels/.rels",
+              "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/>"
+              "</Relationships>",
+              "", ""},
+             {"xl/workbook.xml",
+              "<workbook><sheets><sheet name=\"H\" r:id=\"r1\" xmlns:r=\"r\"/></sheets></workbook>", "", ""},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+              "Target=\"worksheets/sheet1.xml\"/>" +
+                  extra_rels + "</Relationships>",
+              "", ""},
+             sheet});
+    };
+    const std::string row =
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>V1</text:p>"
+        "</table:table-cell></table:table-row>";
+    std::string entities = "<!DOCTYPE r [<!ENTITY e0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 8; ++i) {
+        entities += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) entities += "&e" + std::to_string(i - 1) + ";";
+        entities += "\">";
+    }
+    entities += "]>";
+    struct FileCase {
+        const char* what;
+        const char* format;
+        std::function<std::string()> make;
+    };
+    const std::vector<FileCase> files = {
+        {".ods cuyo contenido se infla a 2 GB", "ods",
+         [&] {
+             return Zip({{"content.xml", ods_head, std::string(1 << 20, ' '), ods_tail, 2048}});
+         }},
+        {".ods: celda repetida 16 384 veces en 100 000 filas", "ods",
+         [&] {
+             return Zip(
+                 {{"content.xml", ods_head + "<table:table-row table:number-rows-repeated=\"100000\">",
+                   "<table:table-cell table:number-columns-repeated=\"16384\" office:value-type=\"string\">"
+                   "<text:p>V1</text:p></table:table-cell>",
+                   "</table:table-row>" + ods_tail}});
+         }},
+        {".ods de 1,1 millones de filas", "ods",
+         [&] {
+             return Zip({{"content.xml", ods_head, row, ods_tail, 1100000}});
+         }},
+        {".xlsx: hoja que declara 600 MB", "xlsx",
+         [&] {
+             return xlsx(
+                 {"", "<worksheet><sheetData>", std::string(1 << 20, ' '), "</sheetData></worksheet>", 600});
+         }},
+        {".xlsx: hoja que declara 1 KB y se infla a 2 GB", "xlsx",
+         [&] {
+             return xlsx({"", "<worksheet><sheetData>", std::string(1 << 20, ' '), "</sheetData></worksheet>",
+                          2048, 1024});
+         }},
+        {".xlsx: una celda en XFD en un millón de filas", "xlsx",
+         [&] {
+             std::string rows;
+             for (int r = 1; r <= 1000000; ++r) {
+                 const std::string n = std::to_string(r);
+                 rows += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>1</v></c></row>";
+             }
+             return xlsx({"", "<worksheet><sheetData>" + rows, "", "</sheetData></worksheet>"});
+         }},
+        {".xlsx: entidades anidadas (10^8 letras) en la hoja", "xlsx",
+         [&] {
+             return xlsx({"",
+                          entities + "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&e7;</t></is></c>",
+                          "", "</row></sheetData></worksheet>"});
+         }},
+        {"relación XML: 20 000 referencias a una entidad en un atributo", "xml",
+         [&] {
+             std::string refs;
+             for (int i = 0; i < 20000; ++i) refs += "&e7;";
+             return entities + "<RelacionRetencionesISLR RifAgente=\"" + refs +
+                    "\" Periodo=\"202401\"></RelacionRetencionesISLR>";
+         }},
+        {"CSV con una celda de 100 MB", "csv",
+         [&] { return "RifRetenido;Nota\r\nV1;" + std::string(100 * kMB, 'x') + "\r\n"; }},
+    };
+    for (const auto& c : files) {
+        const std::string path = input + "." + c.format;
+        Write(path, c.make);
+        fs::remove(output);
+        Print(c.what, fs::file_size(path) / 1e6, RunCliOn(program, path, c.format, output, err));
+        fs::remove(path);
+    }
+    {
+        const Outcome o = RunCliOn(program, "/dev/zero", "csv", output, err);
+        Print("/dev/zero como entrada", 1, o);
     }
 
     struct SettingsCase {

@@ -13,10 +13,10 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-[[noreturn]] void Fail(const std::string& full, const char* action, int error, bool existed) {
-    std::string message = "No se pudo " + std::string(action) + " el archivo " + Quoted(full) + ": " +
+[[noreturn]] void Fail(const std::string& full, WriteStep step, int error, bool existed) {
+    std::string message = "No se pudo " + std::string(VerbOf(step)) + " el archivo " + Quoted(full) + ": " +
                           SystemErrorText(error) + ".";
-    if (std::string_view(action) != "crear") {
+    if (step != WriteStep::kCreate) {
         message += existed ? " El archivo anterior quedó como estaba." : " No se creó ningún archivo.";
     }
     throw UserError(message);
@@ -60,7 +60,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
     const std::string full = FollowLink(given);
     const FileFacts target = FileFactsOf(full);
     const bool existed = target.exists;
-    if (target.folder) Fail(full, "crear", EISDIR, existed);
+    if (target.folder) Fail(full, WriteStep::kCreate, EISDIR, existed);
     if (existed && !target.regular) {  // a FIFO or a device: never swapped for a plain file
         const int fd = OpenInPlace(full);
         if (fd < 0) throw UserError("No se pudo abrir " + Quoted(full) + ": " + SystemErrorText(errno) + ".");
@@ -76,11 +76,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
         return;
     }
     // What a plain write could not open is not replaced behind its back.
-    if (existed && !target.writable) Fail(full, "reemplazar", EACCES, existed);
+    if (existed && !target.writable) Fail(full, WriteStep::kReplace, EACCES, existed);
     const std::size_t slash = full.find_last_of(kPathSeparators);
     const std::string folder = slash == 0 ? full.substr(0, 1) : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
-    if (name.empty()) Fail(full, "crear", EISDIR, existed);
+    if (name.empty()) Fail(full, WriteStep::kCreate, EISDIR, existed);
 
     FileSystemCalls& fs = FileSystemSeam();
     static std::atomic<unsigned> counter{0};
@@ -101,7 +101,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
         }
         mark.Named(temp);
     }
-    if (fd < 0) Fail(full, "crear", errno, existed);
+    if (fd < 0) Fail(full, WriteStep::kCreate, errno, existed);
     if (existed) SetPermissions(fd, target.permissions);  // keep the replaced file's permissions
 
     auto discard = [&] {
@@ -116,7 +116,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
             sink.Finish();
         }
         StopIfInterrupted();
-        if (fs.fsync(fd) != 0) throw SystemFailure{errno, "escribir"};
+        if (fs.fsync(fd) != 0) throw SystemFailure{errno, WriteStep::kWrite};
         StopIfInterrupted();
         // Complete and on disk: only now does it get a name, beside the target.
         for (int attempt = 0; temp.empty() && attempt < 100; ++attempt) {
@@ -125,20 +125,20 @@ void WriteFileAtomically(const std::string& path, const std::function<void(ByteS
                 temp = candidate;
                 mark.Named(temp);
             } else if (errno != EEXIST) {
-                throw SystemFailure{errno, "escribir"};
+                throw SystemFailure{errno, WriteStep::kWrite};
             }
         }
-        if (temp.empty()) throw SystemFailure{EEXIST, "escribir"};
+        if (temp.empty()) throw SystemFailure{EEXIST, WriteStep::kWrite};
         const int closing = fs.close(fd);
         fd = -1;
-        if (closing != 0) throw SystemFailure{errno, "escribir"};
+        if (closing != 0) throw SystemFailure{errno, WriteStep::kWrite};
         StopIfInterrupted();
-        if (fs.rename(temp.c_str(), full.c_str()) != 0) throw SystemFailure{errno, "reemplazar"};
+        if (fs.rename(temp.c_str(), full.c_str()) != 0) throw SystemFailure{errno, WriteStep::kReplace};
     } catch (const SystemFailure& failure) {
         discard();
         // Renaming onto a name that did not exist is, to the user, creating the file.
-        const bool first_file = !existed && std::string_view(failure.action) == "reemplazar";
-        Fail(full, first_file ? "crear" : failure.action, failure.error, existed);
+        const bool first_file = !existed && failure.step == WriteStep::kReplace;
+        Fail(full, first_file ? WriteStep::kCreate : failure.step, failure.error, existed);
     } catch (const Interrupted& interrupted) {
         discard();
         throw UserError(

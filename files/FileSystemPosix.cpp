@@ -16,6 +16,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
@@ -337,15 +338,44 @@ std::optional<std::string> ReadWholeDescriptor(int fd, int* error, std::size_t m
     if (S_ISDIR(st.st_mode)) return failed(EISDIR);
     std::string bytes;
     // A regular file's size is known: read into one allocation of that size (one byte more, to see
-    // the end), and grow only if the file grew meanwhile. Pipes grow by doubling.
+    // the end), and grow only if the file grew meanwhile.
     const std::size_t most = maxBytes + 1;  // one byte past the limit tells "too much"
-    if (S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device is read in blocks joined once at its end: growing one buffer by doubling
+        // would hold the old and the new one at once, one and a half times the limit for an endless
+        // input (/dev/zero) before it is refused.
+        std::vector<std::string> blocks;
+        std::size_t total = 0;
+        for (;;) {
+            if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+                if (total >= most) return failed(EFBIG);
+                blocks.emplace_back();
+                blocks.back().reserve(std::min(std::max(total, std::size_t{1} << 16), most - total));
+            }
+            std::string& block = blocks.back();
+            const std::size_t at = block.size();
+            block.resize(block.capacity());
+            const ssize_t n = ::read(fd, block.data() + at, block.size() - at);
+            block.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failed(errno);
+            if (n == 0) break;
+            total += static_cast<std::size_t>(n);
+        }
+        if (total > maxBytes) return failed(EFBIG);
+        if (blocks.size() == 1) return std::move(blocks.front());
+        bytes.reserve(total);
+        for (std::string& block : blocks) {
+            bytes.append(block);
+            std::string().swap(block);
+        }
+        return bytes;
+    }
+    {
         const std::size_t size = std::min(static_cast<std::size_t>(st.st_size), maxBytes) + 1;
         bytes.reserve(size);
         AdviseHugePages(bytes.data(), bytes.capacity());
         bytes.resize(size);
-    } else {
-        bytes.resize(std::min(std::size_t{1} << 16, most));
     }
     std::size_t filled = 0;
     for (;;) {

@@ -5,6 +5,18 @@
 #include <cstring>
 #include <new>
 
+const char* VerbOf(WriteStep step) {
+    switch (step) {
+        case WriteStep::kCreate:
+            return "crear";
+        case WriteStep::kWrite:
+            return "escribir";
+        case WriteStep::kReplace:
+            return "reemplazar";
+    }
+    return "escribir";
+}
+
 void StopIfInterrupted() {
     if (const int signal = WriteInterruption()) throw Interrupted{signal};
 }
@@ -20,7 +32,7 @@ void DiskWriter::Write(std::string_view bytes) {
         StopIfInterrupted();
         const auto n = FileSystemSeam().write(fd_, bytes.data(), std::min(bytes.size(), kCallBytes));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
+        if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, WriteStep::kWrite};
         bytes.remove_prefix(static_cast<std::size_t>(n));
         written_ += n;
     }
@@ -42,7 +54,7 @@ std::size_t DiskWriter::WriteDirect(std::string_view piece) {
             StopDirect();
             break;
         }
-        if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, "escribir"};
+        if (n <= 0) throw SystemFailure{n < 0 ? errno : EIO, WriteStep::kWrite};
         done += static_cast<std::size_t>(n);
         written_ += n;
         kicked_ = written_;  // nothing of it waits in the cache

@@ -16,10 +16,14 @@
 // The writer's side of WriteFileAtomically: the sinks that hand a producer's bytes to the system,
 // and the two ways a write ends early, which the replace step (AtomicFile.cpp) turns into messages.
 
+// The step of a write that failed, as the message names it: "No se pudo crear el archivo ...".
+enum class WriteStep : std::uint8_t { kCreate, kWrite, kReplace };
+const char* VerbOf(WriteStep step);
+
 // A failed system call inside the writer, carried to the one place that cleans up and reports.
 struct SystemFailure {
     int error;
-    const char* action;  // "escribir", "reemplazar" ...
+    WriteStep step;
 };
 
 // A signal asked the write to stop (see InterruptWritesOnSignals).

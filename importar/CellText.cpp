@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "importar/ImportLimits.h"
+
 std::string NumberText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "#NUM!" : (value > 0 ? "#DIV/0!" : "-#DIV/0!");
     if (value == 0) return "0";
@@ -117,4 +119,88 @@ std::string CellName(long row, long col) {
     for (long c = col + 1; c > 0; c = (c - 1) / 26)
         letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
     return letters + std::to_string(row + 1);
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-16 unit of an escape "_xHHHH_" at text[at], or -1.
+long EscapeAt(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+    long unit = 0;
+    const auto [end, error] = std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+    return error == std::errc() && end == text.data() + at + 6 ? unit : -1;
+}
+
+}  // namespace
+
+std::string DecodeXmlEscapes(std::string_view text) {
+    if (text.find("_x") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const long unit = EscapeAt(text, i);
+        if (unit < 0) {
+            out += text[i++];
+            continue;
+        }
+        i += 7;
+        char32_t c = static_cast<char32_t>(unit);
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            // A character past U+FFFF is written as two escapes, its UTF-16 halves.
+            const long low = EscapeAt(text, i);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                    (static_cast<char32_t>(low) - 0xDC00);
+                i += 7;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::size_t CharCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string Excerpt(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::size_t chars = 0, at = 0;
+    for (; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && chars++ == kShown) break;
+    }
+    std::string shown(text.substr(0, at));
+    if (at < text.size()) shown += "…";
+    return shown;
+}
+
+std::string TooLongCellMessage(const std::string& place, const std::string& file, std::string_view text) {
+    return place + " de " + file + " tiene más de " + std::to_string(kMaxCellChars / 1000) + "." +
+           std::to_string(kMaxCellChars % 1000) +
+           " caracteres, más de lo que cabe en una celda de una hoja de cálculo (empieza «" + Excerpt(text) +
+           "»); el archivo está dañado o no es una relación de retenciones.";
 }

@@ -27,3 +27,17 @@ bool IsBuiltInDateFormat(std::size_t id);
 
 // "A1" style name of a cell, for messages: column 0 is A, row 0 is 1.
 std::string CellName(long row, long col);
+
+// A text of an .xlsx file with its _xHHHH_ escapes decoded: "_x000D_" is a carriage return, and
+// "_x005F_" the underscore that keeps a literal "_x0031_" from being read as one.
+std::string DecodeXmlEscapes(std::string_view text);
+
+// Characters of a UTF-8 text.
+std::size_t CharCount(std::string_view text);
+
+// At most the first few dozen characters of a text, with "…" when there was more: a long cell quoted
+// in a message.
+std::string Excerpt(std::string_view text);
+
+// The message for a cell (or a CSV line: place says which) longer than a spreadsheet's cell holds.
+std::string TooLongCellMessage(const std::string& place, const std::string& file, std::string_view text);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/UserError.h"
+#include "importar/CellText.h"
+#include "importar/ImportLimits.h"
 #include "importar/Readers.h"
 #include "retenciones/InputText.h"
 
@@ -123,6 +125,10 @@ OpenedFile ReadCsv(std::string bytes, std::string_view name, WithholdingsTable::
                 i = after;
             }
         }
+        // No spreadsheet cell holds more; a file of one endless cell is not a relation.
+        if (cell.size() > kMaxCellChars && CharCount(cell) > kMaxCellChars)
+            throw UserError(
+                TooLongCellMessage("Una celda de la línea " + std::to_string(line), std::string(name), cell));
         // The cell's own bytes and the one after them may be overwritten now: read that one first.
         const char stop = i < n ? text[i] : '\n';
         builder.AppendCell(cell);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 // Opening a file of withholdings: a workbook (.xlsx, .xlsm, .ods), a CSV file, rows of text as the
 // paste reads them (.txt, .tsv), or a relation file written earlier (.xml). Every failure throws
 // UserError with a Spanish message naming the file's problem and, where there is one, its place.
+
+// The most bytes an input is read to, whatever it is (a file, a device such as /dev/zero, a pipe):
+// several times the largest real month, and a peak well under 1 GB once read into a table.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 
 enum class FileFormat { Xlsx, Ods, Csv, Text, Relation };
 

@@ -1,42 +1,36 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "importar/OpenFile.h"
 #include "importar/ZipParts.h"
 
-// What a workbook's package says before liborcus reads it: which parts this program streams itself,
-// which liborcus would skip without a word, and what the streamed sheets need beforehand.
+// What an .xlsx package holds, found through its relationships as the format defines them: the
+// workbook part named by the package, its sheets in order, each with its part, and the parts of the
+// shared texts and the styles. Part names may be relative to the part that names them or absolute
+// ("/xl/worksheets/sheet1.xml", as several libraries write them).
 
 struct SheetPart {
-    std::string sheet;  // the sheet's name
-    ZipPart part;
-};
-
-struct SheetSize {
-    std::size_t rows = 0, cols = 0, xml_bytes = 0;
+    std::string sheet;            // the sheet's name
+    std::optional<ZipPart> part;  // nothing when the package lacks it
 };
 
 struct PackageScan {
-    // An .xlsx file's sheets by name, each with its part, when the workbook is laid out as this
-    // reader expects; nothing leaves the sheets to liborcus.
-    std::optional<std::vector<SheetPart>> sheets;
-    // The package holds parts liborcus would skip (absolute part names, or inline texts in sheets
-    // liborcus reads): refused rather than read with cells missing.
-    bool unreadable = false;
-    // An .ods saved with a password.
-    bool encrypted = false;
-    // The styles part's text, for Styles::Preload, and the largest sheet's size, for Sheet::Expect.
-    std::string styles;
-    SheetSize largest;
+    std::vector<SheetPart> sheets;
+    std::optional<ZipPart> shared_strings;
+    std::optional<ZipPart> styles;
+    bool date1904 = false;  // day numbers count from 1904-01-01 (workbookPr date1904)
 };
 
-// Looks through a workbook's package (its bytes start as a zip archive's do).
-PackageScan ScanPackage(std::string_view bytes, FileFormat format);
+// Throws UserError when a part it needs is damaged or declares a document type.
+PackageScan ScanPackage(std::string_view archive, const std::vector<ZipPart>& parts, const std::string& file);
 
-// The message for a workbook written in a way this program cannot read.
-std::string CannotReadMessage(const std::string& file);
+// A small part's text (a workbook, a relationships or a styles part), refused like a large one when
+// it declares a document type (entities) or cannot be inflated. what names it in messages.
+std::string ReadSmallPart(std::string_view archive, const ZipPart& part, const std::string& file,
+                          std::string_view what);
+
+// An .ods saved with a password keeps its parts encrypted; its manifest says so.
+bool IsEncryptedOds(std::string_view bytes);

@@ -78,6 +78,14 @@ OpenedFile ReadRelation(std::string_view bytes, std::string_view name, Withholdi
     const std::string file(name);
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
         throw UserError("El archivo " + file + " está vacío: no es una relación de retenciones.");
+    // A document type would bring entities, which libxml2 expands in attributes whatever the options:
+    // a few hundred bytes that reference each other make minutes of work. SENIAT's relation files
+    // never declare one.
+    if (bytes.find("<!DOCTYPE") != std::string_view::npos) {
+        throw UserError("El archivo " + file +
+                        " no se abrió: declara un tipo de documento (<!DOCTYPE>), que ninguna relación de "
+                        "retenciones lleva.");
+    }
     Reader r;
     r.reader =
         xmlReaderForMemory(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)),

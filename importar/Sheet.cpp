@@ -6,6 +6,7 @@
 
 #include "common/UserError.h"
 #include "importar/CellText.h"
+#include "importar/ImportLimits.h"
 
 void Sheet::SetText(ss::row_t row, ss::col_t col, std::string_view s) {
     if (row < row_) return AddLate(row, col, s);
@@ -78,7 +79,15 @@ void Sheet::AddLate(ss::row_t row, ss::col_t col, std::string_view text) {
     late_text_.append(text);
 }
 
+void Sheet::Beyond() const {
+    throw UserError(
+        "El libro " + file_ +
+        " no se abrió: su hoja tiene celdas más allá de la fila 1.048.576 o de la columna XFD, donde "
+        "termina toda hoja de cálculo; el archivo está dañado o fue hecho para agotar la memoria.");
+}
+
 PendingCell& Sheet::At(ss::row_t row, ss::col_t col) {
+    if (row < 0 || col < 0 || row >= kMaxSheetRows || col >= kMaxSheetCols) Beyond();
     if (row != row_) {
         if (row < row_) {
             throw UserError(
@@ -136,8 +145,20 @@ std::string Sheet::TextOf(const PendingCell& cell) const {
     return text;
 }
 
+const std::string* Sheet::OdsText(ss::row_t row, ss::col_t col) const {
+    if (!ods_) return nullptr;
+    const auto found = ods_->texts.find(Key(row, col));
+    return found == ods_->texts.end() ? nullptr : &found->second;
+}
+
 void Sheet::Flush() {
     if (cells_.empty()) return;
+    if (ods_) {
+        // A repeated row: every cell of it copied into the rows below.
+        if (const auto found = ods_->repeated_rows.find(row_); found != ods_->repeated_rows.end())
+            for (PendingCell& cell : cells_)
+                cell.fill_down = std::max<ss::row_t>(cell.fill_down, found->second - 1);
+    }
     ss::row_t copies = 0;
     for (int pass = 0; pass <= copies; ++pass) {
         ss::col_t next = 0;
@@ -149,6 +170,16 @@ void Sheet::Flush() {
             if (pass == 0 && cell.kind == PendingCell::kEmpty && cell.has_xf) {
                 const NumberFormatKind kind = styles_.KindOfXf(cell.xf);
                 if (kind.date || kind.zero_pad > 0) late_formats_[Key(row_, cell.col)] = cell.xf;
+            }
+            // Cells the table would hold, the empty ones at the left included: a sheet of a few
+            // bytes that repeats a cell far to the right down a million rows stops here.
+            cells_made_ += static_cast<std::size_t>(cell.col - next) + 1;
+            if (cells_made_ > kMaxSheetCells) {
+                throw UserError(
+                    "El libro " + file_ + " no se abrió: su hoja tiene más de " +
+                    std::to_string(kMaxSheetCells / 1000000) +
+                    " millones de celdas, muchas más que cualquier relación real; el archivo está "
+                    "dañado o fue hecho para agotar la memoria.");
             }
             for (; next < cell.col; ++next) builder_.AppendCell({});
             builder_.AppendCell(TextOf(cell));
@@ -179,6 +210,10 @@ void Sheet::ReserveRoom() {
 void Formula::commit() {
     switch (result_) {
         case None:
+            if (const std::string* text = sheet_.OdsText(row_, col_)) {
+                sheet_.SetText(row_, col_, *text);
+                break;
+            }
             sheet_.MissingResult(row_, col_);
             break;
         case Empty:

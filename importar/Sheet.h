@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "importar/ImportLimits.h"
+#include "importar/OdsContentScan.h"
 #include "importar/OrcusInterfaces.h"
 #include "importar/StringPool.h"
 #include "importar/Styles.h"
@@ -139,6 +141,7 @@ class Sheet : public ss::iface::import_sheet {
     // Formats of whole rows or columns: cells already formatted keep their own.
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, std::size_t) override {}
     void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t range_size) override {
+        if (range_size < 0 || range_size >= kMaxSheetRows - row) Beyond();
         At(row, col).fill_down = range_size;
     }
     ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
@@ -147,6 +150,11 @@ class Sheet : public ss::iface::import_sheet {
     void SetNumber(ss::row_t row, ss::col_t col, double value, bool boolean);
 
     void MissingResult(ss::row_t row, ss::col_t col);
+
+    // An .ods sheet's repeated rows and formulas' texts, which liborcus does not report.
+    void UseOdsTable(const OdsTable* table) { ods_ = table; }
+    // The text an .ods file stores as a formula's result, or nothing.
+    const std::string* OdsText(ss::row_t row, ss::col_t col) const;
 
     // Hands the last row to the builder.
     void Finish() { Flush(); }
@@ -168,6 +176,7 @@ class Sheet : public ss::iface::import_sheet {
     void AddLate(ss::row_t row, ss::col_t col, std::string_view text);
 
     PendingCell& At(ss::row_t row, ss::col_t col);
+    [[noreturn]] void Beyond() const;
 
     std::string TextOf(const PendingCell& cell) const;
 
@@ -192,4 +201,6 @@ class Sheet : public ss::iface::import_sheet {
     std::unordered_map<std::uint64_t, std::size_t> late_formats_;
     std::size_t expected_rows_ = 0;
     std::size_t expected_cells_ = 0;
+    std::size_t cells_made_ = 0;
+    const OdsTable* ods_ = nullptr;
 };

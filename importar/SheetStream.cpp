@@ -4,102 +4,125 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
-#include <optional>
 
 #include "common/UserError.h"
-#include "importar/PackageScan.h"
-#include "importar/References.h"
+#include "importar/CellText.h"
+#include "importar/ImportLimits.h"
 
-void SheetStream::Read(std::string_view archive, const ZipPart& part) {
-    size_ = part.size;
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = &SheetStream::Start;
-    sax.endElementNs = &SheetStream::End;
-    sax.characters = &SheetStream::Text;
-    sax.serror = [](void*, xmlErrorPtr) {};  // reported below, once
-    parser_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
-    if (!parser_) throw std::bad_alloc();
-    xmlCtxtUseOptions(parser_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    bool failed = false;
-    const bool whole = StreamZipPart(archive, part, [&](std::string_view chunk) {
-        failed = xmlParseChunk(parser_, chunk.data(), static_cast<int>(chunk.size()), 0) != 0;
-        return !failed && !error_;
-    });
-    if (whole && !failed && !error_) failed = xmlParseChunk(parser_, nullptr, 0, 1) != 0;
-    std::string problem;
-    if (failed && !error_) {
-        const xmlError* e = xmlCtxtGetLastError(parser_);
-        problem = e && e->message ? e->message : "";
-        while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' ')) problem.pop_back();
-        problem = " (línea " + std::to_string(e ? e->line : 0) + ": " + problem + ")";
-    }
-    xmlFreeParserCtxt(parser_);
-    parser_ = nullptr;
-    if (error_) std::rethrow_exception(error_);
-    if (!whole) {
-        throw UserError("El libro " + file_ +
-                        " está dañado: el archivo zip que lo contiene está incompleto o roto. Pida una "
-                        "copia nueva del archivo.");
-    }
-    if (failed)
-        throw UserError("El libro " + file_ + " está dañado: una de sus hojas no es XML válido" + problem +
-                        ".");
+namespace {
+
+// "B12" → column 1, row 11; letters and digits beyond a sheet's end give values past its limits
+// (without overflowing) so that the caller refuses them.
+void ParseAddress(std::string_view address, long& row, long& col) {
+    std::size_t i = 0;
+    if (i < address.size() && address[i] == '$') ++i;
+    col = 0;
+    for (; i < address.size() && address[i] >= 'A' && address[i] <= 'Z'; ++i)
+        col = std::min(col * 26 + (address[i] - 'A' + 1), kMaxSheetCols + 1);
+    if (i < address.size() && address[i] == '$') ++i;
+    row = 0;
+    for (; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i)
+        row = std::min(row * 10 + (address[i] - '0'), kMaxSheetRows + 1);
+    --col;
+    --row;
 }
 
-void SheetStream::OnStart(std::string_view name, int count, const xmlChar** attributes) {
-    // Each attribute is five pointers: local name, prefix, namespace, value, value's end.
-    auto attribute = [&](std::string_view wanted) -> std::optional<std::string_view> {
-        for (int i = 0; i < count; ++i) {
-            const xmlChar** a = attributes + 5 * i;
-            if (Name(a[0]) == wanted)
-                return std::string_view(reinterpret_cast<const char*>(a[3]),
-                                        static_cast<std::size_t>(a[4] - a[3]));
-        }
-        return std::nullopt;
-    };
+}  // namespace
+
+void SheetStream::Beyond(std::string_view what) const {
+    throw UserError("El libro " + file() + " no se abrió: una de sus hojas tiene " + std::string(what) +
+                    " más allá de la fila 1.048.576 o de la columna XFD, donde termina toda hoja de "
+                    "cálculo; el archivo está dañado o fue hecho para agotar la memoria.");
+}
+
+void SheetStream::Place(std::string_view address) {
+    long row = 0, col = 0;
+    ParseAddress(address, row, col);
+    if (row >= kMaxSheetRows || col >= kMaxSheetCols) Beyond("la celda «" + Excerpt(address) + "»");
+    // A cell without its row in the address keeps the row's.
+    row_ = row >= 0 ? row : std::max(row_, 0L);
+    col_ = std::max(col, 0L);
+}
+
+void SheetStream::OnStart(std::string_view name, const Attributes& attributes) {
     if (name == "c") {
-        const std::optional<std::string_view> at = attribute("r");
-        if (at) {
-            const ss::src_address_t address = References().resolve_address(*at);
-            row_ = address.row;
-            col_ = address.column;
-        } else {
-            ++col_;
+        if (const std::optional<std::string_view> at = attributes.Get("r")) {
+            Place(*at);
+        } else if (++col_ >= kMaxSheetCols) {
+            Beyond("una fila con celdas");
         }
-        type_ = attribute("t").value_or("");
-        const std::optional<std::string_view> xf = attribute("s");
+        type_ = attributes.Get("t").value_or("");
+        const std::optional<std::string_view> xf = attributes.Get("s");
         has_xf_ = xf.has_value();
         xf_ = 0;
         if (xf) std::from_chars(xf->data(), xf->data() + xf->size(), xf_);
         has_formula_ = has_value_ = false;
+        in_phonetic_ = 0;
         value_.clear();
     } else if (name == "v") {
         in_value_ = has_value_ = true;
         value_.clear();
+    } else if (name == "is") {
+        has_value_ = true;
+        value_.clear();
+    } else if (name == "t") {
+        in_value_ = in_phonetic_ == 0;
+    } else if (name == "rPh") {
+        ++in_phonetic_;
     } else if (name == "f") {
         has_formula_ = true;
     } else if (name == "row") {
-        const std::optional<std::string_view> r = attribute("r");
-        row_ = r ? static_cast<ss::row_t>(std::strtol(std::string(*r).c_str(), nullptr, 10) - 1) : row_ + 1;
+        long row = row_ + 1;
+        if (const std::optional<std::string_view> r = attributes.Get("r")) {
+            row = 0;
+            for (const char c : *r) {
+                if (c < '0' || c > '9') break;
+                row = std::min(row * 10 + (c - '0'), kMaxSheetRows + 1);
+            }
+            --row;
+        }
+        if (row >= kMaxSheetRows) Beyond("una fila");
+        row_ = std::max(row, 0L);
         col_ = -1;
-    } else if (name == "is") {
-        throw UserError(CannotReadMessage(file_));
     } else if (name == "dimension") {
-        if (const std::optional<std::string_view> ref = attribute("ref")) {
-            const ss::src_range_t range = References().resolve_range(*ref);
-            sheet_.Expect(static_cast<std::size_t>(range.last.row) + 1,
-                          static_cast<std::size_t>(range.last.column) + 1, size_);
+        if (const std::optional<std::string_view> ref = attributes.Get("ref")) {
+            const std::string_view last =
+                ref->substr(ref->find(':') == std::string_view::npos ? 0 : ref->find(':') + 1);
+            long row = 0, col = 0;
+            ParseAddress(last, row, col);
+            // Only a hint for reserving room, never believed past the sheet's limits.
+            sheet_.Expect(static_cast<std::size_t>(std::clamp(row + 1, 0L, kMaxSheetRows)),
+                          static_cast<std::size_t>(std::clamp(col + 1, 0L, kMaxSheetCols)), xml_bytes_);
         }
     }
+}
+
+void SheetStream::OnEnd(std::string_view name) {
+    if (name == "v" || name == "t") {
+        in_value_ = false;
+    } else if (name == "rPh") {
+        --in_phonetic_;
+    } else if (name == "c") {
+        Cell();
+    }
+}
+
+void SheetStream::OnText(std::string_view text) {
+    if (!in_value_) return;
+    if (value_.size() + text.size() > kMaxCellBytes) {
+        value_.append(text.substr(0, 64));
+        throw UserError(TooLongCellMessage("La celda " + CellName(row_, col_), file(), value_));
+    }
+    value_.append(text);
 }
 
 void SheetStream::Cell() {
     if (has_xf_) sheet_.set_format(row_, col_, xf_);
     if (has_formula_ && (!has_value_ || (value_.empty() && type_ != "str"))) sheet_.MissingResult(row_, col_);
     if (!has_value_) return;
+    if (type_ == "str" || type_ == "inlineStr") value_ = DecodeXmlEscapes(value_);
+    if (CharCount(value_) > kMaxCellChars)
+        throw UserError(TooLongCellMessage("La celda " + CellName(row_, col_), file(), value_));
     if (type_ == "s") {
         std::size_t index = SIZE_MAX;  // a damaged index names a text the workbook does not hold
         std::from_chars(value_.data(), value_.data() + value_.size(), index);

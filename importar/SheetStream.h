@@ -1,82 +1,39 @@
 #pragma once
 
-#include <libxml/parser.h>
-
-#include <exception>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "importar/OrcusInterfaces.h"
 #include "importar/Sheet.h"
-#include "importar/ZipParts.h"
+#include "importar/XmlPartStream.h"
 
-// A sheet's XML read as it is inflated, 64 KB at a time, by libxml2's push parser, and handed to
-// Sheet cell by cell: the part is never held whole. Formula cells give the result the file keeps
-// beside them.
-class SheetStream {
+// An .xlsx sheet's XML read as it is inflated and handed to Sheet cell by cell. Formula cells give
+// the result the file keeps beside them; inline texts (<is>) are read as the shared ones are.
+// Addresses past a spreadsheet's last row or column are refused before anything grows.
+class SheetStream : public XmlPartStream {
   public:
-    SheetStream(Sheet& sheet, std::string_view file) : sheet_(sheet), file_(file) {}
-
-    void Read(std::string_view archive, const ZipPart& part);
+    SheetStream(Sheet& sheet, std::string_view file, std::size_t xml_bytes)
+        : XmlPartStream(file, "una de sus hojas"), sheet_(sheet), xml_bytes_(xml_bytes) {}
 
   private:
-    // Runs a step of the parse; an exception stops the parser and is thrown again once it has
-    // returned, never through libxml2's own frames.
-    template <typename Step>
-    void Guarded(Step step) {
-        if (error_) return;
-        try {
-            step();
-        } catch (...) {
-            error_ = std::current_exception();
-            xmlStopParser(parser_);
-        }
-    }
-
-    static std::string_view Name(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
-
-    static void Start(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                      int count, int, const xmlChar** attributes) {
-        auto& s = *static_cast<SheetStream*>(self);
-        s.Guarded([&] { s.OnStart(Name(name), count, attributes); });
-    }
-    static void End(void* self, const xmlChar* name, const xmlChar*, const xmlChar*) {
-        auto& s = *static_cast<SheetStream*>(self);
-        s.Guarded([&] { s.OnEnd(Name(name)); });
-    }
-    static void Text(void* self, const xmlChar* text, int size) {
-        auto& s = *static_cast<SheetStream*>(self);
-        if (s.in_value_) {
-            s.Guarded([&] {
-                s.value_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
-            });
-        }
-    }
-
-    void OnStart(std::string_view name, int count, const xmlChar** attributes);
-
-    void OnEnd(std::string_view name) {
-        if (name == "v") {
-            in_value_ = false;
-        } else if (name == "c") {
-            Cell();
-        }
-    }
-
+    void OnStart(std::string_view name, const Attributes& attributes) override;
+    void OnEnd(std::string_view name) override;
+    void OnText(std::string_view text) override;
     void Cell();
+    // A cell's address ("B12"), refused past the sheet's end.
+    void Place(std::string_view address);
+    [[noreturn]] void Beyond(std::string_view what) const;
 
     Sheet& sheet_;
-    std::string file_;
-    xmlParserCtxtPtr parser_ = nullptr;
-    std::exception_ptr error_;
-    std::size_t size_ = 0;
-    ss::row_t row_ = -1;
-    ss::col_t col_ = -1;
+    std::size_t xml_bytes_;
+    long row_ = -1;
+    long col_ = -1;
     std::string type_;
     bool has_xf_ = false;
     std::size_t xf_ = 0;
     bool has_formula_ = false;
     bool has_value_ = false;
-    bool in_value_ = false;
+    bool in_value_ = false;  // inside <v>, or a <t> of an inline text
+    int in_phonetic_ = 0;    // inside <rPh>: a reading aid, not the cell's text
     std::string value_;
 };

@@ -14,12 +14,12 @@ NumberFormatKind Styles::KindOfXf(std::size_t xf) const {
     return {};
 }
 
-void Styles::Preload(std::string_view styles_xml) {
+bool Styles::Preload(std::string_view styles_xml) {
     preloaded_ = true;
     xmlTextReaderPtr reader =
         xmlReaderForMemory(styles_xml.data(), static_cast<int>(styles_xml.size()), nullptr, nullptr,
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!reader) return;
+    if (!reader) return false;
     auto attribute = [reader](const char* name) {
         xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
         std::string text = value ? reinterpret_cast<const char*>(value) : "";
@@ -27,7 +27,8 @@ void Styles::Preload(std::string_view styles_xml) {
         return text;
     };
     bool in_cell_xfs = false;
-    while (xmlTextReaderRead(reader) == 1) {
+    int more = 0;
+    while ((more = xmlTextReaderRead(reader)) == 1) {
         const std::string_view name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
         const int type = xmlTextReaderNodeType(reader);
         if (name == "cellXfs") {
@@ -40,4 +41,5 @@ void Styles::Preload(std::string_view styles_xml) {
         }
     }
     xmlFreeTextReader(reader);
+    return more == 0;
 }

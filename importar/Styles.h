@@ -89,10 +89,10 @@ class Styles : public ss::iface::import_styles {
     void set_cell_style_parent_name(std::string_view) override {}
     std::size_t commit_cell_style() override { return cell_styles_++; }
 
-    // liborcus reads an .xlsx file's styles only after its sheets, too late for numbers streamed row
-    // by row; so the number formats are read beforehand from the styles part itself, and what
-    // liborcus reports later is ignored.
-    void Preload(std::string_view styles_xml);
+    // An .xlsx file's number formats, read from its styles part before its sheet is streamed (what
+    // liborcus would report is ignored from then on). False when the part is not well-formed: its
+    // formats cannot all be known, and a date read as its day number would be a silent error.
+    bool Preload(std::string_view styles_xml);
 
   private:
     bool preloaded_ = false;

@@ -33,6 +33,7 @@ class WorkbookFactory : public ss::iface::import_factory {
         if (pick) {
             picked = true;
             chosen = std::string(name);
+            if (ods_ && names.size() <= ods_->size()) sheet_.UseOdsTable(&(*ods_)[names.size() - 1]);
         }
         sheets_.push_back(pick ? static_cast<ss::iface::import_sheet*>(&sheet_) : &ignored_);
         return sheets_.back();
@@ -48,6 +49,8 @@ class WorkbookFactory : public ss::iface::import_factory {
     void finalize() override { sheet_.Finish(); }
     WithholdingsTable Take(WithholdingsTable::Limits limits) { return sheet_.Take(limits); }
     Styles& styles() { return styles_; }
+    // What the .ods file's content says beyond what liborcus reports, table by table.
+    void UseOdsTables(const std::vector<OdsTable>* tables) { ods_ = tables; }
     Sheet& sheet() { return sheet_; }
 
     std::vector<std::string> names;
@@ -63,4 +66,5 @@ class WorkbookFactory : public ss::iface::import_factory {
     Sheet sheet_;
     IgnoredSheet ignored_;
     std::vector<ss::iface::import_sheet*> sheets_;
+    const std::vector<OdsTable>* ods_ = nullptr;
 };

@@ -22,14 +22,20 @@ struct ZipPart {
     std::size_t size = 0;  // inflated
 };
 
-// The archive's parts, or nothing when its directory cannot be read this way (a damaged file, a
-// zip64 archive): the caller then leaves the archive to a reader that reports its faults.
+// The archive's parts (zip64 archives too), or nothing when its directory cannot be read: a damaged
+// or cut file. The sizes it declares are checked against the archive, never used to allocate.
 std::optional<std::vector<ZipPart>> ReadZipDirectory(std::string_view archive);
 
+enum class ZipStreamResult {
+    kWhole,     // every byte handed over, or the sink stopped early
+    kDamaged,   // the data is damaged, or inflates to another size than declared
+    kTooLarge,  // it inflates past kMaxPartBytes (ImportLimits.h)
+};
 // Hands the part's bytes to sink in order, in chunks of at most 64 KB, inflating them as it goes;
-// sink returns false to stop early. False when the data is damaged (sink may have seen a part of it).
-bool StreamZipPart(std::string_view archive, const ZipPart& part,
-                   const std::function<bool(std::string_view)>& sink);
+// sink returns false to stop early. On a fault sink may have seen a part of the data.
+ZipStreamResult StreamZipPart(std::string_view archive, const ZipPart& part,
+                              const std::function<bool(std::string_view)>& sink);
 
-// A small part whole; nothing when it is damaged.
-std::optional<std::string> ReadZipPart(std::string_view archive, const ZipPart& part);
+// A small part whole; nothing when it is damaged or larger than `most` bytes.
+std::optional<std::string> ReadZipPart(std::string_view archive, const ZipPart& part,
+                                       std::size_t most = std::size_t{16} << 20);

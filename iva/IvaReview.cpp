@@ -583,14 +583,14 @@ FindingText IvaReview::Describe(const WithholdingsTable& table, std::size_t i) c
     const std::string_view value = out.value;
     switch (f.code) {
         case IvaCode::kAgentRifEmpty:
-            out.column = "RifAgente";
+            out.column = kAgentRifColumn;
             out.message =
                 "El RIF del agente de retención está vacío: elija la empresa o complete su RIF en la "
                 "configuración.";
             break;
         case IvaCode::kAgentRifFormat:
         case IvaCode::kAgentRifCheckDigit:
-            out.column = "RifAgente";
+            out.column = kAgentRifColumn;
             out.value = texts_.rif;
             out.message =
                 "RIF del agente: " + (f.code == IvaCode::kAgentRifFormat
@@ -600,7 +600,7 @@ FindingText IvaReview::Describe(const WithholdingsTable& table, std::size_t i) c
             out.correction = CorrectedRif(texts_.rif);
             break;
         case IvaCode::kPeriodFormat:
-            out.column = "Periodo";
+            out.column = kPeriodColumn;
             out.value = texts_.year + texts_.month;
             out.message = "El período debe ser AAAAMM: el año con 4 dígitos y el mes de 01 a 12.";
             if (fortnight_ && texts_.month.size() == 1) out.correction = texts_.year + "0" + texts_.month;
@@ -718,9 +718,9 @@ std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& tabl
         FindingText f = review.Describe(table, i);
         if (!f.correction) continue;
         ++applied;
-        if (f.row == 0 && f.column == "RifAgente") {
+        if (f.row == 0 && f.column == kAgentRifColumn) {
             fixed.rif = std::move(*f.correction);
-        } else if (f.row == 0 && f.column == "Periodo") {
+        } else if (f.row == 0 && f.column == kPeriodColumn) {
             fixed.month = f.correction->substr(texts.year.size());
         } else {
             edits.push_back({f.col, f.row - 1, std::move(*f.correction)});

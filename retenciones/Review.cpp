@@ -311,9 +311,9 @@ std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, Rel
         FindingText f = review.Describe(table, i);
         if (!f.correction) continue;
         ++applied;
-        if (f.column == "RifAgente" && f.row == 0) {
+        if (f.column == kAgentRifColumn && f.row == 0) {
             rif = std::move(*f.correction);
-        } else if (f.column == "Periodo" && f.row == 0) {
+        } else if (f.column == kPeriodColumn && f.row == 0) {
             month = f.correction->substr(texts.year.size());
         } else {
             edits.push_back({f.col, f.row - 1, std::move(*f.correction)});

@@ -67,11 +67,16 @@ enum class FindingCode : std::uint8_t {
 };
 FindingKind KindOf(FindingCode code);
 
+// The column a finding about the relation's own texts names: the agent's RIF and the period, as the
+// file's root element calls them. The corrections find those findings by these names.
+inline constexpr std::string_view kAgentRifColumn = "RifAgente";
+inline constexpr std::string_view kPeriodColumn = "Periodo";
+
 // One finding as people read it.
 struct FindingText {
     int row = 0;         // as the spreadsheet counts, from 1; 0 when about no row (RIF, period)
     int col = -1;        // the table's column, from 0; -1 when about no single column
-    std::string column;  // the column's header text, or "RifAgente" / "Periodo"
+    std::string column;  // the column's header text, or kAgentRifColumn / kPeriodColumn
     std::string value;   // the text found
     FindingKind kind = FindingKind::kError;
     std::string message;                    // one line, Spanish

@@ -101,20 +101,20 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
 
     switch (code) {
         case FindingCode::kAgentRifEmpty:
-            out.column = "RifAgente";
+            out.column = kAgentRifColumn;
             out.message =
                 "El RIF del agente de retención está vacío: elija la empresa o complete su RIF en la "
                 "configuración.";
             break;
         case FindingCode::kAgentRifFormat:
         case FindingCode::kAgentRifCheckDigit:
-            out.column = "RifAgente";
+            out.column = kAgentRifColumn;
             out.value = rif_;
             out.message = "RIF del agente: " + CellMessage(code, rif_);
             out.correction = RifCorrection(rif_);
             break;
         case FindingCode::kPeriodFormat: {
-            out.column = "Periodo";
+            out.column = kPeriodColumn;
             out.value = year_ + month_;
             out.message = "El período debe ser AAAAMM: el año con 4 dígitos y el mes de 01 a 12.";
             const PeriodCheck p = CheckPeriod(year_, month_);

@@ -8,6 +8,7 @@
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
+#include "importar/OpenFile.h"
 
 void StandardOutputSink::Write(std::string_view bytes) {
     if (const int error = WriteStandardStream(kStandardOutput, bytes)) {
@@ -16,15 +17,15 @@ void StandardOutputSink::Write(std::string_view bytes) {
 }
 
 std::string ReadInput(const std::string& input) {
-    // No more than a paste may hold: an endless input (/dev/zero) stops there instead of taking all memory.
-    const std::size_t most = WithholdingsTable::Limits{}.max_text_bytes;
+    // An endless input (/dev/zero) stops there instead of taking all memory.
+    const std::size_t most = kMaxInputBytes;
     int error = 0;
     auto bytes =
         input == "-" ? ReadWholeDescriptor(kStandardInput, &error, most) : ReadWholeFile(input, &error, most);
     if (!bytes) {
-        const std::string reason =
-            error == EFBIG ? "tiene más de " + std::to_string(most >> 20) + " MB, lo más que admite una tabla"
-                           : SystemErrorText(error);
+        const std::string reason = error == EFBIG ? "tiene más de " + std::to_string(most >> 20) +
+                                                        " MB, mucho más que cualquier relación real"
+                                                  : SystemErrorText(error);
         if (input == "-") throw UserError("No se pudo leer la entrada estándar: " + reason + ".");
         throw UserError("No se pudo leer el archivo de entrada \"" + FullPath(input) + "\": " + reason + ".");
     }

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QShortcut>
+#include <cerrno>
 #include <filesystem>
 
 #include "common/ByteSink.h"
@@ -15,7 +16,7 @@
 #include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 #include "retenciones/ui/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
@@ -159,9 +160,12 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     last_folder_ = std::filesystem::path(*path).parent_path().string();
 
     int error = 0;
-    std::optional<std::string> bytes = ReadWholeFile(*path, &error);
+    std::optional<std::string> bytes = ReadWholeFile(*path, &error, kMaxInputBytes);
     if (!bytes) {
-        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + SystemErrorText(error) + ".");
+        const std::string reason = error == EFBIG ? "tiene más de " + std::to_string(kMaxInputBytes >> 20) +
+                                                        " MB, mucho más que cualquier relación real"
+                                                  : SystemErrorText(error);
+        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + reason + ".");
     }
     // A name typed without a known extension is read as the paste reads text.
     const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);

@@ -32,7 +32,7 @@
 #include "platform/Program.h"
 #include "platform/Today.h"
 #include "retenciones/Review.h"
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 #include "retenciones/ui/WithholdingsModel.h"
 #include "tests/TestFiles.h"
 #include "tests/UserErrors.h"

@@ -163,8 +163,6 @@ TEST(OpenFile, FailuresSayWhatAndWhere) {
         {"import/hoja_rota.xlsx", FileFormat::Xlsx, "", {"está dañado", "no es XML válido", "línea 1"}},
         {"import/cifrado.xlsx", FileFormat::Xlsx, "", {"contraseña"}},
         {"import/sin_resultados.xlsx", FileFormat::Xlsx, "", {"La celda B2", "fórmula sin su resultado"}},
-        {"import/textos_en_linea.xlsx", FileFormat::Xlsx, "", {"no sabe leer", "guárdelo"}},
-        {"import/rutas_absolutas.xlsx", FileFormat::Xlsx, "", {"no sabe leer"}},
         {"import/retenciones.xlsx",
          FileFormat::Xlsx,
          "Hoja3",

@@ -240,6 +240,30 @@ TEST_F(MorvakRetencionesTest, ReviewOfARelationFileUsesItsOwnAgentAndPeriod) {
     EXPECT_EQ(r.out, relation);
 }
 
+// Hostile inputs end in the program's own message, within 1 GB of memory (a shell's ulimit on the
+// child): an endless device, a workbook named .csv that is an .xls one, a workbook whose revision log
+// once made liborcus print on standard output. Only the relation reaches standard output.
+TEST_F(MorvakRetencionesTest, HostileInputsEndInTheirMessageUnder1GB) {
+    if (!kCanInterruptPrograms) GTEST_SKIP() << "ulimit and /dev/zero exist on Linux only";
+    const std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName;
+    auto capped = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> shell = {"-c", "ulimit -v 1048576; exec \"$0\" \"$@\"", program};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return Run(shell, "", "/bin/sh");
+    };
+    Outcome r = capped(With(kPeriod, {"/dev/zero"}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tiene más de 512 MB"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = capped(With(kPeriod, {"--formato", "csv", FixturePath("import/antiguo.xls").string()}));
+    EXPECT_NE(r.err.find("es un libro .xls"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = capped(With(kPeriod, {FixturePath("import/revisiones.xlsx").string()}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("<?xml", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("<?xml", 1), std::string::npos) << r.out;
+}
+
 TEST_F(MorvakRetencionesTest, HelpIsSpanish) {
     const Outcome r = Run({"--help"});
     EXPECT_EQ(r.status, 0);

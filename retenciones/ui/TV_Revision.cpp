@@ -1,4 +1,4 @@
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
