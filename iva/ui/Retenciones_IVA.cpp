@@ -14,7 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 #include "retenciones/ui/WithholdingsModel.h"
 
 TV_Retenciones_IVA* V_Retenciones_IVA = nullptr;

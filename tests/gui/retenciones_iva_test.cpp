@@ -22,7 +22,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/ui/ReviewDialog.h"
+#include "retenciones/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/Modal.h"
 #include "tests/gui/ProgramFolderTest.h"
