@@ -76,3 +76,26 @@ class Companies : public SettingsPages {
     // Records live on their own, so references to them stay valid while more are appended.
     std::vector<std::unique_ptr<CompanyRecord>> records_;
 };
+
+// What in the companies as they stand would make an export wrong, found before they are saved.
+struct CompanyProblem {
+    enum class Kind {
+        kEmptyCode,     // no code: the selector cannot name it
+        kRepeatedCode,  // an earlier company has its code: the selector always finds that one
+        kEmptyRif,
+        kRifForm,  // not a letter V, E, J, P, G and 9 digits, as the SENIAT writes it
+    };
+    Kind kind;
+    int index;               // the record
+    int firstWithCode = -1;  // kRepeatedCode: the earlier record holding the code
+    // kRifForm: the RIF as the SENIAT writes it when only hyphens, dots, blanks or the letter's case
+    // differ ("j-30855483-9" gives "J308554839"); empty when it cannot be told.
+    std::string rifInSeniatForm;
+    bool operator==(const CompanyProblem&) const = default;
+};
+// The problems of every record, record by record, in the order of the kinds above.
+std::vector<CompanyProblem> FindCompanyProblems(const Companies& companies);
+// One line per problem, in Spanish, naming the company by its position and code.
+std::string CompanyProblemLines(const Companies& companies, const std::vector<CompanyProblem>& problems);
+// Writes each RIF that has a SENIAT form in problems in that form; gives how many were written.
+int WriteRifsInSeniatForm(Companies& companies, const std::vector<CompanyProblem>& problems);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <orcus/orcus_ods.hpp>
@@ -80,6 +81,8 @@ std::vector<OdsTable> ScanOds(std::string_view bytes, const std::string& file) {
     // sizes the data does not have, never reach it.
     const std::optional<std::vector<ZipPart>> parts = ReadZipDirectory(bytes);
     if (!parts) throw UserError(DamagedZipMessage(file));
+    if (std::none_of(parts->begin(), parts->end(), [](const ZipPart& p) { return p.name == "content.xml"; }))
+        throw UserError(DamagedZipMessage(file));
     std::vector<OdsTable> tables;
     for (const ZipPart& part : *parts) {
         if (part.name == "content.xml") {

@@ -106,6 +106,9 @@ std::optional<std::vector<ZipPart>> ReadZipDirectory(std::string_view archive) {
         at = part.name_at + name_size + extra_size + comment_size;
         parts.push_back(std::move(part));
     }
+    // More entries than the end record counts: readers that walk the directory would see parts this
+    // one does not, with sizes it never checked.
+    if (archive.substr(at, 4) == "PK\x01\x02") return std::nullopt;
     return parts;
 }
 

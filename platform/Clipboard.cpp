@@ -96,3 +96,8 @@ std::string ClipboardText() {
 }
 
 void SetClipboardTextProvider(std::function<std::string()> provider) { Provider() = std::move(provider); }
+
+void SetClipboardText(std::string_view text) {
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}

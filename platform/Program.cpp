@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <algorithm>
+#include <utility>
 
 #include "files/FileSystem.h"
 
@@ -39,8 +40,31 @@ QString ApplicationTitleFor(const QString& programPath) {
 
 QString ApplicationTitle() { return ApplicationTitleFor(QString::fromStdString(ProgramPath())); }
 
+QString VenezuelanSpanish(QString text) {
+    // Both words are masculine, so the articles and adjectives around them stay right.
+    static const std::pair<QString, QString> kWords[] = {
+        {QStringLiteral("ficheros"), QStringLiteral("archivos")},
+        {QStringLiteral("Ficheros"), QStringLiteral("Archivos")},
+        {QStringLiteral("fichero"), QStringLiteral("archivo")},
+        {QStringLiteral("Fichero"), QStringLiteral("Archivo")}};
+    for (const auto& [spain, venezuela] : kWords) text.replace(spain, venezuela);
+    return text;
+}
+
+namespace {
+// Qt's Spanish texts, in the words a Venezuelan user reads: Qt's translation says "fichero".
+class VenezuelanTranslator : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr,
+                      int n = -1) const override {
+        return VenezuelanSpanish(QTranslator::translate(context, source, disambiguation, n));
+    }
+};
+}  // namespace
+
 bool LoadSpanishTranslations(QApplication& app) {
-    auto* translator = new QTranslator(&app);
+    auto* translator = new VenezuelanTranslator(&app);
     if (!translator->load(QStringLiteral(":/i18n/qtbase_es.qm")) &&
         !translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

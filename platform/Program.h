@@ -18,8 +18,12 @@ QString ApplicationTitle();
 
 // Installs Qt's own Spanish texts, so standard buttons and dialogs speak Spanish: the copy carried
 // inside the program where the build put one there (Windows, where Qt is linked in), else the
-// system's. False when there is neither; the program then runs with Qt's English texts.
+// system's. False when there is neither; the program then runs with Qt's English texts. Each text
+// passes through VenezuelanSpanish.
 bool LoadSpanishTranslations(QApplication& app);
+// Qt's Spanish text with the words of Spain that Venezuela says otherwise replaced ("fichero" is
+// "archivo").
+QString VenezuelanSpanish(QString text);
 
 // Makes the fonts carried inside the program (Windows builds carry the DejaVu faces the windows ask
 // for) available to it; nothing where the build carries none and the system has them.

@@ -1,5 +1,6 @@
 #include "platform/SaveDialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 #include "platform/FileDialog.h"
@@ -26,6 +27,8 @@ std::optional<std::string> SaveDialog::Execute(QWidget* parent) const {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!settings.folder.empty()) dialog.setDirectory(QFile::decodeName(settings.folder.c_str()));
     dialog.setNameFilter(Q(settings.filter));
     dialog.setDefaultSuffix(SuffixOf(settings.defaultExtension));
     dialog.selectFile(Q(settings.fileName));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -51,13 +52,10 @@ std::string_view FieldName(Field field) {
 
 FindingKind KindOf(FindingCode code) {
     switch (code) {
-        case FindingCode::kAgentRifEmpty:
+        // Only what the portal may still take: every element is mandatory, once, in the schema's
+        // order, inside a relation with an agent and at least one withholding.
         case FindingCode::kAgentRifCheckDigit:
-        case FindingCode::kNoDataRows:
         case FindingCode::kRepeatsNotChecked:
-        case FindingCode::kUnknownHeader:
-        case FindingCode::kOutOfOrder:
-        case FindingCode::kMissingColumn:
         case FindingCode::kRifCheckDigit:
         case FindingCode::kControlLong:
         case FindingCode::kDateOutsidePeriod:
@@ -303,26 +301,76 @@ std::optional<std::size_t> Review::FindingAtCell(int col, int row) const {
 
 // ---- Corrections ----------------------------------------------------------------------------------
 
-std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts) {
+std::vector<int> SchemaColumnOrder(const WithholdingsTable& table) {
+    std::vector<int> order;
+    std::vector<bool> placed(static_cast<std::size_t>(table.ColCount()), false);
+    for (const std::string_view name : kFieldNames) {
+        for (int c = 0; c < table.ColCount(); ++c) {
+            if (table.Cell(c, 0) == name) {
+                order.push_back(c);
+                placed[static_cast<std::size_t>(c)] = true;
+                break;
+            }
+        }
+    }
+    for (int c = 0; c < table.ColCount(); ++c)
+        if (!placed[static_cast<std::size_t>(c)]) order.push_back(c);
+    return order;
+}
+
+namespace {
+
+// The table with its columns in the order given, every cell with its row.
+WithholdingsTable WithColumnsIn(const WithholdingsTable& table, const std::vector<int>& order) {
+    WithholdingsTable::Builder builder;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (const int c : order) builder.AppendCell(table.Cell(c, r));
+        builder.EndRow();
+    }
+    return builder.Finish();
+}
+
+}  // namespace
+
+std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts,
+                             const std::map<std::size_t, std::string>& typed) {
     std::vector<WithholdingsTable::CellEdit> edits;
-    std::string rif = texts.rif, month = texts.month;
+    std::string rif = texts.rif, year = texts.year, month = texts.month;
     std::size_t applied = 0;
+    bool reorder = false;
     for (std::size_t i = 0; i < review.Count(); ++i) {
         FindingText f = review.Describe(table, i);
+        const auto typed_here = typed.find(i);
+        const bool by_hand = typed_here != typed.end() && f.code != FindingCode::kOutOfOrder;
+        if (by_hand) {
+            // What the user typed stands for the correction; a correction cleared by hand, for none.
+            if (typed_here->second.empty()) continue;
+            f.correction = typed_here->second;
+        }
         if (!f.correction) continue;
-        ++applied;
-        if (f.column == kAgentRifColumn && f.row == 0) {
+        if (f.code == FindingCode::kOutOfOrder) {
+            reorder = true;  // once the cells hold their corrections, whatever the columns' names become
+        } else if (f.column == kAgentRifColumn && f.row == 0) {
             rif = std::move(*f.correction);
         } else if (f.column == kPeriodColumn && f.row == 0) {
-            month = f.correction->substr(texts.year.size());
-        } else {
+            // A period typed by hand is AAAAMM whole; the offered one keeps the year as it is.
+            const std::size_t split =
+                by_hand ? std::min<std::size_t>(4, f.correction->size()) : texts.year.size();
+            if (by_hand) year = f.correction->substr(0, split);
+            month = f.correction->substr(split);
+        } else if (f.col >= 0 && f.row >= 1) {
             edits.push_back({f.col, f.row - 1, std::move(*f.correction)});
+        } else {
+            continue;  // about no cell: nothing typed there can be written
         }
+        ++applied;
     }
     std::sort(edits.begin(), edits.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
     table.ReplaceCells(edits);
+    if (reorder) table = WithColumnsIn(table, SchemaColumnOrder(table));
     texts.rif = std::move(rif);
+    texts.year = std::move(year);
     texts.month = std::move(month);
     return applied;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,8 +80,9 @@ struct FindingText {
     std::string column;  // the column's header text, or kAgentRifColumn / kPeriodColumn
     std::string value;   // the text found
     FindingKind kind = FindingKind::kError;
-    std::string message;                    // one line, Spanish
-    std::optional<std::string> correction;  // the text that keeps the value, where one is known
+    FindingCode code = FindingCode::kEmptyValue;  // the rule broken
+    std::string message;                          // one line, Spanish
+    std::optional<std::string> correction;        // the text that keeps the value, where one is known
 };
 
 // The relation's figures, read from the values as the corrections would leave them.
@@ -162,6 +164,11 @@ class Review : public Findings {
 Review ReviewRelation(const WithholdingsTable& table, std::string_view rif, std::string_view year,
                       std::string_view month);
 
+// The table's columns in the order the file must give them: each element's first column in the
+// schema's order, then every other column as it stands. A column-out-of-order finding's correction
+// moves the columns so, every value with its own.
+std::vector<int> SchemaColumnOrder(const WithholdingsTable& table);
+
 // The texts of the relation besides the table, which the corrections may change too.
 struct RelationTexts {
     std::string rif;
@@ -174,7 +181,11 @@ struct RelationTexts {
 // Writes every correction the review lists into table and texts; review must be of exactly these.
 // Returns how many were written. Throws UserError, changing nothing, when the table's text would
 // grow past its limits.
-std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts);
+// typed holds corrections written by hand, by finding index: each stands for that finding's own
+// (a finding without one gets it too), and an empty text means no correction for it. A column out
+// of order takes no text: its columns are moved, or not.
+std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts,
+                             const std::map<std::size_t, std::string>& typed = {});
 
 // The RIF's check digit from its letter and the 8 digits that follow, or -1 when those are not a
 // letter V, E, J, P, G and 8 digits.

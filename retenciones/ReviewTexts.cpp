@@ -92,6 +92,7 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
         col = field == Field::kNone ? -1 : columns_[static_cast<int>(field)];
     }
     out.kind = KindOf(code);
+    out.code = code;
     out.row = row >= 0 ? row + 1 : 0;
     out.col = col;
     if (col >= 0) {
@@ -156,6 +157,11 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
             out.message = "En el archivo, " + std::string(FieldName(field)) + " va antes de " + later +
                           ": el SENIAT exige el orden RifRetenido, NumeroFactura, NumeroControl, "
                           "FechaOperacion, CodigoConcepto, MontoOperacion, PorcentajeRetencion.";
+            // The columns moved, every value with its own: the header they would then have.
+            std::string order;
+            for (const int c : SchemaColumnOrder(table))
+                order += (order.empty() ? "" : ", ") + std::string(table.Cell(c, 0));
+            out.correction = std::move(order);
             break;
         }
         case FindingCode::kMissingColumn:

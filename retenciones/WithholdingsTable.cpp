@@ -18,27 +18,47 @@
 
 namespace {
 
-// The offset of the first CR or LF in text, or text.size() when it has neither. It runs once per
-// line of pastes that may hold millions, and one search for both bytes keeps the paste as fast as a
-// search for CR alone: 16 bytes at a time where the processor offers it (every x86-64 does).
-std::size_t FindLineEnd(std::string_view text) {
+// The offset of the first CR or LF in text, or text.size() when it has neither; with `quote`, also
+// whether a double quote may come before it (never false when one does). It runs once per line of pastes that
+// may hold millions, and one search for all three bytes keeps the paste as fast as a search for CR alone: 16
+// bytes at a time where the processor offers it (every x86-64 does).
+template <bool kQuote = false>
+std::size_t FindLineEnd(std::string_view text, bool* quote = nullptr) {
     const char* const p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
+    [[maybe_unused]] unsigned quotes = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    [[maybe_unused]] const __m128i dq = _mm_set1_epi8('"');
     for (; i + 16 <= n; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+        if constexpr (kQuote) {
+            // One test per block for all three bytes: quotes are rare. A quote after the line end in
+            // the same block counts too, which only makes the caller look closer at this line.
+            const int any = _mm_movemask_epi8(_mm_or_si128(ends, _mm_cmpeq_epi8(block, dq)));
+            if (any == 0) continue;
+            const int found = _mm_movemask_epi8(ends);
+            quotes |= static_cast<unsigned>(any & ~found);
+            if (found != 0) {
+                *quote = quotes != 0;
+                return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+            }
+        } else {
+            const int found = _mm_movemask_epi8(ends);
+            if (found != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        }
     }
 #endif
     for (; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') return i;
+        if (p[i] == '\r' || p[i] == '\n') break;
+        if constexpr (kQuote) quotes |= p[i] == '"';
     }
-    return n;
+    if constexpr (kQuote) *quote = quotes != 0;
+    return i;
 }
 
 // Walks the text as the paste reads it. Lines end at CR, and at an LF that no CR precedes: text
@@ -48,15 +68,16 @@ std::size_t FindLineEnd(std::string_view text) {
 // there keep their empty cells and a row stays under its headers. A line left blank takes no row.
 // The rest splits into cells at TAB, and its first `skip` cells are dropped: no more than the
 // blank cells every kept line begins with. Calls on_row(blank_leading) before the cells of each kept
-// line, with the number of blank cells it begins with; on_cell(offset) for each kept cell's start;
-// on_row_end(offset) with the offset just past the line's end.
-// Linear, without copies: the views only advance.
+// line, with the number of blank cells it begins with and whether it holds a double quote; on_cell(offset)
+// for each kept cell's start; on_row_end(offset) with the offset just past the line's end. Linear, without
+// copies: the views only advance.
 template <typename OnRow, typename OnCell, typename OnRowEnd>
 void ScanPaste(std::string_view all, std::size_t skip, OnRow on_row, OnCell on_cell, OnRowEnd on_row_end) {
     std::string_view rest = all;
     std::string_view cell;
     while (!rest.empty()) {
-        const std::size_t end = FindLineEnd(rest);
+        bool quoted = false;
+        const std::size_t end = FindLineEnd<true>(rest, &quoted);
         const std::string_view line = rest.substr(0, end);
         // A CR LF pair is one line end: its LF would only begin the next line as a blank.
         const bool pair = end + 1 < rest.size() && rest[end] == '\r' && rest[end + 1] == '\n';
@@ -65,7 +86,7 @@ void ScanPaste(std::string_view all, std::size_t skip, OnRow on_row, OnCell on_c
         TrimBlanks(trimmed);
         if (trimmed.empty()) continue;
         const std::string_view lead = line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()));
-        on_row(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')));
+        on_row(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')), quoted);
         // The kept cells begin after the skip-th TAB of the lead, or at its first TAB when
         // nothing is skipped, or where the text begins when the lead has no TAB.
         std::size_t begin = lead.size();
@@ -133,6 +154,7 @@ std::size_t LineBoundaryFrom(std::string_view text, std::size_t from) {
 
 // What the first pass learns of a part of the paste.
 struct PasteCounts {
+    bool quote_starts = false;  // some cell begins with a double quote: it may be a quoted cell
     std::size_t rows = 0;
     std::size_t starts = 0;  // cell starts plus one end per row
     std::size_t widest = 0;
@@ -142,16 +164,19 @@ struct PasteCounts {
 PasteCounts CountPaste(std::string_view part) {
     PasteCounts counts;
     std::size_t cells_in_line = 0;
+    bool line_quote = false;  // only a line with a quote may have a cell that begins with one
     ScanPaste(
         part, 0,
-        [&](std::size_t blank_leading) {
+        [&](std::size_t blank_leading, bool quote) {
             ++counts.rows;
             cells_in_line = 0;
             counts.blank_columns = std::min(counts.blank_columns, blank_leading);
+            line_quote = quote;
         },
-        [&](std::size_t) {
+        [&](std::size_t offset) {
             ++cells_in_line;
             ++counts.starts;
+            if (line_quote) counts.quote_starts |= part[offset] == '"';
         },
         [&](std::size_t) {
             ++counts.starts;
@@ -204,6 +229,13 @@ void WithholdingsTable::PasteText(std::string text) {
     } else {
         OnTwoThreads([&](int i) { counts[i] = CountPaste(parts[i]); });
     }
+    // A cell that begins with a quote may be one a spreadsheet quoted, holding TABs or line ends:
+    // such a paste is read again by the slower reading that knows quotes. A quoted cell can only
+    // begin where this reading begins a cell, so a paste with none is read exactly by this one.
+    if (counts[0].quote_starts || counts[1].quote_starts) {
+        PasteQuotedText(std::move(text));
+        return;
+    }
     const std::size_t rows = counts[0].rows + counts[1].rows;
     if (rows > static_cast<std::size_t>(limits_.max_rows)) {
         throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
@@ -218,7 +250,7 @@ void WithholdingsTable::PasteText(std::string text) {
         std::size_t cells_in_line = 0;
         ScanPaste(
             all, skip,
-            [&](std::size_t) {
+            [&](std::size_t, bool) {
                 ++row;
                 cells_in_line = 0;
             },
@@ -242,7 +274,7 @@ void WithholdingsTable::PasteText(std::string text) {
         std::size_t start_at = i == 0 ? 0 : counts[0].starts - skip * counts[0].rows;
         ScanPaste(
             parts[i], skip,
-            [&](std::size_t) {
+            [&](std::size_t, bool) {
                 new_rows[row_at++] = Row{static_cast<std::uint32_t>(start_at), 0};
             },
             [&](std::size_t offset) {
@@ -258,6 +290,206 @@ void WithholdingsTable::PasteText(std::string text) {
     } else {
         OnTwoThreads(fill);
     }
+
+    text_ = std::move(text);
+    starts_ = std::move(new_starts);
+    rows_ = std::move(new_rows);
+    row_count_ = std::max<int>(1, static_cast<int>(rows));
+    col_count_ = std::max<int>(1, static_cast<int>(widest));
+}
+
+namespace {
+
+// One cell of a line as the reading that knows quotes finds it: its raw bytes [begin, end) and,
+// for a quoted cell, the length of its text once the quotes are dropped and each "" read as one ".
+struct RawCell {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t length;
+    bool quoted;
+};
+
+// The closing quote of a cell that opens with the quote at `open`, or npos when the cell is not
+// quoted: its first lone quote (a "" pair is one quote of its text) must be followed by a TAB, a
+// line end or the end of the text. Sets `length` to the cell's text length when quoted.
+// A search that fails only ever ran over quote pairs or to its first lone quote, and a later cell
+// begins at the start of a run of quotes, so the searches of a whole paste stay linear.
+std::size_t ClosingQuote(std::string_view all, std::size_t open, std::size_t& length) {
+    std::size_t pairs = 0;
+    std::size_t from = open + 1;
+    for (;;) {
+        const std::size_t q = all.find('"', from);
+        if (q == std::string_view::npos) return q;
+        if (q + 1 < all.size() && all[q + 1] == '"') {
+            ++pairs;
+            from = q + 2;
+            continue;
+        }
+        if (q + 1 == all.size() || all[q + 1] == '\t' || all[q + 1] == '\r' || all[q + 1] == '\n') {
+            length = q - open - 1 - pairs;
+            return q;
+        }
+        return std::string_view::npos;
+    }
+}
+
+// Just past the line end at `end` (a CR LF pair is one), or the text's end.
+std::size_t PastLineEnd(std::string_view all, std::size_t end) {
+    if (end >= all.size()) return all.size();
+    return end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+}
+
+// Where [from, end) ends once its blanks at the end are dropped.
+std::size_t TrimmedEnd(std::string_view all, std::size_t from, std::size_t end) {
+    while (end > from && IsBlank(all[end - 1])) --end;
+    return end;
+}
+
+// ScanPaste's reading, with quoted cells: a cell that begins with a quote and has its closing
+// quote (ClosingQuote) is one cell, TABs and line ends inside it kept, its line going on after it.
+// Every other cell, and every line without a quoted cell, is read exactly as ScanPaste reads it.
+// A quoted cell left empty at a line's end makes no cell, as an empty cell there never does; a line
+// with nothing past its leading empty cells takes no row. Gathers each line's cells in `cells`
+// (reused, so no allocation per cell) before calling on_row(blank_leading), on_cell(cell) for the
+// cells past the first `skip`, and on_row_end(); a caller may so overwrite the line's bytes.
+template <typename OnRow, typename OnCell, typename OnRowEnd>
+void ScanQuotedPaste(std::string_view all, std::size_t skip, std::vector<RawCell>& cells, OnRow on_row,
+                     OnCell on_cell, OnRowEnd on_row_end) {
+    std::size_t p = 0;
+    while (p < all.size()) {
+        std::size_t end = p + FindLineEnd(all.substr(p));
+        std::string_view trimmed = all.substr(p, end - p);
+        TrimBlanks(trimmed);
+        if (trimmed.empty()) {
+            p = PastLineEnd(all, end);
+            continue;
+        }
+        const std::size_t text_at = static_cast<std::size_t>(trimmed.data() - all.data());
+        const std::string_view lead = all.substr(p, text_at - p);
+        const std::size_t blank_leading =
+            static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t'));
+        const std::size_t tab = lead.find('\t');
+        std::size_t c = tab == std::string_view::npos ? text_at : p + tab;
+        std::size_t seg_end = text_at + trimmed.size();
+        cells.clear();
+        for (;;) {
+            if (all[c] == '"') {
+                std::size_t length = 0;
+                const std::size_t q = ClosingQuote(all, c, length);
+                if (q != std::string_view::npos) {
+                    cells.push_back(RawCell{c, q + 1, length, true});
+                    if (q > end) {  // the cell held line ends: its line goes on after it
+                        end = q + 1 + FindLineEnd(all.substr(q + 1));
+                        seg_end = TrimmedEnd(all, q + 1, end);
+                    }
+                    if (q + 1 >= seg_end) break;
+                    c = q + 2;  // past its TAB
+                    continue;
+                }
+            }
+            const std::size_t t = all.substr(0, seg_end).find('\t', c);
+            const std::size_t cell_end = t == std::string_view::npos ? seg_end : t;
+            cells.push_back(RawCell{c, cell_end, cell_end - c, false});
+            if (cell_end == seg_end) break;
+            c = cell_end + 1;
+        }
+        p = PastLineEnd(all, end);
+        while (cells.size() > blank_leading && cells.back().quoted && cells.back().length == 0)
+            cells.pop_back();
+        if (cells.size() == blank_leading) continue;
+        on_row(blank_leading);
+        for (std::size_t i = skip; i < cells.size(); ++i) on_cell(cells[i]);
+        on_row_end();
+    }
+}
+
+}  // namespace
+
+void WithholdingsTable::PasteQuotedText(std::string text) {
+    const std::string_view all = text;
+    std::vector<RawCell> cells;
+
+    // First pass, as PasteText's: sizes and limits before anything is kept.
+    std::size_t rows = 0;
+    std::size_t starts = 0;
+    std::size_t widest = 0;
+    std::size_t blank_columns = std::numeric_limits<std::size_t>::max();
+    std::size_t in_line = 0;
+    ScanQuotedPaste(
+        all, 0, cells,
+        [&](std::size_t blank_leading) {
+            ++rows;
+            in_line = 0;
+            blank_columns = std::min(blank_columns, blank_leading);
+        },
+        [&](const RawCell&) {
+            ++in_line;
+            ++starts;
+        },
+        [&] {
+            ++starts;
+            widest = std::max(widest, in_line);
+        });
+    if (rows > static_cast<std::size_t>(limits_.max_rows)) {
+        throw UserError("El texto pegado tiene más de " + std::to_string(limits_.max_rows) +
+                        " filas; la tabla no admite más. No se pegó nada.");
+    }
+    const std::size_t skip = rows == 0 ? 0 : blank_columns;
+    starts -= skip * rows;
+    widest -= rows == 0 ? 0 : skip;
+    if (widest > static_cast<std::size_t>(limits_.max_cols)) {
+        std::size_t row = 0;
+        ScanQuotedPaste(
+            all, skip, cells, [&](std::size_t) { ++row; }, [](const RawCell&) {},
+            [&] {
+                if (cells.size() - skip > static_cast<std::size_t>(limits_.max_cols)) {
+                    throw UserError("La fila " + std::to_string(row) + " del texto pegado tiene más de " +
+                                    std::to_string(limits_.max_cols) +
+                                    " columnas; la tabla no admite más. No se pegó nada.");
+                }
+            });
+    }
+
+    // Second pass: each cell's text is written over the text itself, one separator after it, as
+    // the index wants it. A cell never grows (a quoted one loses at least its two quotes), so the
+    // writing stays behind the reading.
+    Index<std::uint32_t> new_starts(starts);
+    Index<Row> new_rows(rows);
+    char* const out = text.data();
+    std::size_t written = 0;
+    std::size_t row_at = 0;
+    std::size_t start_at = 0;
+    ScanQuotedPaste(
+        all, skip, cells,
+        [&](std::size_t) {
+            new_rows[row_at++] = Row{static_cast<std::uint32_t>(start_at), 0};
+        },
+        [&](const RawCell& cell) {
+            new_starts[start_at++] = static_cast<std::uint32_t>(written);
+            ++new_rows[row_at - 1].cells;
+            if (!cell.quoted) {
+                if (written != cell.begin) std::memmove(out + written, out + cell.begin, cell.length);
+                written += cell.length;
+            } else {
+                // Runs up to each quote pair, then one quote of the pair.
+                std::size_t from = cell.begin + 1;
+                const std::size_t inner_end = cell.end - 1;
+                while (from < inner_end) {
+                    const std::size_t q = std::min(all.substr(0, inner_end).find('"', from), inner_end);
+                    std::memmove(out + written, out + from, q - from);
+                    written += q - from;
+                    if (q == inner_end) break;
+                    out[written++] = '"';
+                    from = q + 2;
+                }
+            }
+            out[written++] = '\t';
+        },
+        [&] {
+            // One past the last cell's end plus one: its separator already counts as that one.
+            new_starts[start_at++] = static_cast<std::uint32_t>(written);
+        });
+    text.resize(written);
 
     text_ = std::move(text);
     starts_ = std::move(new_starts);
@@ -432,4 +664,26 @@ WithholdingsTable WithholdingsTable::Builder::Finish() {
     used_ = 0;
     source_size_ = 0;
     return built;
+}
+
+std::string RangeText(const WithholdingsTable& table, int top, int left, int bottom, int right) {
+    std::string text;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            if (c > left) text += '\t';
+            const std::string_view cell = table.Cell(c, r);
+            if (cell.find_first_of("\t\r\n\"") == std::string_view::npos) {
+                text += cell;
+                continue;
+            }
+            text += '"';
+            for (const char ch : cell) {
+                if (ch == '"') text += '"';
+                text += ch;
+            }
+            text += '"';
+        }
+        text += "\r\n";
+    }
+    return text;
 }

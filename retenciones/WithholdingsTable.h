@@ -57,6 +57,10 @@ class WithholdingsTable {
     // TAB. A line keeps the empty cells it begins with, so every cell stays under its header; it
     // loses its blanks at the end, and those at its start up to its first TAB. The columns at the
     // left that are blank in every row (a selection begun in empty columns) are left out.
+    // A cell a spreadsheet put between quotes because it holds a TAB, a line end or a quote is one
+    // cell: one that begins with " and has its closing " (each "" inside is one ") just before a
+    // TAB, a line end or the text's end loses its quotes and keeps its TABs and line ends; any
+    // other text, quotes in it or not, splits as above.
     // Bytes are kept as they are (a NUL or any other control character stays in its cell).
     // A text beyond the limits throws UserError and leaves the table cleared, never cut short.
     void PasteText(std::string text);
@@ -81,6 +85,10 @@ class WithholdingsTable {
     class Builder;
 
   private:
+    // PasteText for a text in which some cell begins with a quote: one thread, the quoted cells'
+    // text written over the pasted text itself.
+    void PasteQuotedText(std::string text);
+
     // The index's allocator leaves new elements uninitialised: a paste writes every one, and zeroing
     // tens of megabytes first, on one thread, took longer than reading the paste on two.
     template <typename T>
@@ -164,3 +172,9 @@ class WithholdingsTable::Builder {
     std::uint32_t row_text_start_ = 0;  // where the open row's text begins, to drop it if blank
     int widest_ = 0;
 };
+
+// The cells of rows top..bottom and columns left..right as a spreadsheet takes them from the
+// clipboard: cells separated by TAB, each row ended by CR LF; a cell holding a TAB, a line end or a
+// double quote goes between quotes, each of its quotes doubled, so the range pastes back whole (here
+// too). Cells outside the table read empty.
+std::string RangeText(const WithholdingsTable& table, int top, int left, int bottom, int right);

@@ -27,7 +27,8 @@
 
 namespace {
 
-// --config's file, or the desktop program's settings file.
+#ifdef MORVAK_CERTIFICATES
+// --config's file, or the desktop program's settings file: only the certificates read it here.
 std::string SettingsPath(const RelationCommand& command) {
     if (!command.config.empty()) return command.config;
     int error = 0;
@@ -35,6 +36,7 @@ std::string SettingsPath(const RelationCommand& command) {
     if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
     return LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
 }
+#endif
 
 // One input read into a table, with the relation's texts: the options', or a relation file's own.
 struct LoadedInput {

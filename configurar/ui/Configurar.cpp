@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -98,6 +99,15 @@ int TV_Configurar::LoadPages() {
         Empresas->setTabText(i, QString::fromStdString(companies_.At(i).Get(CompanyField::kCodigo)));
         if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
     }
+    // Pages that held stored companies the file no longer holds (another copy of the program removed
+    // them) leave the window: kept, the next OK would bring them back without a word. Pages added
+    // in this window beyond what was stored stay, as they always did.
+    for (int i = std::min(Empresas->count(), loadedCompanies_) - 1; i >= loaded; --i) {
+        if (QWidget* sheet = Empresas->MadeWidget(i)) delete CompanyFormOf(sheet);
+        Empresas->removeTab(i);
+        companies_.Remove(i);
+    }
+    loadedCompanies_ = loaded;
     // The last page created is the active one.
     if (Empresas->count() > before) Empresas->setCurrentIndex(Empresas->count() - 1);
     return loaded;
@@ -109,8 +119,35 @@ void TV_Configurar::SaveConfiguration() {
     saved.exists = true;
     saved.bytes = SaveSettingsFile(settingsFile_, companies_);
     loaded_ = std::move(saved);
+    loadedCompanies_ = Empresas->count();
     lastSaveFailed_ = false;
     RefreshCompanyList();
+}
+
+bool TV_Configurar::MaySaveCompanies() {
+    const std::vector<CompanyProblem> problems = FindCompanyProblems(companies_);
+    if (problems.empty()) return true;
+    const bool correctable = std::any_of(problems.begin(), problems.end(),
+                                         [](const CompanyProblem& p) { return !p.rifInSeniatForm.empty(); });
+    std::string text = "Con estas empresas un archivo para el SENIAT podría salir mal:\n\n" +
+                       CompanyProblemLines(companies_, problems) + "\n";
+    std::vector<std::string> buttons;
+    if (correctable) {
+        text += "Corregir RIF y guardar: los RIF se escriben como se indica y se guarda.\n";
+        buttons.push_back("Corregir RIF y guardar");
+    }
+    text += "Guardar igual: se guarda tal como está escrito.\nVolver: la ventana sigue abierta, sin guardar.";
+    buttons.push_back("Guardar igual");
+    buttons.push_back("Volver");
+    const int choice = AskQuestion(MainForm(), text, buttons);
+    const int keep = correctable ? 1 : 0;
+    if (choice == keep) return true;
+    if (choice != 0) return false;  // "Volver", Escape, the close box
+    WriteRifsInSeniatForm(companies_, problems);
+    // Built pages show the RIFs as written now; the others show them when first built.
+    for (int i = 0; i < Empresas->count(); ++i)
+        if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
+    return true;
 }
 
 bool TV_Configurar::MayReplaceFile() {
@@ -209,10 +246,11 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
             });
         }
     }
-    // The page's fields come right after the tabs in the Tab order, before the buttons.
-    const QList<QWidget*> fields = form->Fields();
+    // The page's fields come right after the tabs in the Tab order, before the buttons: the code
+    // first, as the page shows it on top, then the name and the RIF.
     QWidget* previous = Empresas->tabBar();
-    for (QWidget* field : fields) {
+    for (QWidget* field : {static_cast<QWidget*>(form->codigo), static_cast<QWidget*>(form->nombre),
+                           static_cast<QWidget*>(form->rif)}) {
         QWidget::setTabOrder(previous, field);
         previous = field;
     }
@@ -221,7 +259,10 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
 void TV_Configurar::AgregarEmpresaClick() {
     const int index = AppendCompanySheet();
     Empresas->setCurrentIndex(index);
-    Empresas->widget(index);  // the new page is built at once, shown or not
+    // The new page is built at once, shown or not, and the user types its code first.
+    if (QWidget* sheet = Empresas->widget(index)) {
+        if (TV_Forma_Configurar_Empresa* form = CompanyFormOf(sheet)) form->codigo->setFocus();
+    }
 }
 
 void TV_Configurar::EliminarEmpresaClick() {
@@ -241,6 +282,11 @@ int TV_Configurar::SelectedCompanyIndex() const {
         if (Empresas->tabText(i) == text) return i;
     }
     return -1;
+}
+
+std::string TV_Configurar::SelectorText() const {
+    const QComboBox* selector = CompanySelector();
+    return selector ? selector->currentText().toStdString() : std::string();
 }
 
 QWidget* TV_Configurar::FindSelectedCompanyPage() const { return Empresas->widget(SelectedCompanyIndex()); }

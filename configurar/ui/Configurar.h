@@ -30,7 +30,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void EmbedPageForm(QWidget* container, Form* form);
     // Reads the settings file into the pages: the one beside the program, or the user's when the
     // program's folder takes no file (LocateSettingsFile); the title names it. A missing file counts
-    // as empty; pages are added as needed and never removed. A file that exists but cannot be read
+    // as empty; pages are added as needed. Pages of stored companies the file no longer holds are
+    // removed; pages added in the window beyond those stay. A file that exists but cannot be read
     // (no permission, a folder, not a plain file) throws UserError and leaves the pages as they were.
     void LoadConfiguration();
     // Writes the settings file of the last load from the pages, atomically, then refills the selector. A
@@ -42,6 +43,12 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // and nothing else), keeping this window's version, and going back to the window. False when the
     // window is to be shown again. A file that cannot be read is never replaced: UserError.
     bool MayReplaceFile();
+    // Asked after OK, before MayReplaceFile: whether the companies may be saved as they are. When
+    // something in them would make an export wrong (a repeated or empty code, an empty RIF, a RIF not
+    // in the SENIAT's form) one question lists it all: "Guardar igual", "Volver" (false: the window
+    // shows again as it was left) and, when some RIF differs from its SENIAT form only in hyphens,
+    // dots, blanks or the letter's case, "Corregir RIF y guardar", which writes those in that form.
+    bool MaySaveCompanies();
     // Before an export: reloads the pages when the file changed on disk since the last load or save,
     // so that the RIF exported is the stored one. Not after a failed save, whose values the window
     // keeps for the user. A file that cannot be read throws UserError.
@@ -52,6 +59,10 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     void AgregarEmpresaClick();
     // Removes the active company page, if there is one.
     void EliminarEmpresaClick();
+    // The main window's selector text, as the user left it.
+    std::string SelectorText() const;
+    // Whether some company's code equals the selector's text exactly.
+    bool HasSelectedCompany() const { return SelectedCompanyIndex() >= 0; }
     // The tab sheet of the first company whose caption equals the selector's text exactly, or null.
     QWidget* FindSelectedCompanyPage() const;
     // The text of the selected company's field named exactly name ("nombre", "rif", "codigo"), as
@@ -93,6 +104,8 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     QString baseTitle_;
     SettingsFileLocation settingsFile_;
     FileOnDisk loaded_;
+    // How many companies that file held: the pages up to there are stored companies.
+    int loadedCompanies_ = 0;
     // The company data: record i is tab i's company; a built page's edits write into it as they change.
     Companies companies_;
 };

@@ -1,9 +1,14 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QShortcut>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
@@ -12,6 +17,7 @@
 #include "importar/OpenFile.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
+#include "platform/Guard.h"
 #include "platform/Today.h"
 #include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
@@ -38,6 +44,7 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     // The format page's example lines up under its header when a TAB reaches the next column.
     Memo2->setTabStopDistance(96);
     Grid->verticalHeader()->setDefaultSectionSize(16);
+    Grid->installEventFilter(this);
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
@@ -95,7 +102,29 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
+void TV_Retenciones_ISLR::ShowCompany() {
+    QString line;
+    if (!V_Configurar) {
+        line.clear();
+    } else if (V_Configurar->HasSelectedCompany()) {
+        line = QString::fromUtf8("Empresa: %1 · %2 · RIF %3")
+                   .arg(QString::fromStdString(V_Configurar->GetCompanyField("codigo")),
+                        QString::fromStdString(V_Configurar->GetCompanyField("nombre")),
+                        QString::fromStdString(V_Configurar->GetCompanyField("rif")));
+    } else if (const std::string text = V_Configurar->SelectorText(); text.empty()) {
+        line = QString::fromUtf8(
+            "Ninguna empresa elegida: agréguela con «Configurar» en la ventana principal; sin ella el "
+            "archivo "
+            "no lleva el RIF del agente.");
+    } else {
+        line = QString::fromUtf8("Ninguna empresa tiene el código «%1»: elija una en la ventana principal.")
+                   .arg(QString::fromStdString(text));
+    }
+    EmpresaActual->setText(line);
+}
+
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
+    ShowCompany();
     model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
@@ -107,10 +136,34 @@ void TV_Retenciones_ISLR::RefreshReview() {
 
 void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
     Form::showEvent(event);
+    ShowCompany();
     RefreshReview();
 }
 
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
+
+void TV_Retenciones_ISLR::CopySelection() {
+    const QItemSelection selection = Grid->selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    int top = selection.first().top(), left = selection.first().left();
+    int bottom = selection.first().bottom(), right = selection.first().right();
+    for (const QItemSelectionRange& range : selection) {
+        top = std::min(top, range.top());
+        left = std::min(left, range.left());
+        bottom = std::max(bottom, range.bottom());
+        right = std::max(right, range.right());
+    }
+    SetClipboardText(RangeText(Table(), top, left, bottom, right));
+}
+
+bool TV_Retenciones_ISLR::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        RunGuarded(this, [this] { CopySelection(); });
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
 
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
     // Another copy of the program may have stored a new RIF since this one loaded the file.
@@ -122,20 +175,40 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         // The paste's review serves while the table, the company and the period are as it saw them.
         if (model_->ReviewedTexts() != texts) ReviewTable(texts);
         if (model_->LastReview().Count() == 0) break;
-        const ReviewChoice choice = ShowReview(this, model_->LastReview(), Table());
+        std::map<std::size_t, std::string> typed;
+        const ReviewChoice choice = ShowReview(
+            this, model_->LastReview(), Table(),
+            [this](int row, int col) {
+                // The finding's cell, selected and scrolled into view in the grid behind the dialog.
+                const QModelIndex cell = Grid->model()->index(row, col);
+                if (!cell.isValid()) return;
+                Grid->setCurrentIndex(cell);
+                Grid->scrollTo(cell);
+            },
+            &typed);
         if (choice == ReviewChoice::kCancel) return;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
         const Review review = model_->LastReview();
-        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts); });
+        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts, typed); });
         Mes->setEditText(QString::fromStdString(texts.month));
+        Ano->setEditText(QString::fromStdString(texts.year));
     }
-    ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month);
+    const std::optional<std::string> saved =
+        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    if (!saved) return;
+    last_folder_ = std::filesystem::path(*saved).parent_path().string();
+    // Said where the user looks, so that a save is never a silent guess.
+    const int count = Table().RowCount() - 1;
+    Estado->setText(QStringLiteral("Guardado en ") + QFile::decodeName(saved->c_str()) +
+                    QStringLiteral(" · ") + QString::number(count) +
+                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
 }
 
-void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
-                    std::string_view year, std::string_view month) {
+std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
+                                          std::string_view rif, std::string_view year, std::string_view month,
+                                          const std::string& folder) {
     // A file that would be refused is reported before the user picks a place for it.
     ValidateRelation(table, rif, year, month);
     dialog.settings = SaveDialogSettings{
@@ -143,10 +216,12 @@ void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable
         .filter = "Texto (*.XML)",
         .defaultExtension = "*.XML",
         .fileName = "RETENCIONES_SENIAT.XML",
+        .folder = folder,
     };
     const std::optional<std::string> path = dialog.Execute(parent);
-    if (!path) return;
+    if (!path) return path;
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
+    return path;
 }
 
 void TV_Retenciones_ISLR::AbrirArchivoClick() {
@@ -196,7 +271,9 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
                  "\", no tiene la forma AAAAMM; el mes y el año no se cambiaron.";
     }
     const std::string rif = V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string();
-    if (opened.rif_agente != rif) {
+    // Compared in the SENIAT's form: J-30855483-9 in one and J308554839 in the other are one agent.
+    auto seniat_form = [](const std::string& text) { return CorrectedRif(text).value_or(text); };
+    if (seniat_form(opened.rif_agente) != seniat_form(rif)) {
         notice += "\n\nEl archivo es del agente de retención con RIF \"" + opened.rif_agente +
                   "\", pero la empresa seleccionada tiene el RIF \"" + rif +
                   "\". Al generar el archivo se usará el RIF de la empresa seleccionada.";

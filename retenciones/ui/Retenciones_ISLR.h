@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,28 +36,38 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Empties the table, then fills it from the clipboard's text, and reviews it.
     void PasteTable();
     // Reviews the table with the selected company's RIF and the period shown: tints the grid's cells
-    // and writes the status line.
+    // and writes the status line; the line above the table says which company is declared.
     void ReviewTable();
+
+    // Puts the grid's selected range (its bounding rectangle) on the clipboard as a spreadsheet
+    // takes it: Ctrl+C in the grid.
+    void CopySelection();
 
     WithholdingsModel* GridModel() const { return model_; }
     const WithholdingsTable& Table() const;
 
     // Set up anew by each export.
     SaveDialog SaveDialog1;
-    // Set up anew by each opening; it opens in the folder of the file opened last.
+    // Set up anew by each opening; it opens in the folder of the file opened or saved last, as the
+    // save dialog does.
     OpenDialog OpenDialog1;
 
   protected:
     // The company or its RIF may have changed while the window was hidden.
     void showEvent(QShowEvent* event) override;
+    // Ctrl+C in the grid copies the whole range, not the view's current cell alone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     RelationTexts CurrentTexts() const;
+    // Who is being declared: the selected company's code, name and RIF, or why there is none.
+    void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();
 
     WithholdingsModel* model_;
+    // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
@@ -65,7 +76,9 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 
 // The export: checks that the file would be well-formed (an error names the cell and nothing is
-// asked), sets up and shows dialog, and on a confirmed path writes the file atomically; on cancel
-// nothing is written. parent owns the dialog and any error box.
-void ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table, std::string_view rif,
-                    std::string_view year, std::string_view month);
+// asked), sets up and shows dialog (opening in folder, empty for Qt's choice), and on a confirmed
+// path writes the file atomically and gives that path; on cancel nothing is written and nothing is
+// given. parent owns the dialog and any error box.
+std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
+                                          std::string_view rif, std::string_view year, std::string_view month,
+                                          const std::string& folder = {});

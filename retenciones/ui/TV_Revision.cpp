@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "retenciones/Review.h"
@@ -36,8 +39,17 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table)
-    : Form(parent) {
+namespace {
+// Where a list row keeps its finding's cell: the table's row and column, -1 when about none.
+constexpr int kCellRowRole = Qt::UserRole + 1;
+constexpr int kCellColRole = Qt::UserRole + 2;
+// Where the correction's cell keeps its finding's index in the review.
+constexpr int kFindingRole = Qt::UserRole + 3;
+}  // namespace
+
+TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table,
+                         ShowCellFunction show_cell)
+    : Form(parent), show_cell_(std::move(show_cell)) {
     setObjectName("V_Revision");
     setWindowTitle(QString::fromUtf8("Revisión de la relación"));
     resize(900, 440);
@@ -65,10 +77,16 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
                                  kind + ": " + Q(f.message), f.correction ? Q(*f.correction) : QString()};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QStandardItem(cells[c]);
-            item->setEditable(false);
+            item->setEditable(c == 4);
+            if (c == 4)
+                item->setData(static_cast<qulonglong>(shown[static_cast<std::size_t>(r)]), kFindingRole);
             item->setBackground(error ? kErrorTint : kAvisoTint);
             item->setForeground(Qt::black);
             if (c == 3) item->setToolTip(cells[c]);
+            if (c == 0) {
+                item->setData(f.row - 1, kCellRowRole);
+                item->setData(f.col, kCellColRole);
+            }
             model->setItem(r, c, item);
         }
     }
@@ -96,7 +114,13 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     Hallazgos->setObjectName("Hallazgos");
     Hallazgos->setAccessibleName("Hallazgos");
     Hallazgos->setModel(model);
-    Hallazgos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the corrections can be written, by F2, by typing on one, or by a click on the selected one;
+    // a double click shows the finding's cell.
+    Hallazgos->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                               QAbstractItemView::SelectedClicked);
+    // Tab leaves the list for the buttons: Enter on a finding shows its cell, so the keyboard reaches
+    // "Aplicar correcciones" this way.
+    Hallazgos->setTabKeyNavigation(false);
     Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);
     Hallazgos->setWordWrap(false);
     Hallazgos->verticalHeader()->hide();
@@ -129,6 +153,14 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     layout->addWidget(Hallazgos, 1);
     layout->addLayout(buttons);
 
+    connect(model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (item->column() != 4) return;
+        typed_[static_cast<std::size_t>(item->data(kFindingRole).toULongLong())] = item->text().toStdString();
+        Aplicar->setEnabled(true);  // something to apply now, even where nothing was offered
+    });
+    connect(Hallazgos, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { ShowCellOf(index.row()); });
+    Hallazgos->installEventFilter(this);
     connect(Aplicar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kApply); });
     connect(Guardar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kSaveAsIs); });
     connect(Cancelar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kCancel); });
@@ -137,19 +169,41 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     setTabOrder(Guardar, Cancelar);
 }
 
+void TV_Revision::ShowCellOf(int list_row) {
+    const QModelIndex first = Hallazgos->model()->index(list_row, 0);
+    const int row = first.data(kCellRowRole).toInt();
+    const int col = first.data(kCellColRole).toInt();
+    if (!show_cell_ || !first.isValid() || row < 0) return;
+    show_cell_(row, std::max(col, 0));
+}
+
+bool TV_Revision::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a finding shows its cell; it does not press the default button.
+    if (watched == Hallazgos && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Hallazgos->currentIndex().isValid()) {
+            ShowCellOf(Hallazgos->currentIndex().row());
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
 void TV_Revision::Choose(ReviewChoice choice) {
     choice_ = choice;
     SetModalResult(choice == ReviewChoice::kCancel ? ModalResult::Cancel : ModalResult::Ok);
 }
 
-ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table) {
-    TV_Revision dialog(parent, review, table);
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table,
+                        ShowCellFunction show_cell, std::map<std::size_t, std::string>* typed) {
+    TV_Revision dialog(parent, review, table, std::move(show_cell));
     FinishForm(&dialog);
     if (Answerer()) {
         Answerer()(dialog);
-        return dialog.Choice();
+    } else {
+        dialog.ShowModal();
     }
-    dialog.ShowModal();
+    if (typed) *typed = dialog.TypedCorrections();
     return dialog.Choice();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "platform/Form.h"
 
@@ -20,16 +23,25 @@ enum class ReviewChoice { kApply, kSaveAsIs, kCancel };
 inline const QColor kErrorTint(0xFF, 0xB5, 0x9E);
 inline const QColor kAvisoTint(0xBF, 0xD9, 0xFF);
 
+// Shows a finding's cell in the grid behind the dialog: the table's row and column, from 0.
+using ShowCellFunction = std::function<void(int row, int col)>;
+
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
 // the rest by kind) and three buttons: "Aplicar correcciones" (default, Enter), "Guardar así"
-// (Alt+G) and "Cancelar" (Escape, and the close box).
+// (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or Enter on it,
+// closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección" may
+// be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
 
-    TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table);
+    TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table,
+                ShowCellFunction show_cell = {});
 
     ReviewChoice Choice() const { return choice_; }
+    // The corrections the user wrote in the "Corrección" column, by finding index (for
+    // ApplyCorrections); an emptied cell is an empty text.
+    const std::map<std::size_t, std::string>& TypedCorrections() const { return typed_; }
 
     QLabel* Resumen;
     QTableView* Hallazgos;
@@ -37,8 +49,16 @@ class TV_Revision : public Form {
     QPushButton* Guardar;
     QPushButton* Cancelar;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void Choose(ReviewChoice choice);
+    // The cell of the finding on the list's row, if it has one.
+    void ShowCellOf(int list_row);
+
+    ShowCellFunction show_cell_;
+    std::map<std::size_t, std::string> typed_;
 
     ReviewChoice choice_ = ReviewChoice::kCancel;
 };
@@ -46,7 +66,9 @@ class TV_Revision : public Form {
 // Shows the dialog modally over parent and returns the choice. With an answerer installed, builds
 // the dialog the same way and hands it to the answerer instead of showing it modally; the answerer
 // presses a button (or nothing: Cancelar).
-ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table);
+// typed, when given, receives the corrections the user wrote (TypedCorrections).
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table,
+                        ShowCellFunction show_cell = {}, std::map<std::size_t, std::string>* typed = nullptr);
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.
 using ReviewDialogAnswerer = std::function<void(TV_Revision& dialog)>;

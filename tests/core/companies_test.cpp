@@ -85,3 +85,79 @@ TEST(Companies, FieldsByNameExactly) {
     };
     for (const auto& c : cases) EXPECT_EQ(CompanyFieldNamed(c.name), c.field) << c.name;
 }
+
+// Each record's code and RIF, and what the check at OK finds in them.
+TEST(CompanyProblems, FoundRecordByRecordWithTheRifsSeniatFormWhenItCanBeTold) {
+    using Kind = CompanyProblem::Kind;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> codeAndRif;
+        std::vector<CompanyProblem> problems;
+    };
+    const std::vector<Case> cases = {
+        {"sound companies", {{"A", "J308554839"}, {"B", "V123456789"}}, {}},
+        {"no companies", {}, {}},
+        {"second with the first's code",
+         {{"A", "J308554839"}, {"A", "J308554839"}},
+         {{Kind::kRepeatedCode, 1, 0, ""}}},
+        {"third repeats the first, not the second",
+         {{"A", "J308554839"}, {"B", "J308554839"}, {"A", "J308554839"}},
+         {{Kind::kRepeatedCode, 2, 0, ""}}},
+        {"codes differing in case are two codes", {{"a", "J308554839"}, {"A", "J308554839"}}, {}},
+        {"two empty codes are empty, not repeated",
+         {{"", "J308554839"}, {"", "J308554839"}},
+         {{Kind::kEmptyCode, 0, -1, ""}, {Kind::kEmptyCode, 1, -1, ""}}},
+        {"empty RIF", {{"A", ""}}, {{Kind::kEmptyRif, 0, -1, ""}}},
+        {"hyphens", {{"A", "J-30855483-9"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
+        {"dots, blanks, small letter", {{"A", "j 30.855.483 9"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
+        {"too few digits", {{"A", "J1"}}, {{Kind::kRifForm, 0, -1, ""}}},
+        {"letter the SENIAT does not use", {{"A", "X308554839"}}, {{Kind::kRifForm, 0, -1, ""}}},
+        {"no letter", {{"A", "308554839"}}, {{Kind::kRifForm, 0, -1, ""}}},
+        {"a blank around a sound RIF", {{"A", " J308554839"}}, {{Kind::kRifForm, 0, -1, "J308554839"}}},
+        {"every kind on one record, in order",
+         {{"A", "J308554839"}, {"A", ""}, {"", "j-1"}},
+         {{Kind::kRepeatedCode, 1, 0, ""},
+          {Kind::kEmptyRif, 1, -1, ""},
+          {Kind::kEmptyCode, 2, -1, ""},
+          {Kind::kRifForm, 2, -1, ""}}},
+    };
+    for (const Case& c : cases) {
+        Companies companies;
+        for (const auto& [code, rif] : c.codeAndRif) {
+            companies.Append();
+            companies.At(companies.Count() - 1).Set(CompanyField::kCodigo, code);
+            companies.At(companies.Count() - 1).Set(CompanyField::kRif, rif);
+        }
+        EXPECT_EQ(FindCompanyProblems(companies), c.problems) << c.what;
+    }
+}
+
+// The lines name each company by position and code and say what goes wrong; writing the SENIAT form
+// touches only the RIFs that have one, and afterwards no problem is left with them.
+TEST(CompanyProblems, LinesNameTheCompanyAndTheFixIsWrittenOnlyWhereItCanBeTold) {
+    Companies companies;
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"A", "j-30855483-9"}, {"A", "J1"}, {"", ""}};
+    for (const auto& [code, rif] : rows) {
+        companies.Append();
+        companies.At(companies.Count() - 1).Set(CompanyField::kCodigo, code);
+        companies.At(companies.Count() - 1).Set(CompanyField::kRif, rif);
+    }
+    const std::vector<CompanyProblem> problems = FindCompanyProblems(companies);
+    EXPECT_EQ(
+        CompanyProblemLines(companies, problems),
+        "• Empresa 1 (código \"A\"): el RIF \"j-30855483-9\" no tiene la forma del SENIAT (una letra V, E, "
+        "J, P o G y 9 dígitos); se puede escribir J308554839.\n"
+        "• Empresa 2 (código \"A\"): la empresa 1 tiene el mismo código; al elegirlo se toma siempre "
+        "aquella, nunca esta.\n"
+        "• Empresa 2 (código \"A\"): el RIF \"J1\" no tiene la forma del SENIAT (una letra V, E, J, P o G y "
+        "9 dígitos).\n"
+        "• Empresa 3: no tiene código; no se podrá elegir en \"Empresa\".\n"
+        "• Empresa 3: no tiene RIF; el archivo para el SENIAT saldría sin RIF del agente.\n");
+
+    EXPECT_EQ(WriteRifsInSeniatForm(companies, problems), 1);
+    EXPECT_EQ(companies.At(0).Get(CompanyField::kRif), "J308554839");
+    EXPECT_EQ(companies.At(1).Get(CompanyField::kRif), "J1");
+    EXPECT_EQ(companies.At(2).Get(CompanyField::kRif), "");
+    for (const CompanyProblem& p : FindCompanyProblems(companies)) EXPECT_NE(p.index, 0);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,34 +172,36 @@ TEST(Review, HeadersAreMatchedByNameInAnyOrder) {
                                                 "PorcentajeRetencion"};
     const std::vector<HeaderCase> cases = {
         {kHeader, {}},
-        {reordered, {"1 RifRetenido: aviso"}},
+        {reordered,
+         {"1 RifRetenido: error → RifRetenido, NumeroFactura, NumeroControl, FechaOperacion, CodigoConcepto, "
+          "MontoOperacion, PorcentajeRetencion"}},
         {{"RifRetendio", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion"},
-         {"1 RifRetendio: aviso → RifRetenido", "1 RifRetenido: aviso"}},
+         {"1 RifRetendio: error → RifRetenido", "1 RifRetenido: error"}},
         {{"rifretenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion"},
-         {"1 rifretenido: aviso → RifRetenido", "1 RifRetenido: aviso"}},
+         {"1 rifretenido: error → RifRetenido", "1 RifRetenido: error"}},
         {{"Banana", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto", "MontoOperacion",
           "PorcentajeRetencion"},
-         {"1 Banana: aviso", "1 RifRetenido: aviso"}},
-        // The 2009 layout, without the date.
+         {"1 Banana: error", "1 RifRetenido: error"}},
+        // The 2009 layout, without the date: the portal wants all seven.
         {{"RifRetenido", "NumeroFactura", "NumeroControl", "CodigoConcepto", "MontoOperacion",
           "PorcentajeRetencion"},
-         {"1 FechaOperacion: aviso"}},
+         {"1 FechaOperacion: error"}},
         // A second MontoOperacion is refused, and not taken for the near name already present.
         {{"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion", "MontoOperacion"},
          {"1 MontoOperacion: error"}},
         {{"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion", "MontoOperacione"},
-         {"1 MontoOperacione: aviso"}},
+         {"1 MontoOperacione: error"}},
         // The certificates' own columns are known, anywhere, and change nothing of the order.
         {{"NombreRetenido", "RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion",
           "CodigoConcepto", "MontoOperacion", "DireccionRetenido", "PorcentajeRetencion"},
          {}},
         {{"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
           "MontoOperacion", "PorcentajeRetencion", "NombreRetenid"},
-         {"1 NombreRetenid: aviso"}},
+         {"1 NombreRetenid: error"}},
     };
     for (const HeaderCase& c : cases) {
         // The good row, its cells placed under the same names.
@@ -232,7 +235,8 @@ TEST(Review, RelationTextsAndAnEmptyTable) {
         std::optional<std::string> correction;
     };
     const std::vector<TextCase> cases = {
-        {"", "2026", "11", "RifAgente", "aviso", {}},
+        // No company chosen, or one without a RIF: the portal takes no relation without its agent.
+        {"", "2026", "11", "RifAgente", "error", {}},
         {"J-30855483-9", "2026", "11", "RifAgente", "error", "J308554839"},
         {"J308554838", "2026", "11", "RifAgente", "aviso", {}},
         {"J308554839", "2026", "3", "Periodo", "error", "202603"},
@@ -256,10 +260,11 @@ TEST(Review, RelationTextsAndAnEmptyTable) {
     for (const WithholdingsTable& empty : {WithholdingsTable(), TableOf({kHeader})}) {
         const Review review = ReviewOf(empty);
         ASSERT_EQ(review.Count(), 1u);
-        EXPECT_EQ(review.KindAt(0), FindingKind::kAviso);
+        // The portal refuses a relation without any withholding.
+        EXPECT_EQ(review.KindAt(0), FindingKind::kError);
         EXPECT_EQ(review.Describe(empty, 0).message,
                   "No hay filas de datos: el archivo no tendría ninguna retención.");
-        EXPECT_EQ(review.StatusLine(), "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
+        EXPECT_EQ(review.StatusLine(), "0 retenciones · Monto: 0,00 · Retención: 0,00 · 1 error · 0 avisos");
     }
 }
 
@@ -317,6 +322,79 @@ TEST(Decimal, ParsesFormatsAndRoundsExactly) {
     EXPECT_EQ(static_cast<long long>(PercentOf(123449, 300)), 3703);  // 37.0347
     EXPECT_EQ(static_cast<long long>(PercentOf(100000025, 150)), 1500000);
     EXPECT_EQ(static_cast<long long>(PercentOf(1000, 495)), 50);  // 10.00 at 4.95 % = 0.495
+}
+
+// Columns out of the schema's order are moved, each value staying in its row under its own name;
+// columns the schema does not know go after the seven, in the order they had.
+TEST(Review, ColumnsOutOfOrderAreMovedKeepingEveryValue) {
+    WithholdingsTable table = TableOf({
+        {"MontoOperacion", "Notas", "RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion",
+         "CodigoConcepto", "PorcentajeRetencion", "Lote"},
+        {"1234.50", "uno", "V114702834", "0000012345", "00001234", "15/11/2026", "002", "3", "A"},
+        {"10", "", "J308554839", "77", "NA", "16/11/2026", "004", "5"},
+    });
+    RelationTexts texts{"J308554839", "2026", "11"};
+    const Review before = ReviewRelation(table, texts.rif, texts.year, texts.month);
+    ApplyCorrections(before, table, texts);
+    const std::vector<std::vector<std::string>> expected = {
+        {"RifRetenido", "NumeroFactura", "NumeroControl", "FechaOperacion", "CodigoConcepto",
+         "MontoOperacion", "PorcentajeRetencion", "Notas", "Lote"},
+        {"V114702834", "0000012345", "00001234", "15/11/2026", "002", "1234.50", "3", "uno", "A"},
+        {"J308554839", "77", "NA", "16/11/2026", "004", "10", "5", "", ""},
+    };
+    ASSERT_EQ(table.RowCount(), 3);
+    ASSERT_EQ(table.ColCount(), 9);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 9; ++c)
+            EXPECT_EQ(table.Cell(c, r), expected[r][c]) << "row " << r << ", column " << c;
+    // What remains is the two columns the portal does not know, each an error with no correction.
+    const Review after = ReviewRelation(table, texts.rif, texts.year, texts.month);
+    ASSERT_EQ(after.Count(), 2u);
+    for (std::size_t i = 0; i < after.Count(); ++i) {
+        EXPECT_EQ(after.Describe(table, i).code, FindingCode::kUnknownHeader);
+        EXPECT_EQ(after.KindAt(i), FindingKind::kError);
+    }
+}
+
+// Corrections written by hand: each stands for the finding's own, gives one where none was offered,
+// and an emptied one leaves the value as it was.
+TEST(Review, CorrectionsTypedByHandAreAppliedWithTheOthers) {
+    WithholdingsTable table = TableOf({
+        kHeader,
+        {"v114702834", "FAC-1", "00001234", "15/11/2026", "2", "1.234,50", "3"},
+        {"V114702834", "Factura ñ", "00001234", "15/11/2026", "002", "10", "3"},
+    });
+    RelationTexts texts{"J308554839", "2026", "11"};
+    const Review review = ReviewRelation(table, texts.rif, texts.year, texts.month);
+    // Finding by finding (row, column), in the review's order.
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < review.Count(); ++i) {
+        const FindingText f = review.Describe(table, i);
+        at[std::to_string(f.row) + " " + f.column] = i;
+    }
+    ASSERT_EQ(at.size(), 5u);  // the RIF, the two invoices, the code, the amount
+    ASSERT_FALSE(review.Describe(table, at.at("3 NumeroFactura")).correction);
+    const std::map<std::size_t, std::string> typed = {
+        {at.at("2 NumeroFactura"), "FAC0001"},  // instead of the offered FAC1
+        {at.at("3 NumeroFactura"), "F2"},       // none was offered
+        {at.at("2 MontoOperacion"), ""},        // emptied: left as it was
+    };
+    EXPECT_EQ(ApplyCorrections(review, table, texts, typed), 4u);
+    EXPECT_EQ(table.Cell(0, 1), "V114702834");  // offered, untouched by hand
+    EXPECT_EQ(table.Cell(1, 1), "FAC0001");
+    EXPECT_EQ(table.Cell(1, 2), "F2");
+    EXPECT_EQ(table.Cell(4, 1), "002");
+    EXPECT_EQ(table.Cell(5, 1), "1.234,50");
+
+    // The period written by hand is AAAAMM whole.
+    const WithholdingsTable good = TableOf({kHeader, kGoodRow});
+    WithholdingsTable same = good;
+    RelationTexts period{"J308554839", "2026", "13"};
+    const Review bad_month = ReviewRelation(same, period.rif, period.year, period.month);
+    ASSERT_EQ(bad_month.Describe(same, 0).column, "Periodo");
+    ApplyCorrections(bad_month, same, period, {{0, "202611"}});
+    EXPECT_EQ(period.year, "2026");
+    EXPECT_EQ(period.month, "11");
 }
 
 TEST(Review, ApplyingTheCorrectionsLeavesOnlyWhatHasNone) {

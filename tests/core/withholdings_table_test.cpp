@@ -70,6 +70,95 @@ TEST(WithholdingsTable, PasteSplitsTrimsAndSkipsAsSpreadsheetsCopy) {
     }
 }
 
+// A spreadsheet puts a cell holding a TAB, a line end or a quote between quotes, its quotes doubled.
+TEST(WithholdingsTable, QuotedCellsAreOneCellEachAndOtherQuotesSplitAsBefore) {
+    const std::vector<PasteCase> cases = {
+        {"TAB inside", "\"a\tb\"\tc", {{"a\tb", "c"}}},
+        {"CR LF inside, the line goes on after it",
+         "x\t\"one\r\ntwo\"\ty\r\nz\r\n",
+         {{"x", "one\r\ntwo", "y"}, {"z", "", ""}}},
+        {"LF inside, LF line ends", "h\tk\n\"a\nb\"\tc\n", {{"h", "k"}, {"a\nb", "c"}}},
+        {"quoted cell first in its line and last", "\"a\rb\"\r\n1\t\"2\n3\"", {{"a\rb", ""}, {"1", "2\n3"}}},
+        {"doubled quotes are one quote", "\"say \"\"hi\"\"\"\tq", {{"say \"hi\"", "q"}}},
+        {"a cell holding only a quote", "\"\"\"\"\tq", {{"\"", "q"}}},
+        {"unclosed quote: split as before", "\"abc\tdef\r\nx", {{"\"abc", "def"}, {"x", ""}}},
+        {"quote in mid-cell: split as before", "Con \"comillas\"\tb\r\n", {{"Con \"comillas\"", "b"}}},
+        {"text after the closing quote: split as before", "\"ab\"c\td", {{"\"ab\"c", "d"}}},
+        {"a quote alone", "\"\r\nb", {{"\""}, {"b"}}},
+        {"an empty quoted cell at the end makes no cell", "a\t\"\"\r\nb\r\n", {{"a"}, {"b"}}},
+        {"a line of one empty quoted cell takes no row", "a\r\n\"\"\r\nb", {{"a"}, {"b"}}},
+        {"blanks after the last quoted cell are dropped", "\"a\nb\"\t \t\r\nc", {{"a\nb"}, {"c"}}},
+        {"blank column left of every row is left out", "\th\r\n\t\"a\nb\"\r\n", {{"h"}, {"a\nb"}}},
+        {"blanks inside quotes are kept", "\" a \"\tb", {{" a ", "b"}}},
+    };
+    for (const auto& c : cases) {
+        WithholdingsTable t;
+        t.PasteText(c.text);
+        EXPECT_EQ(AllCells(t), c.cells) << c.what;
+    }
+}
+
+// Calc's bytes on Linux: a row whose invoice cell holds a line end, a cell with a TAB, a quote in
+// mid-cell. Four withholdings, seven columns each, every one under its header.
+TEST(WithholdingsTable, CalcClipboardWithQuotedCellsKeepsItsRows) {
+    WithholdingsTable t;
+    t.PasteText(ReadFixture("clipboard-calc-linux-tsvc.txt"));
+    ASSERT_EQ(t.RowCount(), 5);
+    ASSERT_EQ(t.ColCount(), 7);
+    EXPECT_EQ(t.Cell(1, 2), "Factura\nsegunda l\xC3\xADnea");
+    EXPECT_EQ(t.Cell(2, 2), "Con \"comillas\"");
+    EXPECT_EQ(t.Cell(3, 2), "01/11/2026");
+    EXPECT_EQ(t.Cell(1, 3), "A\tB");
+    EXPECT_EQ(t.Cell(2, 3), "");
+    EXPECT_EQ(t.Cell(4, 3),
+              "\xC3\xB1"
+              "and\xC3\xBA");
+    EXPECT_EQ(t.Cell(6, 4), "3");
+}
+
+TEST(WithholdingsTable, QuotedPasteBeyondLimitsIsRefusedWhole) {
+    struct Case {
+        WithholdingsTable::Limits limits;
+        std::string text;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {{100, 1, 100}, "\"a\nb\"\r\nc\r\n", "más de 1 filas"},
+        {{100, 100, 2}, "a\tb\r\n\"c\td\"\te\tf\r\n", "La fila 2 del texto pegado tiene más de 2 columnas"},
+    };
+    for (const auto& c : cases) {
+        WithholdingsTable t(c.limits);
+        t.PasteText("o\tc");
+        EXPECT_TRUE(ThrowsUserError([&] { t.PasteText(c.text); }, {c.fragment}));
+        EXPECT_EQ(AllCells(t), (Rows{{""}})) << c.fragment;
+    }
+}
+
+// A range copied from the grid goes back to a spreadsheet, and pastes back here, cell for cell.
+TEST(WithholdingsTable, RangeTextPastesBackAsTheSameCells) {
+    WithholdingsTable t;
+    t.PasteText("h1\th2\th3\r\na\t\"b\tc\"\t\"say \"\"x\"\"\"\r\n\"l1\nl2\"\t\te\r\n");
+    struct Case {
+        int top, left, bottom, right;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 0, "h1\r\n"},
+        {1, 1, 2, 2, "\"b\tc\"\t\"say \"\"x\"\"\"\r\n\te\r\n"},
+        {2, 0, 2, 1, "\"l1\nl2\"\t\r\n"},
+        {0, 2, 0, 3, "h3\t\r\n"},  // past the last column: empty
+    };
+    for (const Case& c : cases) {
+        const std::string text = RangeText(t, c.top, c.left, c.bottom, c.right);
+        EXPECT_EQ(text, c.text);
+        WithholdingsTable back;
+        back.PasteText(text);
+        for (int r = c.top; r <= c.bottom; ++r)
+            for (int col = c.left; col <= c.right; ++col)
+                EXPECT_EQ(back.Cell(col - c.left, r - c.top), t.Cell(col, r)) << c.text;
+    }
+}
+
 // Rows copied on Linux end in LF, on Windows in CR LF, on old Macs in CR; all give one table.
 TEST(WithholdingsTable, EveryLineEndGivesTheSameTable) {
     const std::string calc = ReadFixture("clipboard-calc-linux-es_VE.txt");
@@ -270,6 +359,7 @@ TEST(WithholdingsTable, LargePastesReadInPartsGiveTheSameTableAsSmallOnes) {
         {"CR alone, one byte off the pairs", "x\ty\rz\r"},
         {"blank lines and blanks at the ends", "\r\n  \r\nA\tB  \r\n\r\n"},
         {"a blank column in every row", "\tA\tB\r\n\t1\t2\r\n"},
+        {"a quoted cell holding a TAB and a line end", "A\t\"x\ty\r\nz\"\r\n"},
     };
     for (const auto& [what, block] : blocks) {
         WithholdingsTable small;

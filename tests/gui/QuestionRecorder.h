@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ class QuestionRecorder {
     QuestionRecorder() {
         SetQuestionAnswerer(
             [this](QWidget*, const std::string& text, const std::vector<std::string>& buttons) {
+                if (!passWith.empty()) {
+                    const auto pass = std::find(buttons.begin(), buttons.end(), passWith);
+                    if (pass != buttons.end()) {
+                        passed.push_back(text);
+                        return static_cast<int>(pass - buttons.begin());
+                    }
+                }
                 texts.push_back(text);
                 this->buttons = buttons;
                 return answer >= 0 ? answer : static_cast<int>(buttons.size()) - 1;
@@ -20,6 +28,11 @@ class QuestionRecorder {
     ~QuestionRecorder() { SetQuestionAnswerer(nullptr); }
     QuestionRecorder(const QuestionRecorder&) = delete;
     QuestionRecorder& operator=(const QuestionRecorder&) = delete;
+
+    // A question offering this button, when it is not empty, is not the one the test is about: it is
+    // answered with that button and its text goes to passed instead.
+    std::string passWith;
+    std::vector<std::string> passed;
 
     int answer = -1;
     std::vector<std::string> texts;

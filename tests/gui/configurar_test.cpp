@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -43,6 +44,7 @@
 #include "tests/InjectedFaults.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"
+#include "tests/gui/AnotherCopy.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Keys.h"
 #include "tests/gui/Modal.h"
@@ -135,7 +137,11 @@ class ConfigWindow : public ProgramFolderTest {
         SaveSettingsFile(Utf8Of(SettingsPath()), pages);
     }
 
+    // Most tests store RIFs like "J1": the question about companies that would export wrong is not
+    // what they are about, so it is answered "Guardar igual", saving exactly what was typed. Tests
+    // about it clear passWith.
     QuestionRecorder questions;
+    ConfigWindow() { questions.passWith = "Guardar igual"; }
 };
 const std::string kThree =
     "generales_General=\r\n"
@@ -195,9 +201,9 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
     EXPECT_EQ(page->codigo->geometry(), QRect(40, 24, 121, 21));
     EXPECT_EQ(page->nombre->geometry(), QRect(40, 100, 377, 21));
     EXPECT_EQ(page->rif->geometry(), QRect(40, 136, 121, 21));
-    // Tab goes from the name to the RIF to the code.
+    // Tab goes from the code, shown on top, to the name and then the RIF.
+    EXPECT_EQ(page->codigo->nextInFocusChain(), page->nombre);
     EXPECT_EQ(page->nombre->nextInFocusChain(), page->rif);
-    EXPECT_EQ(page->rif->nextInFocusChain(), page->codigo);
     EXPECT_FALSE(page->isWindow());
 
     auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
@@ -235,12 +241,17 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     WriteIni(kThree);
     Start();
     V_Configurar->show();
-    const std::string order = "Empresas nombre rif codigo Ok Cancelar AgregarEmpresa EliminarEmpresa";
+    const std::string order = "Empresas codigo nombre rif Ok Cancelar AgregarEmpresa EliminarEmpresa";
     EXPECT_EQ(TabChain(V_Configurar), order);
     Tabs()->setCurrentIndex(0);
     EXPECT_EQ(TabChain(V_Configurar), order);
+    QApplication::setActiveWindow(V_Configurar);
     V_Configurar->AgregarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
+    // The new company's code is typed first.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "codigo");
+    EXPECT_TRUE(Tabs()->currentWidget()->isAncestorOf(QApplication::focusWidget()));
     V_Configurar->EliminarEmpresa->click();
     EXPECT_EQ(TabChain(V_Configurar), order);
     V_Configurar->hide();
@@ -673,6 +684,70 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
     EXPECT_TRUE(questions.texts.empty());
 }
 
+// Two copies of the program in two processes over one settings file: the second removes the last
+// company and saves while the first has the file loaded; whatever the first does next, its OK must
+// not bring the company back without a word.
+TEST_F(ConfigWindow, ACompanyRemovedByAnotherRunningCopyDoesNotComeBack) {
+    auto another_copy_removes_the_last = [this] {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromUtf8(kAnotherCopyOption), QString::fromStdString(Folder())});
+        ASSERT_TRUE(copy.waitForFinished(60000));
+        ASSERT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(copy.exitCode(), 0);
+    };
+    const std::string two = kThree.substr(0, kThree.find("empresa002"));
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;  // at each showing of the configuration window
+        int answer;                                // to the question, when one is asked
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        // Opened and closed before: the next opening shows the file as it is now, so OK keeps it.
+        {"reopened after the other copy saved",
+         {[] { V_Configurar->Cancelar->click(); },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         false},
+        // Open while the other copy saved: OK asks, and reloading takes the file as it is.
+        {"open while the other copy saved",
+         {[&] {
+              another_copy_removes_the_last();
+              V_Configurar->Ok->click();
+          },
+          [&] {
+              EXPECT_EQ(Captions(), (QStringList{"A", "B"}));
+              V_Configurar->Ok->click();
+          }},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kThree);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        if (!c.asked) {
+            // The first showing closes before the other copy saves; the second comes after it.
+            ASSERT_TRUE(ConfigureInSteps({c.steps[0]})) << c.what;
+            another_copy_removes_the_last();
+            ASSERT_EQ(ReadIni(), two) << c.what;
+            EXPECT_TRUE(ConfigureInSteps({c.steps[1]})) << c.what;
+        } else {
+            EXPECT_TRUE(ConfigureInSteps(c.steps)) << c.what;
+        }
+        EXPECT_EQ(questions.texts.size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(ReadIni(), two) << c.what;
+        EXPECT_EQ(SelectorItems(), (QStringList{"A", "B"})) << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
+}
+
 TEST_F(ConfigWindow, ExportTakesTheRifStoredOnDiskWhenAnotherCopyChangedIt) {
     const std::string target = Utf8Of(SettingsPath().parent_path() / "R.XML");
     SaveDialogDouble dialog(target);
@@ -770,14 +845,21 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     WriteIni(kThree);
     Start();
     V_Principal->Empresa->setCurrentIndex(2);
-    ASSERT_TRUE(ConfigureAnd([&] {
-        V_Configurar->AgregarEmpresa->click();
-        Type(Page(3)->codigo, "N");
-        Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
-        Page(0)->rif->setText("J1-nuevo");
-        failure.arrange(*this);
-        V_Configurar->Ok->click();
-    }));
+    // The failure is reported and the window shows again at once, with what the user typed.
+    ASSERT_TRUE(ConfigureInSteps({[&] {
+                                      V_Configurar->AgregarEmpresa->click();
+                                      Type(Page(3)->codigo, "N");
+                                      Page(3)->nombre->setText(QString::fromUtf8(failure.nombre));
+                                      Page(0)->rif->setText("J1-nuevo");
+                                      failure.arrange(*this);
+                                      V_Configurar->Ok->click();
+                                  },
+                                  [&] {
+                                      EXPECT_EQ(errors.texts.size(), 1);
+                                      EXPECT_EQ(Captions(), (QStringList{"A", "B", "C", "N"}));
+                                      EXPECT_EQ(Page(3)->nombre->text(), QString::fromUtf8(failure.nombre));
+                                      V_Configurar->Cancelar->click();
+                                  }}));
     failure.undo();
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.titles[0], ApplicationTitle());
@@ -908,4 +990,106 @@ TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanie
     EXPECT_NE(ReadFile(userFile).find("empresa000_codigo=CE01\r\n"), std::string::npos);
     Restart();
     EXPECT_EQ(SelectorItems(), QStringList{"CE01"});
+}
+
+namespace {
+const std::string kSound =
+    "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n";
+std::string SecondCompany(const std::string& rif, const std::string& code) {
+    return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code +
+           "\r\n";
+}
+}  // namespace
+
+// OK over companies that would export wrong asks once, listing them; "Volver" shows the window again
+// with what was typed and writes nothing, "Guardar igual" saves as typed, "Corregir RIF y guardar"
+// saves the RIFs in the SENIAT's form. Sound companies are saved without a question.
+TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
+    questions.passWith.clear();
+    const std::vector<std::string> threeButtons = {"Corregir RIF y guardar", "Guardar igual", "Volver"};
+    const std::vector<std::string> twoButtons = {"Guardar igual", "Volver"};
+    struct Case {
+        const char* what;
+        std::string rif, code;  // typed on a second company
+        int answer;
+        std::vector<std::string> buttons;  // empty: no question
+        std::vector<std::string> listed;   // in the question
+        std::string file;                  // afterwards
+        const char* rifShown;              // on the second page afterwards
+    };
+    const std::string repeated = "Empresa 2 (código \"A\"): la empresa 1 tiene el mismo código";
+    const std::string hyphens = "el RIF \"j-30855483-9\" no tiene la forma del SENIAT";
+    const std::vector<Case> cases = {
+        {"sound", "V123456789", "B", -1, {}, {}, SecondCompany("V123456789", "B"), "V123456789"},
+        {"back to the window",
+         "j-30855483-9",
+         "A",
+         2,
+         threeButtons,
+         {repeated, hyphens, "se puede escribir J308554839"},
+         kSound,
+         "j-30855483-9"},
+        {"save anyway",
+         "j-30855483-9",
+         "A",
+         1,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("j-30855483-9", "A"),
+         "j-30855483-9"},
+        {"correct and save",
+         "j-30855483-9",
+         "A",
+         0,
+         threeButtons,
+         {repeated, hyphens},
+         SecondCompany("J308554839", "A"),
+         "J308554839"},
+        {"nothing to correct",
+         "J1",
+         "",
+         0,
+         twoButtons,
+         {"Empresa 2: no tiene código", "el RIF \"J1\" no tiene la forma del SENIAT"},
+         SecondCompany("J1", ""),
+         "J1"},
+        {"empty RIF, back", "", "B", 1, twoButtons, {"Empresa 2 (código \"B\"): no tiene RIF"}, kSound, ""},
+    };
+    for (const Case& c : cases) {
+        WriteIni(kSound);
+        Restart();
+        questions.texts.clear();
+        questions.answer = c.answer;
+        const bool back = !c.buttons.empty() && c.answer == static_cast<int>(c.buttons.size()) - 1;
+        std::vector<std::function<void()>> steps = {[&] {
+            V_Configurar->AgregarEmpresa->click();
+            Type(Page(1)->nombre, "Beta");
+            Type(Page(1)->rif, QString::fromStdString(c.rif));
+            Type(Page(1)->codigo, QString::fromStdString(c.code));
+            V_Configurar->Ok->click();
+        }};
+        // Shown again after "Volver": still holding what was typed, with nothing written yet.
+        if (back) {
+            steps.push_back([&] {
+                EXPECT_EQ(Tabs()->count(), 2) << c.what;
+                EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rif) << c.what;
+                EXPECT_EQ(Page(1)->codigo->text().toStdString(), c.code) << c.what;
+                EXPECT_EQ(ReadIni(), kSound) << c.what;
+                V_Configurar->Cancelar->click();
+            });
+        }
+        EXPECT_TRUE(ConfigureInSteps(steps)) << c.what;
+        if (c.buttons.empty()) {
+            EXPECT_TRUE(questions.texts.empty()) << c.what;
+        } else {
+            ASSERT_EQ(questions.texts.size(), 1u) << c.what;
+            EXPECT_EQ(questions.buttons, c.buttons) << c.what;
+            for (const std::string& line : c.listed)
+                EXPECT_NE(questions.texts[0].find(line), std::string::npos) << c.what << "\n"
+                                                                            << questions.texts[0];
+        }
+        EXPECT_EQ(ReadIni(), c.file) << c.what;
+        EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rifShown) << c.what;
+        EXPECT_TRUE(errors.texts.isEmpty()) << c.what;
+    }
 }

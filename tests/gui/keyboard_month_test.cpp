@@ -151,18 +151,15 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
              TabTo("AgregarEmpresa");
              Key(Qt::Key_Return);
              EXPECT_EQ(V_Configurar->Empresas->count(), 2);
-             // From the buttons Tab wraps round to the tab row, then into the new page's fields in
-             // the spec's order: name, RIF, code.
-             TabTo("Empresas");
+             // The new page takes the keyboard in its code, then Tab goes on to the name and the RIF.
+             EXPECT_EQ(FocusName(), "codigo");
+             TypeHere("CE01");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "nombre");
              TypeHere("Comercial El Ávila, C.A.");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "rif");
              TypeHere("J308554839");
-             Key(Qt::Key_Tab);
-             EXPECT_EQ(FocusName(), "codigo");
-             TypeHere("CE01");
              EXPECT_EQ(V_Configurar->Empresas->tabText(1), "CE01");
              Key(Qt::Key_Return);  // OK, from a field
          }},
@@ -194,8 +191,14 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
          }},
         {"V_Revision",
          [&review_focus] {
-             // The lower-case RIF has a safe correction: Enter applies it, and the save follows.
+             // Enter on the finding shows its cell in the grid behind and closes nothing; the lower-case
+             // RIF has a safe correction: "Aplicar correcciones" applies it, and the save follows.
              review_focus.push_back(FocusName());
+             Key(Qt::Key_Return);
+             EXPECT_EQ(V_Retenciones_ISLR->Grid->currentIndex(),
+                       V_Retenciones_ISLR->Grid->model()->index(1, 0));
+             EXPECT_EQ(FocusName(), "Hallazgos");
+             TabTo("Aplicar");
              Key(Qt::Key_Return);
          }},
         {"V_Retenciones_ISLR",

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
+
+#include "tests/gui/AnotherCopy.h"
 
 // One application object for every window test, created before any widget exists.
 int main(int argc, char** argv) {
@@ -13,6 +16,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("LOCALAPPDATA", QDir::toNativeSeparators(config.path()).toLocal8Bit());
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kAnotherCopyOption) == 0) return RunAnotherCopy(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

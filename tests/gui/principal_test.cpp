@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
+#include "common/Version.h"
 #include "configurar/ProgramDir.h"
 #include "platform/Program.h"
 #include "tests/gui/FocusChain.h"
@@ -91,15 +93,18 @@ TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {
                                   "se agregarán otros módulos de utilidad general. ",
                                   "",
                               }));
+    // The project's own contact, from the one place it is set; no street address, no telephone.
     const QStringList contact = Lines("Memo3");
-    ASSERT_EQ(contact.size(), 7);
+    const QString project =
+        QString::fromUtf8(kProjectContact.data(), static_cast<qsizetype>(kProjectContact.size()));
+    ASSERT_EQ(contact.size(), 4);
     EXPECT_EQ(contact[0], "Para mayor información:");
     EXPECT_EQ(contact[1], "");
-    EXPECT_EQ(contact[2], "TRELVANO, C.A.");
-    EXPECT_FALSE(contact[3].isEmpty());
-    EXPECT_FALSE(contact[4].isEmpty());
-    EXPECT_EQ(contact[5], "");
-    EXPECT_FALSE(contact[6].isEmpty());
+    EXPECT_EQ(contact[2] + " <" + contact[3] + ">", project);
+    for (const QString& line : contact) {
+        EXPECT_FALSE(line.contains("Teléfono") || line.contains("Av.") || line.contains("Caracas"))
+            << line.toStdString();
+    }
     for (const char* memo : {"Memo1", "Memo2", "Memo3"})
         EXPECT_FALSE(Child<QPlainTextEdit>(memo)->isReadOnly());
 }
@@ -190,6 +195,28 @@ TEST(SpanishTexts, StandardButtonsSpeakSpanish) {
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text().remove('&'), "Aceptar");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancelar");
+}
+
+// Qt's Spanish says "fichero"; a Venezuelan reads "archivo", in the save and open dialogs too.
+TEST(SpanishTexts, FileDialogsSayArchivo) {
+    const std::pair<QString, QString> cases[] = {
+        {"&Nombre de fichero:", "&Nombre de archivo:"},
+        {"Todos los ficheros (*)", "Todos los archivos (*)"},
+        {"Fichero de salida", "Archivo de salida"},
+        {"El fichero %1 ya existe.", "El archivo %1 ya existe."},
+        {"Nueva carpeta", "Nueva carpeta"},
+    };
+    for (const auto& [qt, ours] : cases) EXPECT_EQ(VenezuelanSpanish(qt), ours) << qt.toStdString();
+
+    ASSERT_TRUE(LoadSpanishTranslations(*qApp));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) labels.append(label->text());
+    const QString all = labels.join(u'|');
+    EXPECT_TRUE(all.contains("archivo", Qt::CaseInsensitive)) << all.toStdString();
+    EXPECT_FALSE(all.contains("fichero", Qt::CaseInsensitive)) << all.toStdString();
 }
 
 }  // namespace

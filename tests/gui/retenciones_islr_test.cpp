@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -234,6 +235,48 @@ TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
     EXPECT_EQ(w->Table().Cell(2, 1), "00000001");
 }
 
+// Ctrl+C in the grid puts the selected range on the clipboard as a spreadsheet takes it.
+TEST_F(WithholdingsWindow, CtrlCCopiesTheSelectedRangeForASpreadsheet) {
+    Start();
+    Paste("Rif\tFactura\tMonto\r\nV1\t\"F\t1\"\t10\r\nV2\tF2\t20\r\n");
+    w->show();
+    QTableView* grid = w->Grid;
+    grid->setFocus();
+    const QItemSelection range(grid->model()->index(1, 1), grid->model()->index(2, 2));
+    grid->selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "\"F\t1\"\t10\r\nF2\t20\r\n");
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+// Who is being declared is in sight above the table, and so is the lack of a company.
+TEST_F(WithholdingsWindow, TheSelectedCompanyIsShownAboveTheTable) {
+    struct Case {
+        const char* settings;
+        const char* selector;  // typed over the selector's text; nullptr: as start-up left it
+        const char* line;
+    };
+    const Case cases[] = {
+        {"example.ini", nullptr, "Empresa: CE01 · Distribuidora Ejemplo · RIF J123456789"},
+        {"example.ini", "CE0", "Ninguna empresa tiene el código «CE0»: elija una en la ventana principal."},
+        {nullptr, nullptr,
+         "Ninguna empresa elegida: agréguela con «Configurar» en la ventana principal; sin ella el archivo "
+         "no "
+         "lleva el RIF del agente."},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(SettingsPath());
+        Start(c.settings);
+        if (c.selector) V_Principal->Empresa->setEditText(QString::fromUtf8(c.selector));
+        WhileOpen(w, V_Principal->B_Retenciones_ISLR,
+                  [&] { EXPECT_EQ(w->EmpresaActual->text().toStdString(), c.line) << c.settings; });
+        // On a first start the main window says where to begin; with a company it says nothing.
+        EXPECT_EQ(V_Principal->Sugerencia->isHidden(), c.settings != nullptr) << c.settings;
+        DestroyForms();
+    }
+}
+
 TEST_F(WithholdingsWindow, PasteFillsTheGridFromTheClipboardAndReplacesEarlierContent) {
     Start();
     Paste(ReadFixture("ejemplo_retenciones.txt"));
@@ -295,6 +338,11 @@ TEST_F(WithholdingsWindow, RowsCopiedOnAnyPlatformFillTheGridUnderTheirHeaders) 
         EXPECT_EQ(ReadFile(target), ReadFixture("clipboard-calc-linux-es_VE_J308554839_202611.xml")) << what;
         ExpectWellFormedRelationFile(target, 4);
     }
+    // Calc quotes a cell that holds a line end or a TAB: the four withholdings stay four rows.
+    Paste(ReadFixture("clipboard-calc-linux-tsvc.txt"));
+    EXPECT_EQ(w->Grid->model()->rowCount(), 5);
+    EXPECT_EQ(w->Grid->model()->columnCount(), 7);
+    EXPECT_TRUE(w->Estado->text().startsWith("4 retenciones")) << w->Estado->text().toStdString();
 
     const struct {
         const char* what;
@@ -342,7 +390,7 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     EXPECT_EQ(ReadFile(target), ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
     EXPECT_EQ(ExpectWellFormedRelationFile(target, 4).rif_agente, "J123456789");
     const SaveDialogSettings expected{"Archivo para exportar al SENIAT", "Texto (*.XML)", "*.XML",
-                                      "RETENCIONES_SENIAT.XML"};
+                                      "RETENCIONES_SENIAT.XML", ""};
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_EQ(dialog.shown[0], expected);
     EXPECT_EQ(dialog.parents[0], w);
@@ -352,7 +400,11 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     dialog.answer = InFolder("SEGUNDA.XML");
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     ASSERT_EQ(dialog.shown.size(), 2u);
-    EXPECT_EQ(dialog.shown[1], expected);
+    // It opens where the last file was saved.
+    SaveDialogSettings again = expected;
+    again.folder = std::filesystem::path(target).parent_path().string();
+    EXPECT_EQ(dialog.shown[1], again);
+    EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + InFolder("SEGUNDA.XML") + " · 4 retenciones");
     EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
     ExpectWellFormedRelationFile(InFolder("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
@@ -361,10 +413,12 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
 TEST_F(WithholdingsWindow, CancellingTheDialogWritesNothing) {
     Start("example.ini");
     Paste(ReadFixture("ejemplo_retenciones.txt"));
+    const QString status = w->Estado->text();
     SaveDialogDouble dialog(std::nullopt);
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(dialog.shown.size(), 1u);
     EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(w->Estado->text(), status);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"Morvak_Anexo.ini"});
     EXPECT_EQ(w->Table().RowCount(), 5);
 }
@@ -518,7 +572,7 @@ class ReviewedWindow : public WithholdingsWindow {
 
 TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
+              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 1 error · 0 avisos");
     Paste(sample);
     EXPECT_EQ(w->Estado->text().toStdString(),
               "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
@@ -538,7 +592,7 @@ TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
 
     Paste("RifRetenido\r\n");
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 0 errores · 1 aviso");
+              "0 retenciones · Monto: 0,00 · Retención: 0,00 · 1 error · 0 avisos");
     EXPECT_FALSE(grid->index(0, 0).data(Qt::BackgroundRole).isValid());
 }
 
@@ -561,7 +615,7 @@ TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
     V_Principal->Empresa->setEditText("OTRA");
     w->show();
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 5 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 13 errores · 4 avisos");
     w->hide();
 }
 
@@ -620,6 +674,70 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
     // After the corrections the status line counts what is left.
     EXPECT_EQ(w->Estado->text().toStdString(),
               "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 4 errores · 5 avisos");
+}
+
+// A double click on a finding, or Enter on it, shows its cell in the grid and closes nothing.
+TEST_F(ReviewedWindow, AFindingShowsItsCellInTheGridBehind) {
+    Paste(sample);
+    bool checked = false;
+    answer_review = [&](TV_Revision& d) {
+        checked = true;
+        d.show();
+        QAbstractItemModel* list = d.Hallazgos->model();
+        // The grid's cell a list row names: its row as the spreadsheet counts, its column by name.
+        auto cell_of = [&](int list_row) {
+            const int row = list->index(list_row, 0).data().toInt() - 1;
+            const QString name = list->index(list_row, 1).data().toString();
+            for (int c = 0; c < w->Grid->model()->columnCount(); ++c)
+                if (w->Grid->model()->index(0, c).data().toString() == name) return std::pair{row, c};
+            return std::pair{row, -1};
+        };
+        ASSERT_GE(list->rowCount(), 3);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        const QRect first = d.Hallazgos->visualRect(list->index(0, 2));
+        QTest::mouseClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, first.center());
+        QTest::mouseDClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, first.center());
+        EXPECT_EQ((std::pair{w->Grid->currentIndex().row(), w->Grid->currentIndex().column()}), cell_of(0));
+        d.Hallazgos->setFocus();
+        d.Hallazgos->setCurrentIndex(list->index(2, 0));
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        EXPECT_EQ((std::pair{w->Grid->currentIndex().row(), w->Grid->currentIndex().column()}), cell_of(2));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.Choice(), ReviewChoice::kCancel);  // nothing chosen yet
+        d.Cancelar->click();
+    };
+    SaveDialogDouble dialog(InFolder("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(dialog.shown.empty());
+}
+
+// What the user writes in "Corrección" is applied with the other corrections.
+TEST_F(ReviewedWindow, ACorrectionWrittenInTheDialogIsApplied) {
+    Paste(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\nV114702834\tFactura ñ\t1\t15/11/2026\t2\t10\t3\r\n");
+    std::vector<QString> offered;
+    answer_review = [&](TV_Revision& d) {
+        QAbstractItemModel* list = d.Hallazgos->model();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            offered.push_back(list->index(r, 1).data().toString() + "=" +
+                              list->index(r, 4).data().toString());
+            if (list->index(r, 1).data().toString() == "NumeroFactura") {
+                EXPECT_TRUE(list->setData(list->index(r, 4), "F1"));
+            }
+        }
+        EXPECT_FALSE(list->flags(list->index(0, 3)) & Qt::ItemIsEditable);
+        d.Aplicar->click();
+    };
+    SaveDialogDouble dialog(InFolder("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    // The invoice had no correction to offer; the code had one, applied as offered.
+    EXPECT_EQ(offered, (std::vector<QString>{"NumeroFactura=", "CodigoConcepto=002"}));
+    EXPECT_EQ(w->Table().Cell(1, 1), "F1");
+    EXPECT_EQ(w->Table().Cell(4, 1), "002");
+    EXPECT_EQ(dialog.shown.size(), 1u);  // nothing left: the save follows
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
 }
 
 TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
@@ -792,6 +910,25 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
+// One folder for both dialogs: where a file was last opened or saved.
+TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheLastFileWas) {
+    Start("example.ini");
+    std::filesystem::create_directory(Path("entradas"));
+    std::filesystem::create_directory(Path("salidas"));
+    WriteFileAtomically(Path("entradas/mes.txt"), ReadFixture("ejemplo_retenciones.txt"));
+    OpenSeams seams;
+    seams.path = Path("entradas/mes.txt");
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    SaveDialogDouble dialog(Path("salidas/R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].folder, Path("entradas"));
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_EQ(seams.dialogs[1].folder, Path("salidas"));
+}
+
 TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
     Start();
     Paste(ReadFixture("ejemplo_retenciones.txt"));
@@ -850,6 +987,13 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
         seams.notices[1].find("RIF \"J308554839\", pero la empresa seleccionada tiene el RIF \"J123456789\""),
         std::string::npos)
         << seams.notices[1];
+
+    // The same agent written with hyphens is the same agent: nothing said of the RIF.
+    other.replace(other.find("J308554839"), 10, "j-12345678-9");
+    WriteFileAtomically(Path("otra.xml"), other);
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    ASSERT_EQ(seams.notices.size(), 3u);
+    EXPECT_EQ(seams.notices[2].find("RIF"), std::string::npos) << seams.notices[2];
 }
 
 }  // namespace

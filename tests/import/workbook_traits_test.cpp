@@ -227,6 +227,11 @@ TEST(WorkbookTraitsDeathTest, HostileFilesEndInTheirMessageUnder1GB) {
         {"an .ods whose zip directory declares 800 MB for its content",
          ReadFile(std::string(MORVAK_FUZZ_DIR) + "/regressions/ods/declared_size_800mb"), FileFormat::Ods,
          "está dañado"},
+        // Also fuzz_ods: an end record counting no entries before a directory whose entry declares
+        // 2.9 GB; liborcus walked the directory and allocated it.
+        {"an .ods whose end record hides its directory's entries",
+         ReadFile(std::string(MORVAK_FUZZ_DIR) + "/regressions/ods/directory_count_zero"), FileFormat::Ods,
+         "está dañado"},
         {"an .xlsx sheet that declares 600 MB",
          Zip(Xlsx({"", "<worksheet><sheetData>", std::string(1 << 20, ' '), "</sheetData></worksheet>", 1,
                    600u << 20})),

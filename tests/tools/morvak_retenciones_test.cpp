@@ -49,10 +49,11 @@ TEST_F(MorvakRetencionesTest, SampleFileInExactBytesOut) {
 
     Outcome r = Run(With(kPeriod, {"-o", target, FixturePath("ejemplo_retenciones.txt").string()}));
     EXPECT_EQ(r.status, 0) << r.err;
-    // The sample's lower-case RIFs and its "na" are reported, and the file is written all the same.
+    // The sample's lower-case RIFs, its "na" and its missing FechaOperacion are reported, and the file
+    // is written all the same.
     EXPECT_TRUE(
         r.err.ends_with("morvak-retenciones: 4 retenciones · Monto: 493.425,80 · Retención: 80.181,70 · "
-                        "6 errores · 5 avisos\n"))
+                        "7 errores · 4 avisos\n"))
         << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFile(Utf8Path(target)), expected);
