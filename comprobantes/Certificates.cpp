@@ -8,6 +8,7 @@
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 #include "comprobantes/SemicolonCsv.h"
+#include "retenciones/Review.h"
 
 namespace {
 
@@ -95,6 +96,62 @@ Hundredths TotalWithheld(const std::vector<Withholding>& withholdings) {
     Hundredths total = 0;
     for (const Withholding& w : withholdings) total += w.withheld;
     return total;
+}
+
+Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, SustraendoMode mode) {
+    const int rif = ColumnNamed(table, "RifRetenido");
+    const int date = ColumnNamed(table, "FechaOperacion");
+    const int code = ColumnNamed(table, "CodigoConcepto");
+    const int base = ColumnNamed(table, "MontoOperacion");
+    const int rate = ColumnNamed(table, "PorcentajeRetencion");
+    if (rif < 0 || date < 0 || code < 0 || base < 0 || rate < 0) return 0;
+    auto amount = [](std::string_view text, auto corrected) -> std::optional<Hundredths> {
+        if (auto plain = ParseHundredths(text)) return plain;
+        const auto fixed = corrected(text);
+        return fixed ? ParseHundredths(*fixed) : std::nullopt;
+    };
+    std::vector<Withholding> rows;
+    for (int row = 1; row < table.RowCount(); ++row) {
+        std::string_view code_text = table.Cell(code, row);
+        TrimBlanks(code_text);
+        if (code_text.empty() || code_text.size() > 3 ||
+            !std::all_of(code_text.begin(), code_text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        Withholding w;
+        w.code = std::stoi(std::string(code_text));
+        if (!CarriesSustraendo(w.code)) continue;
+        const auto day = ReadSheetDate(table.Cell(date, row));
+        const auto b = amount(table.Cell(base, row), CorrectedAmount);
+        const auto r = amount(table.Cell(rate, row), CorrectedPercent);
+        if (!day || !day->real || !b || !r || *r > 10000) continue;
+        const CalendarDate when{day->year, day->month, day->day};
+        if (!UtOn(ut, when)) continue;
+        w.row = row;
+        w.beneficiary = PlainRif(table.Cell(rif, row));
+        w.date = DayMonthYear(when);
+        w.base = *b;
+        w.rate = *r;
+        rows.push_back(std::move(w));
+    }
+    ApplySustraendo(rows, ut, mode);
+    Hundredths taken = 0;
+    for (const Withholding& w : rows) taken += PercentOf(w.base, w.rate) - w.withheld;
+    return taken;
+}
+
+std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table) {
+    const int date = ColumnNamed(table, "FechaOperacion");
+    if (date < 0 || table.RowCount() < 2) return std::nullopt;
+    std::optional<std::pair<int, int>> seen;
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const auto day = ReadSheetDate(table.Cell(date, row));
+        if (!day || !day->real) return std::nullopt;
+        if (seen && *seen != std::pair{day->year, day->month}) return std::nullopt;
+        seen = {day->year, day->month};
+    }
+    char month[8];
+    std::snprintf(month, sizeof month, "%02d", seen->second % 100);
+    return std::pair{std::to_string(seen->first), std::string(month)};
 }
 
 std::string Certificate::Invoices() const {

@@ -37,6 +37,15 @@ void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, 
 // The month's withheld total as the certificates give it; the withholdings window shows it.
 Hundredths TotalWithheld(const std::vector<Withholding>& withholdings);
 
+// What the sustraendos take from the withheld total of a table as the review reads it (amounts such as
+// 1.234,50, codes such as 2, dates such as 5/11/2026 read as their corrections would leave them). Rows
+// that cannot be read, or fall before every UT, take nothing: the review reports them.
+Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, SustraendoMode mode);
+
+// The month every row's FechaOperacion falls in, as (year "2026", month "03"), for a table that is no
+// relation file and so names no period; nothing when the dates are missing, unreadable or of two months.
+std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table);
+
 struct Party {
     std::string name;
     std::string rif;  // plain

@@ -108,7 +108,7 @@ std::optional<std::vector<ZipPart>> ReadZipDirectory(std::string_view archive) {
     }
     // More entries than the end record counts: readers that walk the directory would see parts this
     // one does not, with sizes it never checked.
-    if (archive.substr(at, 4) == "PK\x01\x02") return std::nullopt;
+    if (at < archive.size() && archive.substr(at, 4) == "PK\x01\x02") return std::nullopt;
     return parts;
 }
 

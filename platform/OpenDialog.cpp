@@ -1,7 +1,6 @@
 #include "platform/OpenDialog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 
 #include "platform/FileDialog.h"
@@ -16,7 +15,7 @@ OpenDialogAnswerer& Answerer() {
 std::optional<std::string> OpenDialog::Execute(QWidget* parent) const {
     if (Answerer()) return Answerer()(parent, settings);
     const QString folder =
-        settings.folder.empty() ? QDir::homePath() : QFile::decodeName(settings.folder.c_str());
+        settings.folder.empty() ? QDir::homePath() : QString::fromStdString(settings.folder);
     QFileDialog dialog(parent, QString::fromStdString(settings.title), folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

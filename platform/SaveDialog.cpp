@@ -1,6 +1,5 @@
 #include "platform/SaveDialog.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 #include "platform/FileDialog.h"
@@ -28,7 +27,7 @@ std::optional<std::string> SaveDialog::Execute(QWidget* parent) const {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!settings.folder.empty()) dialog.setDirectory(QFile::decodeName(settings.folder.c_str()));
+    if (!settings.folder.empty()) dialog.setDirectory(QString::fromStdString(settings.folder));
     dialog.setNameFilter(Q(settings.filter));
     dialog.setDefaultSuffix(SuffixOf(settings.defaultExtension));
     dialog.selectFile(Q(settings.fileName));

@@ -83,6 +83,10 @@ struct FindingText {
     FindingCode code = FindingCode::kEmptyValue;  // the rule broken
     std::string message;                          // one line, Spanish
     std::optional<std::string> correction;        // the text that keeps the value, where one is known
+    // What a routine conversion does, in the plural, for the review dialog's line that counts them
+    // ("montos con coma decimal → punto"); empty for a finding that is not one. Routine: an error of
+    // form whose correction keeps the value, the same way each time.
+    std::string_view routine;
 };
 
 // The relation's figures, read from the values as the corrections would leave them.
@@ -127,6 +131,9 @@ class Review : public Findings {
 
     // "4 retenciones · Monto: 1.234.567,89 · Retención: 12.345,67 · 2 errores · 3 avisos"
     std::string StatusLine() const override;
+    // Takes from the withheld total what the sustraendos take (the certificates compute them), so
+    // that the status line agrees with the certificates and the payment.
+    void TakeSustraendo(Hundredths taken) { totals_.withheld -= taken; }
 
   private:
     friend Review ReviewRelation(const WithholdingsTable&, std::string_view, std::string_view,

@@ -112,3 +112,17 @@ bool FindingsReport::Place(std::string& line, const FindingText& f) {
     if (f.col >= 0 || (f.row == 0 && !f.column.empty())) line += " «" + f.value + "»";
     return f.row > 0 || !f.column.empty();
 }
+
+int RunProgram(std::string_view program, int argc, char** argv, int (*run)(const std::vector<std::string>&)) {
+    PrepareStandardStreams();
+    // Ctrl+C, SIGTERM or a file-size limit while the file is written: the temporary file goes, the old
+    // file stays, and the message says so (exit status 1, as for any other failed write).
+    InterruptWritesOnSignals();
+    try {
+        return run(ProgramArguments(argc, argv));
+    } catch (const UsageError&) {
+        return Report(program, ErrorMessageOf(std::current_exception()), 2);
+    } catch (...) {
+        return Report(program, ErrorMessageOf(std::current_exception()), 1);
+    }
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ByteSink.h"
 #include "common/TextEncoding.h"
@@ -28,6 +29,10 @@ std::string CompanyRif(const RelationCommand& command);
 
 // "program: message" on standard error, on one line; returns status.
 int Report(std::string_view program, std::string_view message, int status);
+
+// A program's main: the standard streams and the signals set up, then run over the arguments. A
+// usage mistake exits with 2 and any other error with 1, each as one line on standard error.
+int RunProgram(std::string_view program, int argc, char** argv, int (*run)(const std::vector<std::string>&));
 
 // The review on standard error: a line per finding, then the count of those not shown. Only the
 // first kShown are spelled out: a million lines would bury the summary and cost more than the export.

@@ -89,16 +89,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PrepareStandardStreams();
-    // Ctrl+C, SIGTERM or a file-size limit while the file is written: the temporary file goes, the old
-    // file stays, and the message says so (exit status 1, as for any other failed write).
-    InterruptWritesOnSignals();
-    try {
-        return Run(ProgramArguments(argc, argv));
-    } catch (const UsageError&) {
-        return Report(kProgram, ErrorMessageOf(std::current_exception()), 2);
-    } catch (...) {
-        return Report(kProgram, ErrorMessageOf(std::current_exception()), 1);
-    }
-}
+int main(int argc, char** argv) { return RunProgram(kProgram, argc, argv, Run); }

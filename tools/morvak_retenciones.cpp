@@ -119,6 +119,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     for (std::size_t i = 1; i < command.inputs.size(); ++i)
         inputs.push_back(LoadInput(command, command.inputs[i], given_rif));
 
+    const CertificateSettings from_settings = ReadCertificateSettings(SettingsList::FromFileBytes(settings));
     FindingsReport report("morvak-retenciones");
     bool errors = false;
     for (LoadedInput& in : inputs) {
@@ -132,6 +133,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
             if (ApplyCorrections(review, in.table, in.texts) > 0)
                 review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
         }
+        review.TakeSustraendo(SustraendoTaken(in.table, from_settings.ut, from_settings.mode));
         if (review.Count() > 0) {
             if (inputs.size() > 1) report.Line(in.name + ":");
             report.Findings(review, in.table);
@@ -145,7 +147,6 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
         return 3;
     }
 
-    const CertificateSettings from_settings = ReadCertificateSettings(SettingsList::FromFileBytes(settings));
     CertificateJob job;
     job.lists_folder = FolderOf(settings_path);
     job.folder = command.certificates.empty() ? command.annual : command.certificates;
@@ -298,16 +299,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PrepareStandardStreams();
-    // Ctrl+C, SIGTERM or a file-size limit while the file is written: the temporary file goes, the old
-    // file stays, and the message says so (exit status 1, as for any other failed write).
-    InterruptWritesOnSignals();
-    try {
-        return Run(ProgramArguments(argc, argv));
-    } catch (const UsageError&) {
-        return Report("morvak-retenciones", ErrorMessageOf(std::current_exception()), 2);
-    } catch (...) {
-        return Report("morvak-retenciones", ErrorMessageOf(std::current_exception()), 1);
-    }
-}
+int main(int argc, char** argv) { return RunProgram("morvak-retenciones", argc, argv, Run); }

@@ -73,6 +73,9 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // The companies as the window holds them now, saved or not.
     const Companies& CompanyList() const { return companies_; }
 
+    // The settings file of the last load; the certificates' lists live beside it.
+    const std::string& SettingsFilePath() const { return settingsFile_.path; }
+
     // Whether the last save failed. The pages then hold values the file does not, and the next
     // opening shows them instead of reloading the file over them.
     bool LastSaveFailed() const { return lastSaveFailed_; }

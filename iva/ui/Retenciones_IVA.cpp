@@ -170,6 +170,7 @@ void TV_Retenciones_IVA::GenerarArchivoClick() {
         .filter = "Texto (*.TXT)",
         .defaultExtension = "TXT",
         .fileName = IvaFileName(texts),
+        .folder = last_folder_,
     };
     const std::optional<std::string> path = SaveDialog1.Execute(this);
     if (!path) return;

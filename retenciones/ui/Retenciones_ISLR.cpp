@@ -1,17 +1,22 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <map>
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
+#ifdef MORVAK_CERTIFICATES
+#include "comprobantes/CertificateBatch.h"
+#include "comprobantes/CertificateSettings.h"
+#include "comprobantes/Certificates.h"
+#include "comprobantes/ui/Comprobantes.h"
+#endif
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
@@ -27,8 +32,21 @@
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
 
+namespace {
+// The folder of a chosen file. Through Qt, whose strings are UTF-8 on every system: std::filesystem
+// would read our UTF-8 bytes in Windows' ANSI code page.
+std::string FolderOf(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
+}
+}  // namespace
+
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
+    // The company being declared sits on the tab row, right of the tabs, above the table: the row
+    // of buttons leaves it too little room for a long name and the RIF.
+    EmpresaActual->setContentsMargins(0, 0, 6, 0);
+    PageControl1->setCornerWidget(EmpresaActual, Qt::TopRightCorner);
+    PageControl1->setUsesScrollButtons(false);  // three tabs always fit
     model_ = new WithholdingsModel(Grid);
     Grid->setModel(model_);
     // Fixed sizes: the headers then keep no per-row or per-column entries, so a reset over a
@@ -48,6 +66,14 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
+#ifdef MORVAK_CERTIFICATES
+    OnClick(Comprobantes, this, &TV_Retenciones_ISLR::ComprobantesClick);
+    OnClick(Arcv, this, &TV_Retenciones_ISLR::ArcvClick);
+#else
+    // A build without the PDF library makes no certificates.
+    Comprobantes->hide();
+    Arcv->hide();
+#endif
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
     auto* paste = new QShortcut(QKeySequence::Paste, Grid);
     paste->setContext(Qt::WidgetShortcut);
@@ -108,9 +134,9 @@ void TV_Retenciones_ISLR::ShowCompany() {
         line.clear();
     } else if (V_Configurar->HasSelectedCompany()) {
         line = QString::fromUtf8("Empresa: %1 · %2 · RIF %3")
-                   .arg(QString::fromStdString(V_Configurar->GetCompanyField("codigo")),
-                        QString::fromStdString(V_Configurar->GetCompanyField("nombre")),
-                        QString::fromStdString(V_Configurar->GetCompanyField("rif")));
+                   .arg(QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kCodigo)),
+                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kNombre)),
+                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kRif)));
     } else if (const std::string text = V_Configurar->SelectorText(); text.empty()) {
         line = QString::fromUtf8(
             "Ninguna empresa elegida: agréguela con «Configurar» en la ventana principal; sin ella el "
@@ -123,9 +149,45 @@ void TV_Retenciones_ISLR::ShowCompany() {
     EmpresaActual->setText(line);
 }
 
+#ifdef MORVAK_CERTIFICATES
+namespace {
+// The selected company as the certificates print it, and where the settings file is.
+CertificateContext CurrentCertificateContext() {
+    CertificateContext context;
+    if (!V_Configurar) return context;
+    context.settings_path = V_Configurar->SettingsFilePath();
+    // The company's address and telephone are not fields of the configuration yet: the settings
+    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
+    context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
+    context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
+    if (const auto bytes = ReadPlainFile(context.settings_path)) {
+        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
+        context.agent.address = stored.address;
+        context.agent.phone = stored.phone;
+    }
+    return context;
+}
+}  // namespace
+#endif
+
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     ShowCompany();
-    model_->SetReview(ReviewRelation(Table(), texts.rif, texts.year, texts.month), texts);
+    Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
+#ifdef MORVAK_CERTIFICATES
+    // "Retención" as the certificates and the payment give it: the sustraendos taken, with the UT table
+    // and the setting stored in the settings file.
+    CertificateSettings settings;
+    if (V_Configurar) {
+        if (const auto bytes = ReadPlainFile(V_Configurar->SettingsFilePath())) {
+            try {
+                settings = ReadCertificateSettings(SettingsList::FromFileBytes(*bytes));
+            } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
+            }
+        }
+    }
+    review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
+#endif
+    model_->SetReview(std::move(review), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
 
@@ -171,6 +233,19 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     RelationTexts texts = CurrentTexts();
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
+    if (!ReviewBeforeUse(texts)) return;
+    const std::optional<std::string> saved =
+        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    if (!saved) return;
+    last_folder_ = FolderOf(*saved);
+    // Said where the user looks, so that a save is never a silent guess.
+    const int count = Table().RowCount() - 1;
+    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) + QStringLiteral(" · ") +
+                    QString::number(count) +
+                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+}
+
+bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
     for (;;) {
         // The paste's review serves while the table, the company and the period are as it saw them.
         if (model_->ReviewedTexts() != texts) ReviewTable(texts);
@@ -186,7 +261,7 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
                 Grid->scrollTo(cell);
             },
             &typed);
-        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
@@ -195,15 +270,23 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
         Mes->setEditText(QString::fromStdString(texts.month));
         Ano->setEditText(QString::fromStdString(texts.year));
     }
-    const std::optional<std::string> saved =
-        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
-    if (!saved) return;
-    last_folder_ = std::filesystem::path(*saved).parent_path().string();
-    // Said where the user looks, so that a save is never a silent guess.
-    const int count = Table().RowCount() - 1;
-    Estado->setText(QStringLiteral("Guardado en ") + QFile::decodeName(saved->c_str()) +
-                    QStringLiteral(" · ") + QString::number(count) +
-                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+    return true;
+}
+
+void TV_Retenciones_ISLR::ComprobantesClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    RelationTexts texts = CurrentTexts();
+    if (!ReviewBeforeUse(texts)) return;
+    MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
+#endif
+}
+
+void TV_Retenciones_ISLR::ArcvClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    MakeYearStatements(this, CurrentCertificateContext(), certificates_folder_);
+#endif
 }
 
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
@@ -232,7 +315,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     };
     const std::optional<std::string> path = OpenDialog1.Execute(this);
     if (!path) return;
-    last_folder_ = std::filesystem::path(*path).parent_path().string();
+    last_folder_ = FolderOf(*path);
 
     int error = 0;
     std::optional<std::string> bytes = ReadWholeFile(*path, &error, kMaxInputBytes);
@@ -244,7 +327,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     }
     // A name typed without a known extension is read as the paste reads text.
     const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
-    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    const std::string name = "\"" + QFileInfo(QString::fromStdString(*path)).fileName().toStdString() + "\"";
     // A workbook's bytes are kept, to read another of its sheets if the user picks one.
     const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
     OpenedFile opened =

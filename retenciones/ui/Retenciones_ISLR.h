@@ -30,6 +30,10 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // has several), a CSV or text file, or a relation file, whose period goes to Mes and Ano. A file
     // that cannot be read leaves the table as it was.
     void AbrirArchivoClick();
+    // After the review, as for the relation file: the month's withholding certificates in PDF.
+    void ComprobantesClick();
+    // The year's statements (AR-CV) from the relation files the user picks.
+    void ArcvClick();
 
     // Empties the table to one empty cell.
     void ClearGrid();
@@ -60,6 +64,9 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
   private:
     RelationTexts CurrentTexts() const;
+    // The review's dialog until nothing is found or the user saves as it is: false on cancel. The
+    // corrections chosen are written into the table and texts.
+    bool ReviewBeforeUse(RelationTexts& texts);
     // Who is being declared: the selected company's code, name and RIF, or why there is none.
     void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
@@ -69,6 +76,7 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     WithholdingsModel* model_;
     // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
+    std::string certificates_folder_;  // where the last certificates went
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };

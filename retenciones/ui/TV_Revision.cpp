@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,22 +66,19 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     std::size_t shown_errors = 0;
     std::size_t corrections = 0;
 
-    auto* model = new QStandardItemModel(static_cast<int>(shown.size()), 5, this);
+    auto* model = new QStandardItemModel(0, 5, this);
     model->setHorizontalHeaderLabels(
         {"Fila", "Columna", "Valor", "Problema", QString::fromUtf8("Corrección")});
-    for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
-        const FindingText f = review.Describe(table, shown[static_cast<std::size_t>(r)]);
+    auto finding_line = [&](std::size_t index, const FindingText& f) {
         const bool error = f.kind == FindingKind::kError;
-        shown_errors += error ? 1 : 0;
-        corrections += f.correction ? 1 : 0;
         const QString kind = error ? "Error" : "Aviso";
         const QString cells[] = {f.row > 0 ? QString::number(f.row) : QString(), Q(f.column), Q(f.value),
                                  kind + ": " + Q(f.message), f.correction ? Q(*f.correction) : QString()};
+        QList<QStandardItem*> line;
         for (int c = 0; c < 5; ++c) {
             auto* item = new QStandardItem(cells[c]);
             item->setEditable(c == 4);
-            if (c == 4)
-                item->setData(static_cast<qulonglong>(shown[static_cast<std::size_t>(r)]), kFindingRole);
+            if (c == 4) item->setData(static_cast<qulonglong>(index), kFindingRole);
             item->setBackground(error ? kErrorTint : kAvisoTint);
             item->setForeground(Qt::black);
             if (c == 3) item->setToolTip(cells[c]);
@@ -87,9 +86,62 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
                 item->setData(f.row - 1, kCellRowRole);
                 item->setData(f.col, kCellColRole);
             }
-            model->setItem(r, c, item);
+            line.append(item);
         }
+        return line;
+    };
+    // The shown findings described once; routine conversions gathered by kind and column, in the
+    // order each group first appears.
+    std::vector<FindingText> texts;
+    texts.reserve(shown.size());
+    using GroupKey = std::tuple<std::string_view, std::string>;
+    std::vector<std::pair<GroupKey, std::vector<std::size_t>>> groups;  // positions in shown
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        texts.push_back(review.Describe(table, shown[i]));
+        const FindingText& f = texts.back();
+        shown_errors += f.kind == FindingKind::kError ? 1 : 0;
+        corrections += f.correction ? 1 : 0;
+        if (f.routine.empty()) continue;
+        const GroupKey key{f.routine, f.column};
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
+        group->second.push_back(i);
     }
+    // A conversion alone in its kind and column stays a line of its own.
+    std::vector<bool> grouped(shown.size(), false);
+    std::erase_if(groups, [](const auto& g) { return g.second.size() < 2; });
+    for (const auto& g : groups)
+        for (std::size_t i : g.second) grouped[i] = true;
+    // Errors that need a person, then the routine groups, then the avisos.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (!grouped[i] && texts[i].kind == FindingKind::kError)
+            model->appendRow(finding_line(shown[i], texts[i]));
+    std::vector<int> group_rows;
+    for (const auto& [key, members] : groups) {
+        const std::string_view what = std::get<0>(key);
+        const QString text = Q(std::get<1>(key)) + ": " + Count(members.size()) + " " +
+                             QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size()));
+        QList<QStandardItem*> line;
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QStandardItem(c == 0 ? text : QString());
+            item->setEditable(false);
+            item->setBackground(kErrorTint);
+            item->setForeground(Qt::black);
+            if (c == 0) {
+                item->setToolTip(text);
+                item->setData(-1, kCellRowRole);
+                item->setData(-1, kCellColRole);
+            }
+            line.append(item);
+        }
+        for (std::size_t i : members) line[0]->appendRow(finding_line(shown[i], texts[i]));
+        group_rows.push_back(model->rowCount());
+        model->appendRow(line);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (!grouped[i] && texts[i].kind != FindingKind::kError)
+            model->appendRow(finding_line(shown[i], texts[i]));
 
     QString summary =
         QString::fromUtf8(
@@ -110,7 +162,7 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     Resumen->setObjectName("Resumen");
     Resumen->setWordWrap(true);
 
-    Hallazgos = new QTableView(this);
+    Hallazgos = new QTreeView(this);
     Hallazgos->setObjectName("Hallazgos");
     Hallazgos->setAccessibleName("Hallazgos");
     Hallazgos->setModel(model);
@@ -123,12 +175,17 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     Hallazgos->setTabKeyNavigation(false);
     Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);
     Hallazgos->setWordWrap(false);
-    Hallazgos->verticalHeader()->hide();
-    Hallazgos->verticalHeader()->setDefaultSectionSize(18);
-    Hallazgos->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = {45, 140, 140, 430, 120};
+    Hallazgos->setUniformRowHeights(true);
+    Hallazgos->setIndentation(14);
+    Hallazgos->setAllColumnsShowFocus(true);
+    // A double click shows a finding's cell; on a group line the arrow or + and - open it.
+    Hallazgos->setExpandsOnDoubleClick(true);
+    Hallazgos->header()->setStretchLastSection(false);
+    const int widths[] = {70, 140, 140, 420, 120};
     for (int c = 0; c < 5; ++c) Hallazgos->setColumnWidth(c, widths[c]);
-    Hallazgos->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    Hallazgos->header()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // A group line's text runs across the columns.
+    for (int row : group_rows) Hallazgos->setFirstColumnSpanned(row, QModelIndex(), true);
     // The first finding is the keyboard's row: the focus shows there, and the arrows start from it.
     if (model->rowCount() > 0) Hallazgos->setCurrentIndex(model->index(0, 0));
 
@@ -159,7 +216,7 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
         Aplicar->setEnabled(true);  // something to apply now, even where nothing was offered
     });
     connect(Hallazgos, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { ShowCellOf(index.row()); });
+            [this](const QModelIndex& index) { ShowCellOf(index); });
     Hallazgos->installEventFilter(this);
     connect(Aplicar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kApply); });
     connect(Guardar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kSaveAsIs); });
@@ -169,8 +226,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     setTabOrder(Guardar, Cancelar);
 }
 
-void TV_Revision::ShowCellOf(int list_row) {
-    const QModelIndex first = Hallazgos->model()->index(list_row, 0);
+void TV_Revision::ShowCellOf(const QModelIndex& line) {
+    const QModelIndex first = line.siblingAtColumn(0);
     const int row = first.data(kCellRowRole).toInt();
     const int col = first.data(kCellColRole).toInt();
     if (!show_cell_ || !first.isValid() || row < 0) return;
@@ -182,7 +239,14 @@ bool TV_Revision::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Hallazgos && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Hallazgos->currentIndex().isValid()) {
-            ShowCellOf(Hallazgos->currentIndex().row());
+            const QModelIndex current = Hallazgos->currentIndex();
+            // On a group line Enter opens or closes it.
+            if (Hallazgos->model()->hasChildren(current.siblingAtColumn(0))) {
+                Hallazgos->setExpanded(current.siblingAtColumn(0),
+                                       !Hallazgos->isExpanded(current.siblingAtColumn(0)));
+            } else {
+                ShowCellOf(current);
+            }
             return true;
         }
     }

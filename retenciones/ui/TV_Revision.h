@@ -10,7 +10,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
+class QModelIndex;
+class QTreeView;
 class Findings;
 class WithholdingsTable;
 
@@ -27,10 +28,12 @@ inline const QColor kAvisoTint(0xBF, 0xD9, 0xFF);
 using ShowCellFunction = std::function<void(int row, int col)>;
 
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
-// the rest by kind) and three buttons: "Aplicar correcciones" (default, Enter), "Guardar así"
-// (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or Enter on it,
-// closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección" may
-// be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
+// the rest by kind) and three buttons. Routine conversions, two or more of one kind in one column (decimal
+// commas, series prefixes), show as one line with their count, after the errors that need a person
+// and before the avisos, expandable to their findings; the buttons are "Aplicar correcciones" (default,
+// Enter), "Guardar así" (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or
+// Enter on it, closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección"
+// may be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
@@ -44,7 +47,7 @@ class TV_Revision : public Form {
     const std::map<std::size_t, std::string>& TypedCorrections() const { return typed_; }
 
     QLabel* Resumen;
-    QTableView* Hallazgos;
+    QTreeView* Hallazgos;
     QPushButton* Aplicar;
     QPushButton* Guardar;
     QPushButton* Cancelar;
@@ -54,8 +57,8 @@ class TV_Revision : public Form {
 
   private:
     void Choose(ReviewChoice choice);
-    // The cell of the finding on the list's row, if it has one.
-    void ShowCellOf(int list_row);
+    // The cell of the finding on the list's line, if it has one.
+    void ShowCellOf(const QModelIndex& line);
 
     ShowCellFunction show_cell_;
     std::map<std::size_t, std::string> typed_;

@@ -21,7 +21,7 @@ import atspi_bus as atspi
 # a combo box is found here by that label's text.
 NAMED_ROLES = {
     "push button", "combo box", "text", "page tab", "page tab list", "table", "column header",
-    "label", "dialog", "alert", "check box", "radio button", "list",
+    "label", "dialog", "alert", "check box", "radio button", "list", "tree",
 }
 INSIDE_NAMED = {"combo box"}
 
@@ -183,11 +183,12 @@ def main(program):
         status = [label for label in withholdings.find_all("label") if label.description == "Línea de estado"]
         check(len(status) == 1 and "1 retención" in status[0].name, "la línea de estado no dice el resumen")
 
-        # The review dialog: its list of findings is a table with named headers.
+        # The review dialog: its list of findings is a tree (routine conversions are lines that open)
+        # with named headers.
         withholdings.find("push button", "Generar Archivo para el SENIAT").press()
         review = program_window("Revisión de la relación")
         check_names("Revisión", review, [
-            ("table", "Hallazgos"), ("column header", "Fila"), ("column header", "Columna"),
+            ("tree", "Hallazgos"), ("column header", "Fila"), ("column header", "Columna"),
             ("column header", "Valor"), ("column header", "Problema"), ("column header", "Corrección"),
             ("push button", "Aplicar correcciones"), ("push button", "Guardar así"), ("push button", "Cancelar"),
         ])

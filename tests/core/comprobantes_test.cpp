@@ -6,9 +6,11 @@
 
 #include "comprobantes/AnnualStatement.h"
 #include "comprobantes/Beneficiaries.h"
+#include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
 #include "comprobantes/SemicolonCsv.h"
 #include "comprobantes/Sustraendo.h"
+#include "retenciones/Review.h"
 #include "tests/UserErrors.h"
 
 namespace {
@@ -118,6 +120,51 @@ TEST(Withheld, ADayBeforeEveryUtIsRefusedForCodesWithSustraendoOnly) {
                        SustraendoMode::kPerPayment)[0]
                   .withheld,
               15000);
+}
+
+TEST(Withheld, TheReviewsTotalTakesTheSustraendoFromValuesStillToCorrect) {
+    const WithholdingsTable table = Table(
+        "V123456781\t1\t1\t5/11/2026\t2\t5.000,00\t3\n"   // 150,00 − 107,50
+        "V123456781\t2\t2\t06/11/2026\t002\t1000\t3 %\n"  // 30,00, all of it taken
+        "J308554839\t3\t3\t06/11/2026\t001\t1000\t3\n"    // no sustraendo
+        "V123456781\t4\t4\t06/11/2020\t002\t1000\t3\n"    // before every UT: the review says so
+        "V123456781\t5\t5\t06/11/2026\t002\tmil\t3\n");   // unreadable: counted nowhere
+    EXPECT_EQ(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerPayment), 10750 + 3000);
+    // Per month the second row uses up what the first left: 180,00 − 107,50.
+    EXPECT_EQ(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerMonth), 10750);
+    Review review = ReviewRelation(table, "J308554839", "2026", "11");
+    EXPECT_EQ(review.Sums().withheld, 15000 + 3000 + 3000 + 3000);
+    review.TakeSustraendo(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerPayment));
+    EXPECT_NE(review.StatusLine().find("Retención: 102,50"), std::string::npos) << review.StatusLine();
+}
+
+TEST(CertificateSettings, TheUtRowsAndTheModeReadBackFromTheirLines) {
+    CertificateSettings settings;
+    EXPECT_EQ(ReadCertificateSettings(SettingsList::FromText("generales_General=\n")).ut, DefaultUtTable());
+    settings.ut.push_back({{2026, 11, 16}, 5000, "G.O. 99.999"});
+    settings.mode = SustraendoMode::kPerMonth;
+    std::string text;
+    for (const std::string& line : CertificateSettingsLines(settings)) text += line + "\n";
+    EXPECT_EQ(
+        text,
+        "generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=43\ngenerales_ut000_gaceta=G.O. 43.140\n"
+        "generales_ut001_desde=16/11/2026\ngenerales_ut001_valor=50\ngenerales_ut001_gaceta=G.O. 99.999\n"
+        "generales_sustraendo=mensual\n");
+    const CertificateSettings back = ReadCertificateSettings(SettingsList::FromText(text));
+    EXPECT_EQ(back.ut, settings.ut);
+    EXPECT_EQ(back.mode, SustraendoMode::kPerMonth);
+    EXPECT_TRUE(ThrowsUserError(
+        [] {
+            ReadCertificateSettings(
+                SettingsList::FromText("generales_ut000_desde=2025-06-02\ngenerales_ut000_valor=43\n"));
+        },
+        std::vector<std::string>{"generales_ut000_desde", "2025-06-02"}));
+    EXPECT_TRUE(ThrowsUserError(
+        [] {
+            ReadCertificateSettings(
+                SettingsList::FromText("generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=43,00\n"));
+        },
+        std::vector<std::string>{"generales_ut000_valor"}));
 }
 
 TEST(ReadWithholdings, AValueTheCertificateCannotReadNamesRowAndColumn) {

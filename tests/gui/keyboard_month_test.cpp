@@ -140,7 +140,8 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
     KeyboardWalk().Run({
         {"V_Principal",
          [] {
-             // The spec's tab order: the withholdings button first, then Configurar, then the selector.
+             // The main window's tab order: the withholdings button first, then Configurar, then the
+             // selector.
              EXPECT_EQ(FocusName(), "B_Retenciones_ISLR");
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(), "Configurar");

@@ -16,7 +16,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("LOCALAPPDATA", QDir::toNativeSeparators(config.path()).toLocal8Bit());
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], kAnotherCopyOption) == 0) return RunAnotherCopy(argv[2]);
+    // The folder from Qt's arguments, which are UTF-8 on every system: Windows gives argv in its ANSI
+    // code page, and the tests' folder name has an "ñ".
+    if (argc == 3 && std::strcmp(argv[1], kAnotherCopyOption) == 0)
+        return RunAnotherCopy(QCoreApplication::arguments().at(2).toStdString());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,9 +192,11 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
 TEST_F(WithholdingsWindow, TabGoesThroughTheButtonsThePeriodAndThenThePageShown) {
     Start();
     w->show();
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Grid");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Arcv Mes Ano PageControl1 Grid");
     w->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano PageControl1 Memo1");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Arcv Mes Ano PageControl1 Memo1");
 }
 
 TEST_F(WithholdingsWindow, GridIsAReadOnlyTableOfFixedCells) {
@@ -570,12 +573,13 @@ class ReviewedWindow : public WithholdingsWindow {
     std::string sample;
 };
 
+// The three rows of code 002 lose their sustraendo (37,04 + 53,75 + 7,50 of 15.044,57 of tax).
 TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
     EXPECT_EQ(w->Estado->text().toStdString(),
               "0 retenciones · Monto: 0,00 · Retención: 0,00 · 1 error · 0 avisos");
     Paste(sample);
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 4 avisos");
     QAbstractItemModel* grid = w->Grid->model();
     const QModelIndex amount = grid->index(1, 5), rif = grid->index(1, 0), date = grid->index(1, 3);
     EXPECT_EQ(amount.data().toString(), "1.234,50");
@@ -601,12 +605,12 @@ TEST_F(ReviewedWindow, StatusLineAndTintedCellsFollowEveryPaste) {
 TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
     Paste(sample);
     const std::string before = w->Estado->text().toStdString();
-    ASSERT_EQ(before, "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 4 avisos");
+    ASSERT_EQ(before, "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 4 avisos");
     // All four dates lie in November 2026: in October each is outside the period.
     w->Mes->setEditText("10");
     QTRY_VERIFY_WITH_TIMEOUT(w->Estado->text().toStdString() != before, 10000);
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 12 errores · 8 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 12 errores · 8 avisos");
     w->Mes->setEditText("11");
     QTRY_COMPARE_WITH_TIMEOUT(w->Estado->text().toStdString(), before, 10000);
 
@@ -615,7 +619,7 @@ TEST_F(ReviewedWindow, StatusLineFollowsThePeriodAndTheCompany) {
     V_Principal->Empresa->setEditText("OTRA");
     w->show();
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 13 errores · 4 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 13 errores · 4 avisos");
     w->hide();
 }
 
@@ -673,7 +677,7 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
     }
     // After the corrections the status line counts what is left.
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "4 retenciones · Monto: 1.001.485,25 · Retención: 15.044,57 · 4 errores · 5 avisos");
+              "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 4 errores · 5 avisos");
 }
 
 // A double click on a finding, or Enter on it, shows its cell in the grid and closes nothing.
@@ -752,18 +756,23 @@ TEST_F(ReviewedWindow, TheDialogListsErrorsFirstAndCountsWhatItDoesNotShow) {
     answer_review = [&](TV_Revision& d) {
         checked = true;
         QAbstractItemModel* m = d.Hallazgos->model();
-        ASSERT_EQ(m->rowCount(), TV_Revision::kShown);
+        // The codes that lost their zeros are one routine conversion: one line, holding the findings.
+        ASSERT_EQ(m->rowCount(), 1);
+        const QModelIndex group = m->index(0, 0);
+        EXPECT_EQ(group.data().toString(),
+                  QString::fromUtf8("CodigoConcepto: 1.000 códigos de concepto sin sus ceros → 3 dígitos"));
+        ASSERT_EQ(m->rowCount(group), TV_Revision::kShown);
         QStringList headers;
         for (int c = 0; c < m->columnCount(); ++c) headers << m->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(headers,
                   QStringList({"Fila", "Columna", "Valor", "Problema", QString::fromUtf8("Corrección")}));
-        EXPECT_EQ(m->index(0, 0).data().toString(), "3");
-        EXPECT_EQ(m->index(0, 1).data().toString(), "CodigoConcepto");
-        EXPECT_EQ(m->index(0, 2).data().toString(), "2");
-        EXPECT_TRUE(m->index(0, 3).data().toString().startsWith("Error: "))
-            << m->index(0, 3).data().toString().toStdString();
-        EXPECT_EQ(m->index(0, 4).data().toString(), "002");
-        EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
+        EXPECT_EQ(m->index(0, 0, group).data().toString(), "3");
+        EXPECT_EQ(m->index(0, 1, group).data().toString(), "CodigoConcepto");
+        EXPECT_EQ(m->index(0, 2, group).data().toString(), "2");
+        EXPECT_TRUE(m->index(0, 3, group).data().toString().startsWith("Error: "))
+            << m->index(0, 3, group).data().toString().toStdString();
+        EXPECT_EQ(m->index(0, 4, group).data().toString(), "002");
+        EXPECT_EQ(m->index(0, 0, group).data(Qt::BackgroundRole).value<QColor>(), kErrorTint);
         EXPECT_TRUE(d.Resumen->text().contains("Se hallaron 1.199 errores y 1 aviso"))
             << d.Resumen->text().toStdString();
         EXPECT_TRUE(
@@ -783,8 +792,9 @@ TEST_F(ReviewedWindow, WithNothingFoundTheSaveDialogComesStraightAway) {
     Paste(
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\r\nV114702834\t1\t1\t15/11/2026\t002\t1234.50\t3\r\n");
+    // 37,04 of tax, all of it taken by the sustraendo of code 002 (Bs 107,50 with the UT of Bs 43).
     EXPECT_EQ(w->Estado->text().toStdString(),
-              "1 retención · Monto: 1.234,50 · Retención: 37,04 · sin errores ni avisos");
+              "1 retención · Monto: 1.234,50 · Retención: 0,00 · sin errores ni avisos");
     SaveDialogDouble dialog(InFolder("R.XML"));
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_EQ(reviews_shown, 0);
@@ -997,3 +1007,85 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
 }
 
 }  // namespace
+
+// Routine conversions of one kind in one column are one line each, with their count, after the errors
+// that need a person and before the avisos; opened, their findings show their cells, take a typed
+// correction, and are applied with the rest.
+TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
+    Paste(
+        "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+        "PorcentajeRetencion\r\n"
+        "V114702834\t1\t00-001234\t15/11/2026\t002\t1234,50\t3\r\n"
+        "V114702834\t2\t00-000099\t15/11/2026\t002\t10,25\t3\r\n"
+        "V114702834\tFactura ñ\t7\t15/11/2026\t002\t3,00\t3\r\n"
+        "V114702834\t4\t8\t15/11/2026\t002\t5.000\t3,5\r\n"
+        "V114702834\t5\t9\t15/11/2026\t002\t6\t15\r\n");
+    std::vector<QString> lines;
+    std::vector<std::pair<int, int>> cells_shown;
+    int showings = 0;
+    answer_review = [&](TV_Revision& d) {
+        // After the corrections the dialog comes back with what needs a person: cancelled there.
+        if (++showings > 1) return d.Cancelar->click();
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QAbstractItemModel* m = d.Hallazgos->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex line = m->index(r, 0);
+            lines.push_back(m->rowCount(line) > 0
+                                ? line.data().toString() + " [" + QString::number(m->rowCount(line)) + "]"
+                                : m->index(r, 1).data().toString() + " " + line.data().toString());
+        }
+        // The amounts' group: its findings in row order, each naming its cell and its correction.
+        QModelIndex amounts;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString().startsWith("MontoOperacion: ")) amounts = m->index(r, 0);
+        ASSERT_TRUE(amounts.isValid());
+        ASSERT_EQ(m->rowCount(amounts), 3);
+        EXPECT_FALSE(d.Hallazgos->isExpanded(amounts));  // closed until asked
+        d.Hallazgos->setFocus();
+        d.Hallazgos->setCurrentIndex(amounts);
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);  // Enter on a group opens it
+        EXPECT_TRUE(d.Hallazgos->isExpanded(amounts));
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(m->index(r, 0, amounts).data().toString() + " " +
+                          m->index(r, 2, amounts).data().toString() + " " +
+                          m->index(r, 4, amounts).data().toString(),
+                      (QStringList{"2 1234,50 1234.50", "3 10,25 10.25", "4 3,00 3.00"}[r]));
+        // Enter and a double click on a grouped finding show its cell; the dialog stays.
+        d.Hallazgos->setCurrentIndex(m->index(1, 0, amounts));
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        cells_shown.push_back({w->Grid->currentIndex().row(), w->Grid->currentIndex().column()});
+        const QRect third = d.Hallazgos->visualRect(m->index(2, 2, amounts));
+        QTest::mouseClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, third.center());
+        cells_shown.push_back({w->Grid->currentIndex().row(), w->Grid->currentIndex().column()});
+        EXPECT_TRUE(d.isVisible());
+        // The group line itself holds no cell and takes no correction.
+        EXPECT_FALSE(m->flags(amounts.siblingAtColumn(4)) & Qt::ItemIsEditable);
+        // A correction typed on a grouped finding replaces the one offered.
+        EXPECT_TRUE(m->setData(m->index(0, 4, amounts), "1234.5"));
+        d.Aplicar->click();
+    };
+    SaveDialogDouble dialog(InFolder("R.XML"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(showings, 2);
+    EXPECT_EQ(
+        lines,
+        (std::vector<QString>{
+            // Errors a person must look at: an invoice number with no sure correction,
+            // an amount that may be thousands or decimals, and a lone conversion.
+            "NumeroFactura 4", "MontoOperacion 5", "PorcentajeRetencion 5",
+            QString::fromUtf8("NumeroControl: 2 números de control con prefijo de serie o separadores → "
+                              "solo los dígitos [2]"),
+            QString::fromUtf8("MontoOperacion: 3 montos con coma decimal → punto [3]"),
+            "PorcentajeRetencion 6",  // an unusual rate: an aviso
+        }));
+    // The grid's cells of rows 3 and 4 of the sheet, in its column MontoOperacion.
+    EXPECT_EQ(cells_shown, (std::vector<std::pair<int, int>>{{2, 5}, {3, 5}}));
+    EXPECT_EQ(w->Table().Cell(5, 1), "1234.5");
+    EXPECT_EQ(w->Table().Cell(5, 2), "10.25");
+    EXPECT_EQ(w->Table().Cell(5, 3), "3.00");
+    EXPECT_EQ(w->Table().Cell(2, 1), "001234");
+    EXPECT_EQ(w->Table().Cell(2, 2), "000099");
+    EXPECT_EQ(w->Table().Cell(6, 4), "3.5");
+}

@@ -8,6 +8,7 @@
 
 #include "common/UserError.h"
 #include "importar/OpenFile.h"
+#include "tests/Sanitized.h"
 #include "tests/TableCells.h"
 #include "tests/TestFiles.h"
 #include "tests/ZipArchive.h"
@@ -181,18 +182,6 @@ std::string FarCells(int rows) {
     }
     return xml;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Files made to take gigabytes or minutes end in the program's own message, read in a child
 // process that may not use more than 1 GB of memory. Their time is measured in bench/, not here.

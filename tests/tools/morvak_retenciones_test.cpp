@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/Sanitized.h"
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"
 #include "tests/tools/ProgramTest.h"
@@ -246,6 +247,7 @@ TEST_F(MorvakRetencionesTest, ReviewOfARelationFileUsesItsOwnAgentAndPeriod) {
 // once made liborcus print on standard output. Only the relation reaches standard output.
 TEST_F(MorvakRetencionesTest, HostileInputsEndInTheirMessageUnder1GB) {
     if (!kCanInterruptPrograms) GTEST_SKIP() << "ulimit and /dev/zero exist on Linux only";
+    if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
     const std::string program = std::string(MORVAK_BIN_DIR) + "/" + kProgramName;
     auto capped = [&](const std::vector<std::string>& args) {
         std::vector<std::string> shell = {"-c", "ulimit -v 1048576; exec \"$0\" \"$@\"", program};

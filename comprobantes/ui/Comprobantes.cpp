@@ -1,0 +1,236 @@
+#include "comprobantes/ui/Comprobantes.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+#include <ctime>
+#include <filesystem>
+
+#include "common/UserError.h"
+#include "comprobantes/CertificateBatch.h"
+#include "comprobantes/CertificateSettings.h"
+#include "files/AtomicFile.h"
+#include "importar/OpenFile.h"
+#include "platform/Ask.h"
+#include "platform/ErrorBox.h"
+#include "platform/FolderDialog.h"
+#include "platform/Question.h"
+#include "platform/Today.h"
+
+// ---- The missing names ---------------------------------------------------------------------------------
+
+TV_Nombres_Beneficiarios::TV_Nombres_Beneficiarios(QWidget* parent) : Form(parent) {
+    setupUi(this);
+    Nombres->verticalHeader()->setVisible(false);
+    Nombres->horizontalHeader()->setStretchLastSection(true);
+    Nombres->setColumnWidth(0, 100);
+    Nombres->setColumnWidth(1, 220);
+}
+
+void TV_Nombres_Beneficiarios::Fill(const std::vector<std::string>& rifs) {
+    Nombres->setRowCount(static_cast<int>(rifs.size()));
+    for (int row = 0; row < static_cast<int>(rifs.size()); ++row) {
+        auto* rif =
+            new QTableWidgetItem(QString::fromStdString(PrintedRif(rifs[static_cast<std::size_t>(row)])));
+        rif->setFlags(rif->flags() & ~Qt::ItemIsEditable);
+        Nombres->setItem(row, 0, rif);
+        Nombres->setItem(row, 1, new QTableWidgetItem());
+        Nombres->setItem(row, 2, new QTableWidgetItem());
+    }
+    Nombres->setCurrentCell(0, 1);
+}
+
+std::vector<Beneficiary> TV_Nombres_Beneficiarios::Typed() const {
+    std::vector<Beneficiary> out;
+    for (int row = 0; row < Nombres->rowCount(); ++row) {
+        auto text = [&](int col) {
+            const QTableWidgetItem* item = Nombres->item(row, col);
+            return item ? item->text().trimmed().toStdString() : std::string();
+        };
+        out.push_back({PlainRif(text(0)), text(1), text(2)});
+    }
+    return out;
+}
+
+namespace {
+
+MissingNamesAnswerer& NamesAnswerer() {
+    static MissingNamesAnswerer answerer;
+    return answerer;
+}
+
+}  // namespace
+
+void SetMissingNamesAnswerer(MissingNamesAnswerer answerer) { NamesAnswerer() = std::move(answerer); }
+
+std::optional<std::vector<Beneficiary>> AskMissingNames(QWidget* parent,
+                                                        const std::vector<std::string>& rifs) {
+    if (NamesAnswerer()) return NamesAnswerer()(parent, rifs);
+    TV_Nombres_Beneficiarios dialog(parent);
+    FinishForm(&dialog);
+    dialog.Fill(rifs);
+    for (;;) {
+        if (dialog.ShowModal() != ModalResult::Ok) return std::nullopt;
+        std::vector<Beneficiary> typed = dialog.Typed();
+        std::string empty;
+        for (const Beneficiary& b : typed)
+            if (b.name.empty()) empty += (empty.empty() ? "" : ", ") + PrintedRif(b.rif);
+        if (empty.empty()) return typed;
+        ShowErrorBox(&dialog, QString::fromStdString("Falta el nombre de " + empty + "."));
+    }
+}
+
+// ---- Making them -----------------------------------------------------------------------------------------
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+PdfCreated Now() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return {};
+    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+            local->tm_hour,        local->tm_min,     local->tm_sec};
+}
+
+CertificateJob JobFor(const CertificateContext& context) {
+    int error = 0;
+    const auto bytes = ReadPlainFile(context.settings_path, &error);
+    const CertificateSettings settings =
+        ReadCertificateSettings(SettingsList::FromFileBytes(bytes.value_or(std::string())));
+    CertificateJob job;
+    job.lists_folder = FolderOf(context.settings_path);
+    job.agent = context.agent;
+    job.issued = DayMonthYear(Today());
+    job.ut = settings.ut;
+    job.mode = settings.mode;
+    job.created = Now();
+    return job;
+}
+
+// The names still missing, asked for: false when the user cancels.
+template <class Batch>
+bool NameTheMissing(QWidget* parent, Batch& batch) {
+    if (batch.Missing().empty()) return true;
+    const auto names = AskMissingNames(parent, batch.Missing());
+    if (!names) return false;
+    for (const Beneficiary& b : *names) batch.Name(b.rif, b.name, b.address);
+    return batch.Missing().empty();
+}
+
+// One question for the whole batch before files that exist are replaced: false to stop.
+template <class Batch>
+bool MayReplace(QWidget* parent, const Batch& batch) {
+    const std::vector<std::string> existing = batch.Existing();
+    if (existing.empty()) return true;
+    const std::string name = std::filesystem::path(existing.front()).filename().string();
+    const std::string text = existing.size() == 1
+                                 ? "Ya existe el archivo " + name + " en la carpeta. ¿Reemplazarlo?"
+                                 : "Ya existen " + std::to_string(existing.size()) +
+                                       " de estos archivos en la carpeta (" + name +
+                                       ", …). ¿Reemplazarlos todos?";
+    return AskQuestion(parent, text, {"Reemplazar", "Cancelar"}) == 0;
+}
+
+void RequireAgent(const Party& agent) {
+    if (agent.rif.empty() || agent.name.empty())
+        throw UserError(
+            "Elija en la configuración una empresa con nombre y RIF: los comprobantes llevan sus datos.");
+}
+
+}  // namespace
+
+void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
+                           const CertificateContext& context, std::string& last_folder) {
+    RequireAgent(context.agent);
+    const int how = AskQuestion(parent,
+                                "Comprobantes de retención de " + texts.month + "/" + texts.year +
+                                    ": ¿uno por beneficiario, con todas sus retenciones del mes, o uno por "
+                                    "cada retención?",
+                                {"Uno por beneficiario", "Uno por retención", "Cancelar"});
+    if (how != 0 && how != 1) return;
+    const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes", last_folder);
+    if (!folder) return;
+    last_folder = *folder;
+    CertificateJob job = JobFor(context);
+    job.folder = *folder;
+    job.year = texts.year;
+    job.month = texts.month;
+    job.grouping = how == 0 ? Grouping::kPerBeneficiary : Grouping::kPerWithholding;
+    CertificateBatch batch(table, job);
+    if (!NameTheMissing(parent, batch)) return;
+    batch.Plan();
+    if (!MayReplace(parent, batch)) return;
+    batch.Write();
+    std::string notice = batch.Summary() + ".";
+    for (const std::string& rif : batch.Conflicting())
+        notice += "\n\nLa tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usó el de la última fila.";
+    ShowNotice(parent, notice);
+}
+
+void MakeYearStatements(QWidget* parent, const CertificateContext& context, std::string& last_folder) {
+    RequireAgent(context.agent);
+    const std::vector<std::string> paths = ChooseFiles(
+        parent, "Relaciones del año para los AR-CV",
+        "Relaciones y hojas de cálculo (*.xml *.xlsx *.xlsm *.ods *.csv *.tsv *.txt)", last_folder);
+    if (paths.empty()) return;
+    // The tables live here while the batch reads them.
+    std::vector<WithholdingsTable> tables;
+    tables.reserve(paths.size());
+    std::vector<RelationMonth> months;
+    for (const std::string& path : paths) {
+        int error = 0;
+        std::optional<std::string> bytes = ReadWholeFile(path, &error);
+        const std::string name = "\"" + std::filesystem::path(path).filename().string() + "\"";
+        if (!bytes)
+            throw UserError("No se pudo leer el archivo " + name + ": " + SystemErrorText(error) + ".");
+        OpenedFile opened =
+            ReadWithholdings(std::move(*bytes), FormatOfPath(path).value_or(FileFormat::Text), "", name);
+        RelationMonth month;
+        month.source = name;
+        if (opened.relation) {
+            const auto period = SplitPeriodo(opened.periodo);
+            if (!period)
+                throw UserError("El período de " + name + ", \"" + opened.periodo +
+                                "\", no tiene la forma AAAAMM.");
+            month.rif = opened.rif_agente;
+            month.year = period->year;
+            month.month = period->month.size() == 1 ? "0" + period->month : period->month;
+        } else {
+            const auto period = PeriodOfRows(opened.table);
+            if (!period)
+                throw UserError("El archivo " + name +
+                                " no es una relación y sus fechas no son todas de un mismo mes: no se sabe "
+                                "de qué mes es.");
+            month.rif = context.agent.rif;
+            month.year = period->first;
+            month.month = period->second;
+        }
+        tables.push_back(std::move(opened.table));
+        months.push_back(std::move(month));
+    }
+    for (std::size_t i = 0; i < months.size(); ++i) months[i].table = &tables[i];
+    if (PlainRif(months.front().rif) != PlainRif(context.agent.rif))
+        throw UserError("Las relaciones son del RIF " + PrintedRif(months.front().rif) +
+                        ", pero la empresa seleccionada tiene el RIF " + PrintedRif(context.agent.rif) + ".");
+    CertificateJob job = JobFor(context);
+    AnnualBatch check(months, job);
+    if (!check.MissingMonths().empty() &&
+        AskQuestion(parent,
+                    MissingMonthsText(check.MissingMonths()) + " ¿Hacer los AR-CV con los meses que hay?",
+                    {"Continuar", "Cancelar"}) != 0)
+        return;
+    const auto folder = ChooseFolder(parent, "Carpeta para los AR-CV", last_folder);
+    if (!folder) return;
+    last_folder = *folder;
+    job.folder = *folder;
+    AnnualBatch batch(months, job);
+    if (!NameTheMissing(parent, batch)) return;
+    batch.Plan();
+    if (!MayReplace(parent, batch)) return;
+    batch.Write();
+    ShowNotice(parent, batch.Summary() + ".");
+}

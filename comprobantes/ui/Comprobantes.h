@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comprobantes/Beneficiaries.h"
+#include "comprobantes/Certificates.h"
+#include "platform/Form.h"
+#include "retenciones/Review.h"
+#include "ui_TV_Nombres_Beneficiarios.h"
+
+// The certificates' windows: the dialog for the names still missing, and the two ways in from the
+// withholdings window (the month's certificates and the year's AR-CV).
+
+// One row per RIF without a name: the user writes the name (required) and the address.
+class TV_Nombres_Beneficiarios : public Form, public Ui::TV_Nombres_Beneficiarios {
+  public:
+    explicit TV_Nombres_Beneficiarios(QWidget* parent = nullptr);
+    void Fill(const std::vector<std::string>& rifs);
+    // The rows as typed; the RIFs plain.
+    std::vector<Beneficiary> Typed() const;
+};
+
+// Shows the dialog until every name is written or the user cancels: the names, or nothing.
+std::optional<std::vector<Beneficiary>> AskMissingNames(QWidget* parent,
+                                                        const std::vector<std::string>& rifs);
+// Tests answer instead of showing it; an empty function gives the dialog back.
+using MissingNamesAnswerer = std::function<std::optional<std::vector<Beneficiary>>(
+    QWidget* parent, const std::vector<std::string>& rifs)>;
+void SetMissingNamesAnswerer(MissingNamesAnswerer answerer);
+
+// Where the certificates' lists and settings are, and the agent printed on them.
+struct CertificateContext {
+    std::string settings_path;  // the settings file; the lists live beside it
+    Party agent;                // the selected company
+};
+
+// After the review: asks how (one per beneficiary or per withholding) and where, asks for the names
+// still missing and, once, before replacing files that exist; writes; says what was made.
+void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
+                           const CertificateContext& context, std::string& last_folder);
+
+// Asks for the year's relation files (any the program reads: a file that is no relation gives its
+// month by its rows' dates), names the months missing before anything is made, then as above.
+void MakeYearStatements(QWidget* parent, const CertificateContext& context, std::string& last_folder);

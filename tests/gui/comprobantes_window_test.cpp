@@ -1,0 +1,192 @@
+// "Comprobantes…" and "AR-CV del año…" in the withholdings window, through the dialogs' seams.
+#ifdef MORVAK_CERTIFICATES
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "common/ByteSink.h"
+#include "comprobantes/ui/Comprobantes.h"
+#include "platform/Ask.h"
+#include "platform/Clipboard.h"
+#include "platform/FolderDialog.h"
+#include "platform/Today.h"
+#include "retenciones/RelationFile.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
+#include "retenciones/ui/TV_Revision.h"
+#include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/ProgramFolderTest.h"
+#include "tests/gui/QuestionRecorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader =
+    "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
+    "PorcentajeRetencion";
+
+class CertificatesWindow : public ProgramFolderTest {
+  protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        SetTodayProvider([] { return CalendarDate{2026, 12, 15}; });
+        SetClipboardTextProvider([this] { return clipboard; });
+        SetReviewDialogAnswerer([this](TV_Revision& dialog) {
+            ++reviews_shown;
+            dialog.Guardar->click();
+        });
+        SetFolderDialogAnswerer([this](QWidget*, const std::string& title) -> std::optional<std::string> {
+            folder_titles.push_back(title);
+            return folder;
+        });
+        SetMissingNamesAnswerer([this](QWidget*, const std::vector<std::string>& rifs) {
+            asked_names = rifs;
+            return names;
+        });
+        SetNoticeRecorder([this](QWidget*, const std::string& text) { notices.push_back(text); });
+        fs::create_directory(Utf8Path(InFolder("salida")));
+        folder = InFolder("salida");
+        WriteFile(SettingsPath(),
+                  "generales_General=\r\nempresa000_nombre=Distribuidora Morvak, C.A.\r\n"
+                  "empresa000_rif=J308554839\r\nempresa000_codigo=DM\r\n");
+        CreateProgramWindows();
+        w = V_Retenciones_ISLR;
+        w->Mes->setEditText("11");
+        w->Ano->setEditText("2026");
+    }
+    void TearDown() override {
+        ProgramFolderTest::TearDown();
+        SetTodayProvider(nullptr);
+        SetClipboardTextProvider(nullptr);
+        SetReviewDialogAnswerer(nullptr);
+        SetFolderDialogAnswerer(nullptr);
+        SetFilesDialogAnswerer(nullptr);
+        SetMissingNamesAnswerer(nullptr);
+        SetNoticeRecorder(nullptr);
+    }
+    void Paste(const std::string& text) {
+        clipboard = text;
+        QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+    }
+    std::vector<std::string> Made() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Utf8Path(*folder)))
+            names.push_back(Utf8Of(e.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string clipboard;
+    int reviews_shown = 0;
+    std::optional<std::string> folder;
+    std::vector<std::string> folder_titles;
+    std::optional<std::vector<Beneficiary>> names;
+    std::vector<std::string> asked_names;
+    std::vector<std::string> notices;
+    TV_Retenciones_ISLR* w = nullptr;
+};
+
+TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeReplacing) {
+    Paste(kHeader +
+          "\tNombreRetenido\r\n"
+          "V123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé Pérez\r\n"
+          "G200000003\t102\t102\t06/11/2026\t001\t1000\t3\t\r\n");
+    // The status line counts the sustraendo: 150,00 − 107,50 + 30,00.
+    EXPECT_NE(w->Estado->text().toStdString().find("Retención: 72,50"), std::string::npos)
+        << w->Estado->text().toStdString();
+    names = std::vector<Beneficiary>{{"G200000003", "Gobernación de Mérida", "Mérida"}};
+    QuestionRecorder questions;
+    questions.answer = 0;  // one per beneficiary
+    ErrorRecorder errors;
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(questions.buttons,
+              (std::vector<std::string>{"Uno por beneficiario", "Uno por retención", "Cancelar"}));
+    EXPECT_EQ(folder_titles, std::vector<std::string>{"Carpeta para los comprobantes"});
+    EXPECT_EQ(asked_names, std::vector<std::string>{"G200000003"});
+    EXPECT_EQ(Made(), (std::vector<std::string>{"COMPROBANTES_202611_J308554839.pdf",
+                                                "COMPROBANTE_202611_20261100000001_V123456781.pdf",
+                                                "COMPROBANTE_202611_20261100000002_G200000003.pdf"}));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("2 comprobantes (2 nuevos, 0 cambiados)"), std::string::npos) << notices[0];
+    const std::string known = ReadFile(InFolder("Morvak_Anexo_Beneficiarios.csv"));
+    EXPECT_NE(known.find("G200000003;Gobernación de Mérida;Mérida"), std::string::npos) << known;
+    EXPECT_NE(known.find("V123456781;José Pérez;"), std::string::npos) << known;
+
+    // Again: the names are known, and the files there are replaced only after one question.
+    const std::string log = ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv"));
+    asked_names.clear();
+    questions.texts.clear();
+    questions.answer = 0;
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(asked_names.empty());
+    ASSERT_EQ(questions.texts.size(), 2u);
+    EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
+    EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(CertificatesWindow, CancellingAnyStepMakesNothing) {
+    Paste(kHeader + "\r\nG200000003\t102\t102\t06/11/2026\t001\t1000\t3\r\n");
+    QuestionRecorder questions;  // the last button: Cancelar
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(folder_titles.empty());
+    questions.answer = 1;  // one per withholding, but the names are not given
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_EQ(asked_names, std::vector<std::string>{"G200000003"});
+    EXPECT_TRUE(Made().empty());
+    EXPECT_FALSE(fs::exists(Utf8Path(InFolder("Morvak_Anexo_Comprobantes.csv"))));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements) {
+    std::vector<std::string> files;
+    for (const char* month : {"01", "03"}) {
+        WithholdingsTable table;
+        table.PasteText(kHeader + "\tNombreRetenido\nV123456781\t1\t1\t10/" + month +
+                        "/2026\t002\t5000\t3\tJosé\n");
+        const std::string path = InFolder(std::string("2026") + month + ".xml");
+        StringSink sink;
+        WriteRelation(table, "J308554839", "2026", month, sink);
+        WriteFile(path, sink.text);
+        files.push_back(path);
+    }
+    SetFilesDialogAnswerer([&](QWidget*, const std::string&) { return files; });
+    names = std::vector<Beneficiary>{{"V123456781", "José Pérez", ""}};
+    QuestionRecorder questions;  // Cancelar: nothing is made
+    QTest::mouseClick(w->Arcv, Qt::LeftButton);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_NE(questions.texts[0].find("no tienen estos meses: febrero, abril"), std::string::npos)
+        << questions.texts[0];
+    EXPECT_TRUE(Made().empty());
+    questions.answer = 0;
+    QTest::mouseClick(w->Arcv, Qt::LeftButton);
+    EXPECT_EQ(Made(), std::vector<std::string>{"ARCV_2026_V123456781.pdf"});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("1 comprobante AR-CV de 2026"), std::string::npos) << notices[0];
+}
+
+TEST(NamesDialog, GivesWhatWasTypedWithTheRifsPlain) {
+    TV_Nombres_Beneficiarios dialog;
+    dialog.Fill({"V123456781", "G200000003"});
+    EXPECT_EQ(dialog.Nombres->item(0, 0)->text().toStdString(), "V-12345678-1");
+    EXPECT_FALSE(dialog.Nombres->item(0, 0)->flags() & Qt::ItemIsEditable);
+    dialog.Nombres->item(0, 1)->setText("  José  ");
+    dialog.Nombres->item(1, 2)->setText("Mérida");
+    const std::vector<Beneficiary> typed = dialog.Typed();
+    ASSERT_EQ(typed.size(), 2u);
+    EXPECT_EQ(typed[0].rif, "V123456781");
+    EXPECT_EQ(typed[0].name, "José");
+    EXPECT_EQ(typed[1].name, "");
+    EXPECT_EQ(typed[1].address, "Mérida");
+}
+
+}  // namespace
+#endif
