@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iva/Fortnight.h"
+#include "retenciones/WithholdingsTable.h"
 
 // IVA withholding certificates are numbered with 14 digits: the period AAAAMM and 8 digits of the
 // company's own sequence. A supplier's lines of one fortnight may share one certificate.
@@ -13,6 +15,12 @@ inline constexpr long long kLastSequence = 99'999'999;
 bool IsCertificateNumber(std::string_view text);  // 14 digits
 // "20260300000042" for March 2026 and sequence 42 (1 to kLastSequence).
 std::string CertificateNumber(const Fortnight& fortnight, long long sequence);
+
+// The table rows (from 1) whose NumeroComprobante is missing or empty.
+std::vector<int> RowsWithoutNumber(const WithholdingsTable& table);
+// Throws UserError naming the rows (as the spreadsheet counts them) when some lack a number: numbers
+// come only from the company's own sequence, and inventing them would repeat numbers already given.
+void RequireCertificateNumbers(const WithholdingsTable& table);
 
 // One certificate per supplier for the fortnight, or one per document (iva/IvaCertificates.h numbers
 // them through the certificates' log).

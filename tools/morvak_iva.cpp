@@ -12,6 +12,7 @@
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
+#include "iva/CertificateNumbers.h"
 #include "iva/IvaCommand.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
@@ -21,22 +22,6 @@
 namespace {
 
 constexpr const char* kProgram = "morvak-iva";
-
-// Rows whose certificate number is missing, as the spreadsheet counts them: "3, 5 y 9".
-std::string RowsWithoutNumber(const WithholdingsTable& table, const IvaColumns& columns) {
-    std::vector<int> rows;
-    for (int row = 1; row < table.RowCount(); ++row) {
-        const std::string_view number = columns.Has(IvaColumn::kNumeroComprobante)
-                                            ? table.Cell(columns[IvaColumn::kNumeroComprobante], row)
-                                            : "";
-        if (FieldText(number).empty()) rows.push_back(row + 1);
-    }
-    std::string text;
-    for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
-        text += (i == 0 ? "" : i + 1 == rows.size() ? " y " : ", ") + std::to_string(rows[i]);
-    if (rows.size() > 10) text += "… (" + std::to_string(rows.size()) + " filas)";
-    return text;
-}
 
 // The TXT, to -o's file or to standard output; numbers as WriteIvaFile takes them.
 void WriteOutput(const RelationCommand& common, const WithholdingsTable& table, const IvaTexts& texts,
@@ -172,13 +157,7 @@ int Run(const std::vector<std::string>& args) {
     // Numbers are given only when the certificates are made, through the log that keeps the company's
     // sequence: a number invented here would match no certificate, or one already handed out.
     ValidateIvaTable(table);
-    const IvaColumns columns = MatchIvaColumns(table);
-    if (const std::string missing = RowsWithoutNumber(table, columns); !missing.empty()) {
-        throw UserError("Sin número de comprobante (NumeroComprobante) en la fila " + missing +
-                        ": haga los comprobantes con --comprobantes CARPETA (y -o para el TXT), que numeran "
-                        "esas filas, o escriba en la hoja el número de cada comprobante de IVA, 14 cifras: "
-                        "el período AAAAMM y 8 de la secuencia de la empresa.");
-    }
+    RequireCertificateNumbers(table);
     WriteOutput(common, table, texts, nullptr);
     // Reported once the file is written, so that an error in writing stays the one line shown.
     report.Flush();

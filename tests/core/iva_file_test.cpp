@@ -153,6 +153,11 @@ TEST(IvaFile, MissingColumnsAndNumbersAreRefusedBeforeAnyByte) {
     EXPECT_TRUE(
         ThrowsUserError([&] { WriteIvaFile(table, kNovemberSecond, sink); }, {"fila 3", "comprobante"}));
     EXPECT_EQ(sink.text, "");
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            RequireCertificateNumbers(iva_sheet::Table({kHeader, With(13, ""), kGood, With(13, " ")}));
+        },
+        {"las filas 2 y 4", "NumeroComprobante", "Comprobantes…"}));
     // With a number given to the row (the certificates'), it gets that one and the others keep theirs.
     const std::vector<std::string> numbers = {"", "", "20261100000042"};
     const std::string file = FileOf(table, kNovemberSecond, &numbers);

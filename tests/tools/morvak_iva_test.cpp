@@ -118,7 +118,7 @@ TEST_F(MorvakIvaTest, MistakesAndRefusalsHaveTheirStatus) {
         {{"--mes", "11", "--ano", "2026", "--quincena", "2"}, "", 2, "Falta --rif o --empresa"},
         {{"--rif", "J308554839", "--formato", "xml"}, "", 2, "no sirve de entrada"},
         {With(kFortnight, {"--otra"}), "", 2, "Opción desconocida"},
-        {With(kFortnight, {"-o", Path("salida.txt")}), no_number, 1, "fila 2: haga los comprobantes con --comprobantes"},
+        {With(kFortnight, {"-o", Path("salida.txt")}), no_number, 1, "la fila 2: haga los comprobantes"},
         {With(kFortnight, {"--por-documento"}), "", 2, "--por-documento solo tiene sentido con --comprobantes"},
         {With(kFortnight, {"--arcv", Path("x"), Path("in.txt")}), "", 2, "--arcv es de las retenciones de ISLR"},
         {With(kFortnight, {"--comprobantes", Path("x"), "--por-retencion"}), "", 2, "use --por-documento"},
