@@ -245,3 +245,21 @@ std::vector<std::string> NumbersByRow(const std::vector<IvaCertificate>& certifi
             if (l.row >= 0 && l.row < row_count) out[static_cast<std::size_t>(l.row)] = c.number;
     return out;
 }
+
+int FillCertificateNumbers(WithholdingsTable& table, const std::vector<std::string>& by_row) {
+    const IvaColumns columns = MatchIvaColumns(table);
+    int col = columns[IvaColumn::kNumeroComprobante];
+    std::vector<WithholdingsTable::CellEdit> edits;
+    if (col < 0) {
+        col = table.ColCount();
+        edits.push_back({col, 0, std::string(IvaColumnName(IvaColumn::kNumeroComprobante))});
+    }
+    for (int row = 1; row < table.RowCount() && static_cast<std::size_t>(row) < by_row.size(); ++row) {
+        const std::string& number = by_row[static_cast<std::size_t>(row)];
+        if (!number.empty() && FieldText(table.Cell(col, row)).empty()) edits.push_back({col, row, number});
+    }
+    if (edits.size() == (columns.Has(IvaColumn::kNumeroComprobante) ? 0u : 1u)) return 0;
+    if (col >= table.ColCount()) table.SetColCount(col + 1);
+    table.ReplaceCells(edits);
+    return static_cast<int>(edits.size()) - (columns.Has(IvaColumn::kNumeroComprobante) ? 0 : 1);
+}

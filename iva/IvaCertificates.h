@@ -75,3 +75,8 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
 // Per table row, the number of the certificate that holds it (empty for the header): what the TXT
 // writes in column 13.
 std::vector<std::string> NumbersByRow(const std::vector<IvaCertificate>& certificates, int row_count);
+
+// Writes the certificates' numbers into the sheet's NumeroComprobante cells that are empty, adding the
+// column at the right when the sheet has none; a number the sheet has is kept. Returns how many cells
+// were filled.
+int FillCertificateNumbers(WithholdingsTable& table, const std::vector<std::string>& by_row);

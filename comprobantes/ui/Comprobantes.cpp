@@ -2,14 +2,15 @@
 
 #include <QHeaderView>
 #include <QTableWidgetItem>
-#include <ctime>
 #include <filesystem>
 
 #include "common/UserError.h"
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
+#include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
+#include "iva/IvaCertificateBatch.h"
 #include "platform/Ask.h"
 #include "platform/ErrorBox.h"
 #include "platform/FolderDialog.h"
@@ -88,14 +89,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-PdfCreated Now() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (!local) return {};
-    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
-            local->tm_hour,        local->tm_min,     local->tm_sec};
-}
-
 CertificateJob JobFor(const CertificateContext& context) {
     int error = 0;
     const auto bytes = ReadPlainFile(context.settings_path, &error);
@@ -107,7 +100,7 @@ CertificateJob JobFor(const CertificateContext& context) {
     job.issued = DayMonthYear(Today());
     job.ut = settings.ut;
     job.mode = settings.mode;
-    job.created = Now();
+    job.created = PdfCreatedNow();
     return job;
 }
 
@@ -142,6 +135,22 @@ void RequireAgent(const Party& agent) {
 }
 
 }  // namespace
+
+CertificateContext SelectedCompanyContext() {
+    CertificateContext context;
+    if (!V_Configurar) return context;
+    context.settings_path = V_Configurar->SettingsFilePath();
+    // The company's address and telephone are not fields of the configuration yet: the settings
+    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
+    context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
+    context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
+    if (const auto bytes = ReadPlainFile(context.settings_path)) {
+        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
+        context.agent.address = stored.address;
+        context.agent.phone = stored.phone;
+    }
+    return context;
+}
 
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context, std::string& last_folder) {
@@ -233,4 +242,40 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context, std:
     if (!MayReplace(parent, batch)) return;
     batch.Write();
     ShowNotice(parent, batch.Summary() + ".");
+}
+
+std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent, const WithholdingsTable& table,
+                                                                  const Fortnight& fortnight,
+                                                                  const CertificateContext& context,
+                                                                  std::string& last_folder) {
+    RequireAgent(context.agent);
+    const std::string which = fortnight.half == 1 ? "1.ª" : "2.ª";
+    const int how = AskQuestion(parent,
+                                "Comprobantes de retención de IVA de la " + which + " quincena de " +
+                                    fortnight.Periodo().substr(4) + "/" + std::to_string(fortnight.year) +
+                                    ": ¿uno por proveedor, con todos sus documentos de la quincena, o uno por "
+                                    "cada documento?",
+                                {"Uno por proveedor", "Uno por documento", "Cancelar"});
+    if (how != 0 && how != 1) return std::nullopt;
+    const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes de IVA", last_folder);
+    if (!folder) return std::nullopt;
+    last_folder = *folder;
+    IvaCertificateJob job;
+    job.lists_folder = FolderOf(context.settings_path);
+    job.folder = *folder;
+    job.agent = context.agent;
+    job.fortnight = fortnight;
+    job.issued = DayMonthYear(Today());
+    job.grouping = how == 0 ? CertificateGrouping::kPerSupplier : CertificateGrouping::kPerDocument;
+    job.created = PdfCreatedNow();
+    IvaCertificateBatch batch(table, job);
+    if (!NameTheMissing(parent, batch)) return std::nullopt;
+    batch.Plan();
+    if (!MayReplace(parent, batch)) return std::nullopt;
+    batch.Write();
+    std::string notice = batch.Summary() + ".";
+    for (const std::string& rif : batch.Conflicting())
+        notice += "\n\nLa tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usó el de la última fila.";
+    ShowNotice(parent, notice);
+    return batch.NumbersByRow();
 }

@@ -7,6 +7,7 @@
 
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/Certificates.h"
+#include "iva/Fortnight.h"
 #include "platform/Form.h"
 #include "retenciones/Review.h"
 #include "ui_TV_Nombres_Beneficiarios.h"
@@ -37,10 +38,22 @@ struct CertificateContext {
     Party agent;                // the selected company
 };
 
+// The selected company in the settings window, and the settings file's path.
+CertificateContext SelectedCompanyContext();
+
 // After the review: asks how (one per beneficiary or per withholding) and where, asks for the names
 // still missing and, once, before replacing files that exist; writes; says what was made.
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context, std::string& last_folder);
+
+// The IVA certificates of a fortnight, after its review: asks how (one per supplier or per document)
+// and where, asks for the suppliers' names still missing and, once, before replacing files; writes the
+// log, the PDFs and the names; says what was made. Returns, per table row, the number of its
+// certificate (for the TXT's column 13), or nothing when the user stopped.
+std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent, const WithholdingsTable& table,
+                                                                  const Fortnight& fortnight,
+                                                                  const CertificateContext& context,
+                                                                  std::string& last_folder);
 
 // Asks for the year's relation files (any the program reads: a file that is no relation gives its
 // month by its rows' dates), names the months missing before anything is made, then as above.

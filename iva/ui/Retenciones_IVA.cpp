@@ -6,6 +6,10 @@
 #include "common/ByteSink.h"
 #include "common/UserError.h"
 #include "configurar/ui/Configurar.h"
+#ifdef MORVAK_CERTIFICATES
+#include "comprobantes/ui/Comprobantes.h"
+#include "iva/IvaCertificates.h"
+#endif
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
@@ -38,6 +42,12 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
+#ifdef MORVAK_CERTIFICATES
+    OnClick(Comprobantes, this, &TV_Retenciones_IVA::ComprobantesClick);
+#else
+    // A build without the PDF library makes no certificates.
+    Comprobantes->hide();
+#endif
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_IVA::RefreshReview);
@@ -138,25 +148,52 @@ void TV_Retenciones_IVA::AbrirArchivoClick() {
     ReviewTable();
 }
 
-void TV_Retenciones_IVA::GenerarArchivoClick() {
-    // Another copy of the program may have stored a new RIF since this one loaded the file.
-    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
-    IvaTexts texts = CurrentTexts();
-    // A sheet without the columns the file needs is refused before anything is asked.
-    ValidateIvaTable(Table());
+bool TV_Retenciones_IVA::ReviewBeforeUse(IvaTexts& texts) {
     for (;;) {
         if (!review_ || reviewed_texts_ != texts) ReviewTable(texts);
         if (review_->Count() == 0) break;
         const ReviewChoice choice = ShowReview(this, *review_, Table());
-        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
-        // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
+        // Applied, then reviewed again: with nothing left the next step follows, otherwise the
         // dialog shows what remains.
         const std::shared_ptr<const IvaReview> review = review_;
         review_.reset();
         model_->Change([&](WithholdingsTable& table) { ApplyIvaCorrections(*review, table, texts); });
         Mes->setEditText(QString::fromStdString(texts.month));
     }
+    return true;
+}
+
+void TV_Retenciones_IVA::ComprobantesClick() {
+#ifdef MORVAK_CERTIFICATES
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    IvaTexts texts = CurrentTexts();
+    ValidateIvaTable(Table());
+    if (Table().RowCount() < 2) throw UserError("La quincena no tiene retenciones: no hay comprobantes que hacer.");
+    if (!ReviewBeforeUse(texts)) return;
+    // The certificates carry what the TXT will: a value the portal refuses is not handed to a supplier.
+    if (review_->Errors() > 0)
+        throw UserError("La revisión halló errores: corríjalos antes de hacer los comprobantes.");
+    const std::optional<Fortnight> fortnight = FortnightOf(texts);
+    if (!fortnight) throw UserError("Elija el mes, el año y la quincena de los comprobantes.");
+    const auto numbers =
+        MakeFortnightCertificates(this, Table(), *fortnight, SelectedCompanyContext(), certificates_folder_);
+    if (!numbers) return;
+    // The log has them now; in the sheet they go to the TXT's column 13.
+    review_.reset();
+    model_->Change([&](WithholdingsTable& table) { FillCertificateNumbers(table, *numbers); });
+    ReviewTable(texts);
+#endif
+}
+
+void TV_Retenciones_IVA::GenerarArchivoClick() {
+    // Another copy of the program may have stored a new RIF since this one loaded the file.
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    IvaTexts texts = CurrentTexts();
+    // A sheet without the columns the file needs is refused before anything is asked.
+    ValidateIvaTable(Table());
+    if (!ReviewBeforeUse(texts)) return;
     if (Table().RowCount() < 2 &&
         AskQuestion(
             this,

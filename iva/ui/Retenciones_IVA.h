@@ -28,6 +28,9 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
     void PegarDatosClick();
     void AbrirArchivoClick();
     void GenerarArchivoClick();
+    // The fortnight's certificates, after the review; their numbers are written into the sheet's
+    // empty NumeroComprobante cells, for the TXT.
+    void ComprobantesClick();
 
     // Empties the table, then fills it from the clipboard's text, and reviews it.
     void PasteTable();
@@ -49,6 +52,8 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
 
   private:
     IvaTexts CurrentTexts() const;
+    // The review's dialog until nothing is left or the user goes on as it is: false when cancelled.
+    bool ReviewBeforeUse(IvaTexts& texts);
     void ReviewTable(const IvaTexts& texts);
     // Reviews again when the company's RIF or the fortnight differ from what the last review saw.
     void RefreshReview();
@@ -57,6 +62,7 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
     std::shared_ptr<const IvaReview> review_;
     std::optional<IvaTexts> reviewed_texts_;
     std::string last_folder_;
+    std::string certificates_folder_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };

@@ -149,27 +149,6 @@ void TV_Retenciones_ISLR::ShowCompany() {
     EmpresaActual->setText(line);
 }
 
-#ifdef MORVAK_CERTIFICATES
-namespace {
-// The selected company as the certificates print it, and where the settings file is.
-CertificateContext CurrentCertificateContext() {
-    CertificateContext context;
-    if (!V_Configurar) return context;
-    context.settings_path = V_Configurar->SettingsFilePath();
-    // The company's address and telephone are not fields of the configuration yet: the settings
-    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
-    context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
-    context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
-    if (const auto bytes = ReadPlainFile(context.settings_path)) {
-        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
-        context.agent.address = stored.address;
-        context.agent.phone = stored.phone;
-    }
-    return context;
-}
-}  // namespace
-#endif
-
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     ShowCompany();
     Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
@@ -278,14 +257,14 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     RelationTexts texts = CurrentTexts();
     if (!ReviewBeforeUse(texts)) return;
-    MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
+    MakeMonthCertificates(this, Table(), texts, SelectedCompanyContext(), certificates_folder_);
 #endif
 }
 
 void TV_Retenciones_ISLR::ArcvClick() {
 #ifdef MORVAK_CERTIFICATES
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
-    MakeYearStatements(this, CurrentCertificateContext(), certificates_folder_);
+    MakeYearStatements(this, SelectedCompanyContext(), certificates_folder_);
 #endif
 }
 

@@ -242,4 +242,26 @@ TEST(IvaCertificates, ACreditNoteTakesFromTheTotalsAndEveryFigureIsRead) {
                                 {"Fila 3", "BaseImponible", "mil"}));
 }
 
+TEST(IvaCertificates, TheNumbersFillTheEmptyCellsAndTheColumnIsAddedWhenMissing) {
+    // The column present: an empty cell filled, a number the sheet has kept.
+    WithholdingsTable with = iva_sheet::Table({kHeader, Row("V114702834", "A-1"), Row("V114702834", "A-2", "20261100000009")});
+    EXPECT_EQ(FillCertificateNumbers(with, {"", "20261100000010", "20261100000011"}), 1);
+    EXPECT_EQ(with.Cell(13, 1), "20261100000010");
+    EXPECT_EQ(with.Cell(13, 2), "20261100000009");
+    EXPECT_EQ(with.Cell(12, 1), "0");  // its neighbour untouched
+    // The column absent: added at the right with its name, so the TXT and the review find it.
+    Cells header(kHeader.begin(), kHeader.begin() + 13);
+    Cells row(kGood.begin(), kGood.begin() + 13);
+    WithholdingsTable without = iva_sheet::Table({header, row, row});
+    EXPECT_EQ(FillCertificateNumbers(without, {"", "20261100000001", "20261100000001"}), 2);
+    EXPECT_EQ(without.ColCount(), 14);
+    EXPECT_EQ(without.Cell(13, 0), "NumeroComprobante");
+    EXPECT_EQ(without.Cell(13, 2), "20261100000001");
+    EXPECT_EQ(without.Cell(12, 2), "0");
+    // Nothing to give changes nothing.
+    WithholdingsTable same = iva_sheet::Table({header, row});
+    EXPECT_EQ(FillCertificateNumbers(same, {"", ""}), 0);
+    EXPECT_EQ(same.ColCount(), 13);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/Startup.h"
 #include "common/ByteSink.h"
 #include "comprobantes/ui/Comprobantes.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/FolderDialog.h"
@@ -22,6 +23,7 @@
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/QuestionRecorder.h"
+#include "tests/gui/SaveDialogDouble.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +173,103 @@ TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements
     EXPECT_EQ(Made(), std::vector<std::string>{"ARCV_2026_V123456781.pdf"});
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("1 comprobante AR-CV de 2026"), std::string::npos) << notices[0];
+}
+
+// "Comprobantes…" in the IVA window, through the same dialogs' seams.
+class IvaCertificatesWindow : public CertificatesWindow {
+  protected:
+    void SetUp() override {
+        CertificatesWindow::SetUp();
+        iva = V_Retenciones_IVA;
+        iva->Mes->setEditText("11");
+        iva->Ano->setEditText("2026");
+        iva->Quincena->setCurrentIndex(1);
+    }
+    void PasteIva(const std::string& text) {
+        clipboard = text;
+        QTest::mouseClick(iva->PegarDatos, Qt::LeftButton);
+    }
+    TV_Retenciones_IVA* iva = nullptr;
+};
+
+// The fixture's sheet with its NumeroComprobante cells (the last column) emptied, and J300000010's
+// name left out.
+std::string IvaSheetWithoutNumbers() {
+    const std::string sheet = ReadFixture("iva_quincena.txt");
+    std::string out;
+    for (std::size_t at = 0, end; at < sheet.size(); at = end + 2) {
+        end = sheet.find("\r\n", at);
+        std::string line = sheet.substr(at, end - at);
+        if (at > 0) line.erase(line.rfind('\t') + 1);
+        if (const std::size_t name = line.find("\tDistribuidora Andina\t"); name != std::string::npos)
+            line.erase(name + 1, std::string("Distribuidora Andina").size());
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+TEST_F(IvaCertificatesWindow, TheFortnightsCertificatesNumberTheSheetForTheTxt) {
+    PasteIva(IvaSheetWithoutNumbers());
+    names = std::vector<Beneficiary>{{"J300000010", "Distribuidora Andina", "Mérida"}};
+    QuestionRecorder questions;
+    questions.answer = 0;  // one per supplier
+    ErrorRecorder errors;
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_NE(questions.texts[0].find("2.ª quincena de 11/2026"), std::string::npos) << questions.texts[0];
+    EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Uno por proveedor", "Uno por documento", "Cancelar"}));
+    EXPECT_EQ(folder_titles, std::vector<std::string>{"Carpeta para los comprobantes de IVA"});
+    EXPECT_EQ(asked_names, std::vector<std::string>{"J300000010"});
+    EXPECT_EQ(Made(), (std::vector<std::string>{"COMPROBANTES_IVA_202611Q2_J308554839.pdf",
+                                                "COMPROBANTE_IVA_202611Q2_20261100000001_V114702834.pdf",
+                                                "COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf"}));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("2 comprobantes de IVA (2 nuevos, 0 cambiados)"), std::string::npos) << notices[0];
+    // The numbers are in the sheet now, and the TXT is the fixture's, byte for byte.
+    EXPECT_EQ(iva->Table().Cell(12, 2), "20261100000002");
+    EXPECT_EQ(iva->Table().Cell(12, 4), "20261100000001");
+    SaveDialogDouble dialog(InFolder("iva.txt"));
+    QTest::mouseClick(iva->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+    EXPECT_EQ(ReadFile(InFolder("iva.txt")), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
+
+    // Again: the same numbers, the files replaced after one question, nothing new in the log.
+    const std::string log = ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv"));
+    asked_names.clear();
+    questions.texts.clear();
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(asked_names.empty());
+    ASSERT_EQ(questions.texts.size(), 2u);
+    EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
+    EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
+    EXPECT_NE(notices.back().find("(0 nuevos, 0 cambiados)"), std::string::npos) << notices.back();
+}
+
+TEST_F(IvaCertificatesWindow, AnErrorOrACancelMakesNothing) {
+    std::string sheet = IvaSheetWithoutNumbers();
+    sheet.replace(sheet.find("16/11/2026"), 10, "16/12/2026");  // after the fortnight's end
+    PasteIva(sheet);
+    QuestionRecorder questions;
+    questions.answer = 0;
+    ErrorRecorder errors;
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);  // the review dialog: kept as it is
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("La revisión halló errores")) << errors.texts[0].toStdString();
+    EXPECT_TRUE(questions.texts.empty());
+
+    PasteIva(IvaSheetWithoutNumbers());
+    questions.answer = -1;  // Cancelar
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(folder_titles.empty());
+    questions.answer = 0;
+    names.reset();  // the missing name not given
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_EQ(asked_names, std::vector<std::string>{"J300000010"});
+    EXPECT_TRUE(Made().empty());
+    EXPECT_FALSE(fs::exists(Utf8Path(InFolder("Morvak_Anexo_Comprobantes.csv"))));
+    EXPECT_EQ(iva->Table().Cell(12, 1), "");
+    EXPECT_EQ(errors.texts.size(), 1);
 }
 
 TEST(NamesDialog, GivesWhatWasTypedWithTheRifsPlain) {
