@@ -219,7 +219,8 @@ CertificateLog CertificateLog::Parse(std::string_view bytes) {
         if (i == 0 && (r == kLogHeader || r == header_with_tax)) continue;
         // Lines of both shapes may meet in one file: an older version may have added eight-field lines
         // after the header was widened.
-        const bool with_tax = r.size() == kLogHeader.size() + 1 && (r.back() == kTaxIslr || r.back() == kTaxIva);
+        const bool with_tax =
+            r.size() == kLogHeader.size() + 1 && (r.back() == kTaxIslr || r.back() == kTaxIva);
         if ((r.size() != kLogHeader.size() && !with_tax) || r[1].size() != 14)
             throw UserError("El archivo de comprobantes tiene un registro que no se entiende (registro " +
                             std::to_string(i + 1) + "): no se numera nada para no repetir números.");

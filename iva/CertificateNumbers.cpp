@@ -45,5 +45,6 @@ void RequireCertificateNumbers(const WithholdingsTable& table) {
         "Falta el número de comprobante (NumeroComprobante) en " + text +
         ": haga los comprobantes (\"Comprobantes…\" en la ventana, --comprobantes en la línea de órdenes), "
         "que numeran esas filas de la secuencia de la empresa, o escriba en la hoja el número de cada "
-        "comprobante de IVA, 14 cifras: el período AAAAMM y 8 de la secuencia de comprobantes de la empresa.");
+        "comprobante de IVA, 14 cifras: el período AAAAMM y 8 de la secuencia de comprobantes de la "
+        "empresa.");
 }

@@ -35,7 +35,8 @@ void IvaCertificateBatch::Plan() {
                         ". Agregue la columna NombreProveedor o escríbalos en el archivo de beneficiarios.");
     }
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
-    certificates_ = GroupIvaCertificates(lines_, job_.agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    certificates_ =
+        GroupIvaCertificates(lines_, job_.agent, known_, job_.fortnight, job_.issued, job_.grouping);
     numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping);
     paths_.clear();
     for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
@@ -62,8 +63,10 @@ void IvaCertificateBatch::Write() {
             WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
         });
     }
-    WriteFileAtomically(paths_.back(), [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
-    if (known_changed_) WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+    WriteFileAtomically(paths_.back(),
+                        [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
+    if (known_changed_)
+        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }
 
 std::string IvaCertificateBatch::Summary() const {

@@ -53,7 +53,8 @@ std::string PeriodText(const Fortnight& f) {
     char month[4];
     std::snprintf(month, sizeof month, "%02d", f.month % 100);
     return "Año " + std::to_string(f.year) + " · Mes " + month + " · " +
-           (f.half == 1 ? "1.ª quincena (1 al 15)" : "2.ª quincena (16 al " + std::to_string(f.LastDay()) + ")");
+           (f.half == 1 ? "1.ª quincena (1 al 15)"
+                        : "2.ª quincena (16 al " + std::to_string(f.LastDay()) + ")");
 }
 
 using Cells = std::vector<std::vector<std::string>>;
@@ -74,7 +75,8 @@ Cells RowCells(const PdfDocument& doc, std::size_t index, const IvaLine& l) {
                                              FormatVenezuelan(l.percent),
                                              FormatVenezuelan(sign * l.withheld)};
     Cells cells;
-    for (int c = 0; c < kColumnCount; ++c) cells.push_back(doc.Wrap(texts[c], kRowSize, kColumns[c].width - 4));
+    for (int c = 0; c < kColumnCount; ++c)
+        cells.push_back(doc.Wrap(texts[c], kRowSize, kColumns[c].width - 4));
     return cells;
 }
 
@@ -103,8 +105,8 @@ double DrawHeader(PdfDocument& doc, const IvaCertificate& c) {
     doc.Text(kWidth / 2, y, "COMPROBANTE DE RETENCIÓN DEL IMPUESTO AL VALOR AGREGADO", 12, Face::kBold,
              Align::kCenter);
     y -= 13;
-    doc.Text(kWidth / 2, y, "Providencia Administrativa N° SNAT/2025/000054 (G.O. N° 43.171 del 16/07/2025)", 8,
-             Face::kRegular, Align::kCenter);
+    doc.Text(kWidth / 2, y, "Providencia Administrativa N° SNAT/2025/000054 (G.O. N° 43.171 del 16/07/2025)",
+             8, Face::kRegular, Align::kCenter);
     y -= 20;
     doc.Box(kLeft, y - 6, kRight - kLeft, 18);
     DrawLabelled(doc, kLeft + 6, y, 220, "N° de comprobante:", c.number);
@@ -116,7 +118,8 @@ double DrawHeader(PdfDocument& doc, const IvaCertificate& c) {
 
 double TableHeader(PdfDocument& doc, double top) {
     Cells cells;
-    for (const Column& col : kColumns) cells.push_back(doc.Wrap(col.title, kRowSize, col.width - 4, Face::kBold));
+    for (const Column& col : kColumns)
+        cells.push_back(doc.Wrap(col.title, kRowSize, col.width - 4, Face::kBold));
     const double height = HeightOf(cells);
     doc.Shade(kLeft, top - height, kRight - kLeft, height, 0.88);
     DrawCells(doc, top, cells, Face::kBold);
@@ -138,7 +141,8 @@ void DrawFoot(PdfDocument& doc, double y, const IvaCertificate& c) {
     DrawCells(doc, y, cells, Face::kBold);
     y -= HeightOf(cells) + 10;
     if (std::any_of(c.lines.begin(), c.lines.end(), [](const IvaLine& l) { return l.IsCreditNote(); })) {
-        doc.Text(kLeft, y, "Las notas de crédito llevan sus montos con signo menos: se restan en los totales.", 7);
+        doc.Text(kLeft, y,
+                 "Las notas de crédito llevan sus montos con signo menos: se restan en los totales.", 7);
         y -= 10;
     }
     y = std::min(y - 34, kBottom + 50);
@@ -176,7 +180,8 @@ void DrawIvaCertificate(PdfDocument& doc, const IvaCertificate& c) {
     const int pages = static_cast<int>(breaks.size()) + 1;
     auto footer = [&](int page) {
         doc.Text(kRight, 24,
-                 "Comprobante N° " + c.number + " · Página " + std::to_string(page) + " de " + std::to_string(pages),
+                 "Comprobante N° " + c.number + " · Página " + std::to_string(page) + " de " +
+                     std::to_string(pages),
                  7, Face::kRegular, Align::kRight);
     };
     footer(1);
@@ -195,12 +200,13 @@ void DrawIvaCertificate(PdfDocument& doc, const IvaCertificate& c) {
     DrawFoot(doc, y, c);
 }
 
-void WriteIvaCertificatesPdf(const std::vector<const IvaCertificate*>& certificates, const PdfCreated& created,
-                             ByteSink& sink) {
+void WriteIvaCertificatesPdf(const std::vector<const IvaCertificate*>& certificates,
+                             const PdfCreated& created, ByteSink& sink) {
     PdfDocument doc;
     StampCreated(doc, created);
-    doc.SetTitle(certificates.size() == 1 ? "Comprobante de retención de IVA N° " + certificates.front()->number
-                                          : std::string("Comprobantes de retención de IVA"));
+    doc.SetTitle(certificates.size() == 1
+                     ? "Comprobante de retención de IVA N° " + certificates.front()->number
+                     : std::string("Comprobantes de retención de IVA"));
     for (const IvaCertificate* c : certificates) DrawIvaCertificate(doc, *c);
     doc.Save(sink);
 }

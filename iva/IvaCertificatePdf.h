@@ -15,5 +15,5 @@
 void DrawIvaCertificate(PdfDocument& doc, const IvaCertificate& certificate);
 
 // The whole PDF of some certificates, each beginning on a page of its own.
-void WriteIvaCertificatesPdf(const std::vector<const IvaCertificate*>& certificates, const PdfCreated& created,
-                             ByteSink& sink);
+void WriteIvaCertificatesPdf(const std::vector<const IvaCertificate*>& certificates,
+                             const PdfCreated& created, ByteSink& sink);

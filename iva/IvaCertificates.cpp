@@ -15,7 +15,8 @@ namespace {
 
 [[noreturn]] void Unreadable(int row, IvaColumn column, std::string_view text) {
     throw UserError("Fila " + std::to_string(row + 1) + ", columna " + std::string(IvaColumnName(column)) +
-                    ": «" + std::string(text) + "» no se puede leer para el comprobante. Revise la tabla antes.");
+                    ": «" + std::string(text) +
+                    "» no se puede leer para el comprobante. Revise la tabla antes.");
 }
 
 long long SequenceOf(const std::string& number) {
@@ -48,7 +49,8 @@ void SumUp(IvaCertificate& c) {
         const Hundredths exempt = d.same_exempt ? first.exempt : d.exempt_sum;
         const Hundredths whole = d.taxed + exempt;
         const bool own_line = distance(first.total, first.base + first.tax + first.exempt) <= 1;
-        const bool as_whole = d.lines > 1 && d.same_total && !own_line && distance(first.total, whole) <= d.lines;
+        const bool as_whole =
+            d.lines > 1 && d.same_total && !own_line && distance(first.total, whole) <= d.lines;
         const Hundredths sign = first.IsCreditNote() ? -1 : 1;
         Hundredths total = 0;
         for (const IvaLine& l : c.lines)
@@ -91,7 +93,8 @@ std::vector<IvaLine> ReadIvaLines(const WithholdingsTable& table) {
         if (l.type != "01" && l.type != "02" && l.type != "03")
             Unreadable(row, IvaColumn::kTipoDocumento, cell(IvaColumn::kTipoDocumento, row));
         l.supplier = PlainRif(FieldText(cell(IvaColumn::kRifProveedor, row)));
-        if (l.supplier.empty()) Unreadable(row, IvaColumn::kRifProveedor, cell(IvaColumn::kRifProveedor, row));
+        if (l.supplier.empty())
+            Unreadable(row, IvaColumn::kRifProveedor, cell(IvaColumn::kRifProveedor, row));
         l.document = FieldText(cell(IvaColumn::kNumeroDocumento, row));
         l.control = FieldText(cell(IvaColumn::kNumeroControl, row));
         l.affected = FieldText(cell(IvaColumn::kDocumentoAfectado, row));
@@ -179,9 +182,9 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
         if (c.number.empty()) continue;
         const auto [it, fresh] = given.try_emplace(c.number, c.supplier.rif);
         if (!fresh)
-            throw UserError("El número de comprobante " + c.number + " está en la hoja con dos proveedores, " +
-                            PrintedRif(it->second) + " y " + PrintedRif(c.supplier.rif) +
-                            ": cada comprobante es de un solo proveedor.");
+            throw UserError("El número de comprobante " + c.number +
+                            " está en la hoja con dos proveedores, " + PrintedRif(it->second) + " y " +
+                            PrintedRif(c.supplier.rif) + ": cada comprobante es de un solo proveedor.");
         last = std::max(last, SequenceOf(c.number));
     }
     // Over the company's whole IVA sequence: the latest line of each number. Over this fortnight: the
@@ -220,8 +223,8 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
                 before = latest[c.number];
             } else {
                 if (last >= kLastSequence)
-                    throw UserError("La numeración de comprobantes de IVA llegó a " + std::to_string(kLastSequence) +
-                                    ", lo más que caben en 8 cifras.");
+                    throw UserError("La numeración de comprobantes de IVA llegó a " +
+                                    std::to_string(kLastSequence) + ", lo más que caben en 8 cifras.");
                 c.number = CertificateNumber(fortnight, ++last);
             }
         }
@@ -231,8 +234,8 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
                                    : Numbering::kChanged;
         out.push_back(what);
         if (what != Numbering::kSame)
-            added.push_back({agent, c.number, c.issued, period, c.supplier.rif, documents, withheld, c.FileName(),
-                             std::string(kTaxIva)});
+            added.push_back({agent, c.number, c.issued, period, c.supplier.rif, documents, withheld,
+                             c.FileName(), std::string(kTaxIva)});
     }
     log.Append(added);
     return out;

@@ -138,7 +138,8 @@ IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarD
                          " es de las retenciones de ISLR (morvak-retenciones)" +
                          (command.common.annual.empty() ? ": para IVA use --por-documento." : "."));
     if (command.common.inputs.size() > 1)
-        throw UsageError("Sobra el argumento \"" + command.common.inputs[1] + "\": solo se admite una entrada.");
+        throw UsageError("Sobra el argumento \"" + command.common.inputs[1] +
+                         "\": solo se admite una entrada.");
     if (command.per_document && command.common.certificates.empty())
         throw UsageError("La opción --por-documento solo tiene sentido con --comprobantes.");
     if (half && *half != "1" && *half != "2")

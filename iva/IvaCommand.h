@@ -9,10 +9,10 @@
 // The command line of morvak-iva, parsed: the options it shares with morvak-retenciones, read the
 // same way, plus the fortnight and the certificates. Throws UsageError for a mistake.
 struct IvaCommand {
-    RelationCommand common;  // --rif, --empresa, --config, --mes, --ano, --revisar, --estricto,
-                             // --corregir, -o, --formato, --hoja, ENTRADA, --help, --version,
-                             // --comprobantes
-    Fortnight fortnight;     // --quincena with --mes and --ano; by default the last one ended
+    RelationCommand common;     // --rif, --empresa, --config, --mes, --ano, --revisar, --estricto,
+                                // --corregir, -o, --formato, --hoja, ENTRADA, --help, --version,
+                                // --comprobantes
+    Fortnight fortnight;        // --quincena with --mes and --ano; by default the last one ended
     bool per_document = false;  // --por-documento: one certificate per document, not per supplier
 };
 

@@ -30,7 +30,8 @@ void WriteOutput(const RelationCommand& common, const WithholdingsTable& table, 
         StandardOutputSink sink;
         WriteIvaFile(table, texts, sink, numbers);
     } else {
-        WriteFileAtomically(common.output, [&](ByteSink& sink) { WriteIvaFile(table, texts, sink, numbers); });
+        WriteFileAtomically(common.output,
+                            [&](ByteSink& sink) { WriteIvaFile(table, texts, sink, numbers); });
     }
 }
 
@@ -57,7 +58,8 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
                         "\": los comprobantes llevan su nombre, dirección y teléfono.");
     job.fortnight = command.fortnight;
     job.issued = DayMonthYear(LocalDate());
-    job.grouping = command.per_document ? CertificateGrouping::kPerDocument : CertificateGrouping::kPerSupplier;
+    job.grouping =
+        command.per_document ? CertificateGrouping::kPerDocument : CertificateGrouping::kPerSupplier;
     job.created = PdfCreatedNow();
     const FileFacts folder = FileFactsOf(job.folder);
     if (!folder.folder)
@@ -65,7 +67,8 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
                         (folder.exists ? "no es una carpeta." : "no existe."));
     IvaCertificateBatch batch(table, job);
     for (const std::string& rif : batch.Conflicting())
-        report.Line("aviso: la tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usa el de la última fila.");
+        report.Line("aviso: la tabla da dos nombres al RIF " + PrintedRif(rif) +
+                    "; se usa el de la última fila.");
     if (!batch.Missing().empty()) {
         std::string list;
         for (const std::string& rif : batch.Missing()) list += (list.empty() ? "" : ", ") + PrintedRif(rif);

@@ -244,18 +244,20 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context, std:
     ShowNotice(parent, batch.Summary() + ".");
 }
 
-std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent, const WithholdingsTable& table,
+std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent,
+                                                                  const WithholdingsTable& table,
                                                                   const Fortnight& fortnight,
                                                                   const CertificateContext& context,
                                                                   std::string& last_folder) {
     RequireAgent(context.agent);
     const std::string which = fortnight.half == 1 ? "1.ª" : "2.ª";
-    const int how = AskQuestion(parent,
-                                "Comprobantes de retención de IVA de la " + which + " quincena de " +
-                                    fortnight.Periodo().substr(4) + "/" + std::to_string(fortnight.year) +
-                                    ": ¿uno por proveedor, con todos sus documentos de la quincena, o uno por "
-                                    "cada documento?",
-                                {"Uno por proveedor", "Uno por documento", "Cancelar"});
+    const int how =
+        AskQuestion(parent,
+                    "Comprobantes de retención de IVA de la " + which + " quincena de " +
+                        fortnight.Periodo().substr(4) + "/" + std::to_string(fortnight.year) +
+                        ": ¿uno por proveedor, con todos sus documentos de la quincena, o uno por "
+                        "cada documento?",
+                    {"Uno por proveedor", "Uno por documento", "Cancelar"});
     if (how != 0 && how != 1) return std::nullopt;
     const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes de IVA", last_folder);
     if (!folder) return std::nullopt;

@@ -50,7 +50,8 @@ void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, cons
 // and where, asks for the suppliers' names still missing and, once, before replacing files; writes the
 // log, the PDFs and the names; says what was made. Returns, per table row, the number of its
 // certificate (for the TXT's column 13), or nothing when the user stopped.
-std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent, const WithholdingsTable& table,
+std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent,
+                                                                  const WithholdingsTable& table,
                                                                   const Fortnight& fortnight,
                                                                   const CertificateContext& context,
                                                                   std::string& last_folder);

@@ -170,7 +170,8 @@ void TV_Retenciones_IVA::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     IvaTexts texts = CurrentTexts();
     ValidateIvaTable(Table());
-    if (Table().RowCount() < 2) throw UserError("La quincena no tiene retenciones: no hay comprobantes que hacer.");
+    if (Table().RowCount() < 2)
+        throw UserError("La quincena no tiene retenciones: no hay comprobantes que hacer.");
     if (!ReviewBeforeUse(texts)) return;
     // The certificates carry what the TXT will: a value the portal refuses is not handed to a supplier.
     if (review_->Errors() > 0)

@@ -114,7 +114,8 @@ TEST_F(IvaCertificateFiles, FortyDocumentsGoOnTwoPagesWithEveryLine) {
     StringSink sink;
     WriteIvaCertificatesPdf({&batch.Certificates()[0]}, PdfCreated{}, sink);
     const std::string text = Text(sink.text);
-    for (int i = 1; i <= 40; ++i) EXPECT_NE(text.find("DOC-" + std::to_string(1000 + i)), std::string::npos) << i;
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_NE(text.find("DOC-" + std::to_string(1000 + i)), std::string::npos) << i;
     EXPECT_NE(text.find("Página 2 de 2"), std::string::npos) << text;
     EXPECT_NE(text.find("5.280,00"), std::string::npos);  // 40 × 132
 }
@@ -148,7 +149,8 @@ TEST_F(IvaCertificateFiles, ABatchWritesThePdfsTheNamesAndKeepsAnOldIslrLogWhole
               "\xEF\xBB\xBFRIF;Nombre;Dirección\r\nV114702834;Ferretería Núñez;\r\n"
               "J300000010;Distribuidora Andina;Mérida\r\n");
     EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")),
-              "\xEF\xBB\xBFRIF agente;Número;Fecha;Período;RIF retenido;Facturas;Total retenido;Archivo;Impuesto\r\n" +
+              "\xEF\xBB\xBFRIF agente;Número;Fecha;Período;RIF retenido;Facturas;Total "
+              "retenido;Archivo;Impuesto\r\n" +
                   islr_line.substr(0, islr_line.size() - 2) + ";ISLR\r\n" +
                   "J308554839;20261100000001;01/12/2026;202611Q2;V114702834;A-1001;132,00;"
                   "COMPROBANTE_IVA_202611Q2_20261100000001_V114702834.pdf;IVA\r\n"

@@ -110,7 +110,8 @@ TEST(IvaCertificates, TheSameFortnightAgainGivesTheSameNumbersAndANewSupplierThe
 
     // The other fortnight of the month, and the next month, go on with the company's sequence; another
     // company has its own.
-    auto first_half = Fortnight_({Row("V114702834", "A-1")}, CertificateGrouping::kPerSupplier, {2026, 11, 1});
+    auto first_half =
+        Fortnight_({Row("V114702834", "A-1")}, CertificateGrouping::kPerSupplier, {2026, 11, 1});
     NumberIvaCertificates(again, first_half, CertificateGrouping::kPerSupplier);
     EXPECT_EQ(first_half[0].number, "20261100000004");
     auto december = Fortnight_({Row("V114702834", "A-1")}, CertificateGrouping::kPerSupplier, {2026, 12, 1});
@@ -134,7 +135,8 @@ TEST(IvaCertificates, TheIslrAndIvaSequencesAreApartInOneLog) {
     auto islr_month = [&] {
         auto w = ReadWithholdings(islr);
         ApplySustraendo(w, DefaultUtTable(), SustraendoMode::kPerPayment);
-        return GroupCertificates(w, kAgent, Beneficiaries(), "202611", "01/12/2026", Grouping::kPerBeneficiary);
+        return GroupCertificates(w, kAgent, Beneficiaries(), "202611", "01/12/2026",
+                                 Grouping::kPerBeneficiary);
     };
     auto islr_first = islr_month();
     log.Number(islr_first, Grouping::kPerBeneficiary);
@@ -170,13 +172,14 @@ TEST(IvaCertificates, TheIslrAndIvaSequencesAreApartInOneLog) {
     back.Number(islr_new, Grouping::kPerBeneficiary);
     EXPECT_EQ(islr_new[0].number, "20261100000003");
     // An eight-field line an older version added after the column came is read as ISLR's.
-    const CertificateLog appended = CertificateLog::Parse(
-        mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026", "202611", "V1", "A", "1,00", "f"}));
+    const CertificateLog appended =
+        CertificateLog::Parse(mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026",
+                                                        "202611", "V1", "A", "1,00", "f"}));
     EXPECT_EQ(appended.Entries().back().tax, "ISLR");
     EXPECT_TRUE(ThrowsUserError(
         [&] {
-            CertificateLog::Parse(mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026", "202611",
-                                                            "V1", "A", "1,00", "f", "IGTF"}));
+            CertificateLog::Parse(mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026",
+                                                            "202611", "V1", "A", "1,00", "f", "IGTF"}));
         },
         {"no se numera nada", "registro 5"}));
 }
@@ -194,9 +197,11 @@ TEST(IvaCertificates, ANumberTheSheetBringsIsNeverOneAlreadyGiven) {
     EXPECT_EQ(NumberIvaCertificates(log, back, CertificateGrouping::kPerSupplier),
               std::vector<Numbering>{Numbering::kSame});
     // Two suppliers given one number in the sheet.
-    auto shared = Fortnight_({Row("V114702834", "A-1", "20261100000050"), Row("J300000010", "F-1", "20261100000050")});
-    EXPECT_TRUE(ThrowsUserError([&] { NumberIvaCertificates(log, shared, CertificateGrouping::kPerSupplier); },
-                                {"20261100000050", "dos proveedores"}));
+    auto shared =
+        Fortnight_({Row("V114702834", "A-1", "20261100000050"), Row("J300000010", "F-1", "20261100000050")});
+    EXPECT_TRUE(
+        ThrowsUserError([&] { NumberIvaCertificates(log, shared, CertificateGrouping::kPerSupplier); },
+                        {"20261100000050", "dos proveedores"}));
     EXPECT_EQ(log.Entries().size(), 1u);  // a refusal adds nothing
     // The sequence's end.
     auto last = Fortnight_({Row("V114702834", "A-1", "20261199999999"), Row("J300000010", "F-1")});
@@ -213,7 +218,7 @@ TEST(IvaCertificates, ACreditNoteTakesFromTheTotalsAndEveryFigureIsRead) {
     EXPECT_EQ(note.affected, "A-1001");
     EXPECT_EQ(c[0].lines[0].affected, "");  // "0" on an invoice
     EXPECT_EQ(note.tax, 1600);
-    EXPECT_EQ(note.withheld, 1200);                   // 100 × 16 % × 75 %, computed
+    EXPECT_EQ(note.withheld, 1200);  // 100 × 16 % × 75 %, computed
     EXPECT_EQ(c[0].base, 110000 - 10000);
     EXPECT_EQ(c[0].tax, 17600 - 1600);
     EXPECT_EQ(c[0].withheld, 13200 - 1200);
@@ -238,13 +243,17 @@ TEST(IvaCertificates, ACreditNoteTakesFromTheTotalsAndEveryFigureIsRead) {
     // A value the certificate cannot read names its row and column.
     Cells bad = Row("V114702834", "A-1");
     bad[7] = "mil";
-    EXPECT_TRUE(ThrowsUserError([&] { Fortnight_({Row("V114702834", "A-2"), bad}); },
-                                {"Fila 3", "BaseImponible", "mil"}));
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            Fortnight_({Row("V114702834", "A-2"), bad});
+        },
+        {"Fila 3", "BaseImponible", "mil"}));
 }
 
 TEST(IvaCertificates, TheNumbersFillTheEmptyCellsAndTheColumnIsAddedWhenMissing) {
     // The column present: an empty cell filled, a number the sheet has kept.
-    WithholdingsTable with = iva_sheet::Table({kHeader, Row("V114702834", "A-1"), Row("V114702834", "A-2", "20261100000009")});
+    WithholdingsTable with =
+        iva_sheet::Table({kHeader, Row("V114702834", "A-1"), Row("V114702834", "A-2", "20261100000009")});
     EXPECT_EQ(FillCertificateNumbers(with, {"", "20261100000010", "20261100000011"}), 1);
     EXPECT_EQ(with.Cell(13, 1), "20261100000010");
     EXPECT_EQ(with.Cell(13, 2), "20261100000009");

@@ -218,14 +218,16 @@ TEST_F(IvaCertificatesWindow, TheFortnightsCertificatesNumberTheSheetForTheTxt) 
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
     ASSERT_EQ(questions.texts.size(), 1u);
     EXPECT_NE(questions.texts[0].find("2.ª quincena de 11/2026"), std::string::npos) << questions.texts[0];
-    EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Uno por proveedor", "Uno por documento", "Cancelar"}));
+    EXPECT_EQ(questions.buttons,
+              (std::vector<std::string>{"Uno por proveedor", "Uno por documento", "Cancelar"}));
     EXPECT_EQ(folder_titles, std::vector<std::string>{"Carpeta para los comprobantes de IVA"});
     EXPECT_EQ(asked_names, std::vector<std::string>{"J300000010"});
     EXPECT_EQ(Made(), (std::vector<std::string>{"COMPROBANTES_IVA_202611Q2_J308554839.pdf",
                                                 "COMPROBANTE_IVA_202611Q2_20261100000001_V114702834.pdf",
                                                 "COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf"}));
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("2 comprobantes de IVA (2 nuevos, 0 cambiados)"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("2 comprobantes de IVA (2 nuevos, 0 cambiados)"), std::string::npos)
+        << notices[0];
     // The numbers are in the sheet now, and the TXT is the fixture's, byte for byte.
     EXPECT_EQ(iva->Table().Cell(12, 2), "20261100000002");
     EXPECT_EQ(iva->Table().Cell(12, 4), "20261100000001");

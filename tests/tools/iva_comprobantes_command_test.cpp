@@ -26,8 +26,11 @@ class IvaCertificatesCommand : public ProgramTest {
                   "empresa000_telefono=0212-5551234\r\n");
     }
     Outcome Make(const std::vector<std::string>& more, const std::string& sheet) {
-        std::vector<std::string> args = {"--config", Path("Morvak_Anexo.ini"), "--empresa",  "DM", "--mes", "11",
-                                         "--ano",    "2026",                   "--quincena", "2"};
+        std::vector<std::string> args = {"--config",   Path("Morvak_Anexo.ini"),
+                                         "--empresa",  "DM",
+                                         "--mes",      "11",
+                                         "--ano",      "2026",
+                                         "--quincena", "2"};
         args.insert(args.end(), more.begin(), more.end());
         return Run(args, sheet);
     }
@@ -66,8 +69,9 @@ TEST_F(IvaCertificatesCommand, TheCertificatesNumberTheRowsAndTheTxtCarriesTheNu
               (std::vector<std::string>{"COMPROBANTES_IVA_202611Q2_J308554839.pdf",
                                         "COMPROBANTE_IVA_202611Q2_20261100000001_V114702834.pdf",
                                         "COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf"}));
-    const std::string text = PdfText(
-        ReadFile(Path("salida/COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf")), Path("io/x.pdf"), true);
+    const std::string text =
+        PdfText(ReadFile(Path("salida/COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf")),
+                Path("io/x.pdf"), true);
     for (const char* field : {"Distribuidora Andina", "J-30000001-0", "Distribuidora Morvak, C.A.", "F-77"})
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
     const std::string log = Log();
@@ -100,7 +104,8 @@ TEST_F(IvaCertificatesCommand, TheCertificatesNumberTheRowsAndTheTxtCarriesTheNu
 
 TEST_F(IvaCertificatesCommand, NothingIsMadeWhenANameIsMissingOrTheReviewFindsAnError) {
     const std::string header =
-        "FechaDocumento\tTipoDocumento\tRifProveedor\tNumeroDocumento\tNumeroControl\tMontoTotal\tBaseImponible\t"
+        "FechaDocumento\tTipoDocumento\tRifProveedor\tNumeroDocumento\tNumeroControl\tMontoTotal\tBaseImponib"
+        "le\t"
         "MontoExento\tAlicuota\tPorcentajeRetencion\r\n";
     struct Case {
         std::string rows;
