@@ -197,12 +197,18 @@ class IvaReviewBuilder {
             if (!may_be_empty) Cell(row, column, IvaCode::kEmptyValue);
             return std::nullopt;
         }
+        // An amount with a sure correction reads as the correction leaves it, so that the totals and
+        // the checks that need it (the IVA withheld, the document's total) see it now, as the ISLR
+        // review's totals do.
         if (Trimmed(t)[0] == '-') {
             Cell(row, column, IvaCode::kAmountNegative);
+            if (RowType(Text(IvaColumn::kTipoDocumento, row)) == 3)
+                if (const auto fixed = WithoutSign(t)) return ParseHundredths(*fixed);
         } else if (IsAmbiguousAmountText(t)) {
             Cell(row, column, IvaCode::kAmountAmbiguous);
         } else {
             Cell(row, column, IvaCode::kAmountFormat);
+            if (const auto fixed = CorrectedAmount(t)) return ParseHundredths(*fixed);
         }
         return std::nullopt;
     }

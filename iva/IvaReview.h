@@ -82,6 +82,7 @@ class IvaReview : public Findings {
 
     // "3 líneas · Base imponible: 1.234,56 · IVA retenido: 148,15 · 1 error · 2 avisos"
     std::string StatusLine() const override;
+    std::string_view Title() const override { return "Revisión de la quincena"; }
 
   private:
     friend IvaReview ReviewIva(const WithholdingsTable&, const IvaTexts&);

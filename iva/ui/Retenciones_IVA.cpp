@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -47,6 +48,14 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     Grid->verticalHeader()->setDefaultSectionSize(16);
     Memo2->setTabStopDistance(96);
     Grid->installEventFilter(this);
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, as in the ISLR window.
+    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
+    paste->setContext(Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
+    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
+    });
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);

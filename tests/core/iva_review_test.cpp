@@ -254,13 +254,13 @@ TEST(IvaReview, CorrectionsLeaveALineThePortalTakes) {
     IvaTexts texts{"J-30855483-9", "2026", "11", 2};
     IvaReview review = ReviewIva(table, texts);
     EXPECT_GT(review.Errors(), 0u);
-    EXPECT_EQ(ApplyIvaCorrections(review, table, texts), 6u);
-    EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "11", 2}));
-    review = ReviewIva(table, texts);
-    // The withheld amount could be judged only once the base read: a second round corrects it.
-    ASSERT_EQ(review.Errors(), 1u);
+    // The base reads as its correction leaves it, so the withheld amount is judged against it at once:
+    // one round corrects all seven.
     EXPECT_EQ(SeenAt(table, review, 11, 1).correction, "132.00");
-    ApplyIvaCorrections(review, table, texts);
+    EXPECT_EQ(review.Sums().base, 110000 + 110000);
+    EXPECT_EQ(review.Sums().unreadable, 0);
+    EXPECT_EQ(ApplyIvaCorrections(review, table, texts), 7u);
+    EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "11", 2}));
     review = ReviewIva(table, texts);
     EXPECT_EQ(review.Errors(), 0u) << (review.Count() ? review.Describe(table, 0).message : "");
     EXPECT_EQ(table.Cell(0, 1), "2026-11-05");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -228,6 +230,24 @@ TEST_F(IvaWindow, TabGoesThroughTheButtonsTheFortnightAndThenThePageShown) {
     w->hide();
 }
 
+// Ctrl+V in the grid pastes as the button does, and Ctrl+C there copies the range selected.
+TEST_F(IvaWindow, CtrlVAndCtrlCInTheGrid) {
+    Start();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    clipboard = ReadFixture("iva_quincena.txt");
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(w->Grid->model()->rowCount(), 6);
+    EXPECT_EQ(w->Grid->currentIndex(), w->Grid->model()->index(0, 0));
+    w->Grid->selectionModel()->select(
+        QItemSelection(w->Grid->model()->index(1, 4), w->Grid->model()->index(2, 5)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "A-1001\t00-012345\r\nF-77\t00-000077\r\n");
+    w->hide();
+}
+
 // The review dialog groups the IVA review's routine conversions as it does the ISLR review's: one line
 // per kind and column, after the errors that need a person; a grouped finding shows its cell, and a
 // correction typed there is the one applied.
@@ -250,6 +270,7 @@ TEST_F(IvaWindow, RoutineConversionsAreGroupedAndTypedCorrectionsApplied) {
     answer_review = [&](TV_Revision& d) {
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Revisión de la quincena"));
         QAbstractItemModel* m = d.Hallazgos->model();
         QModelIndex bases;
         for (int r = 0; r < m->rowCount(); ++r) {
