@@ -69,10 +69,13 @@ std::vector<CheckedRow> CheckedRows(const std::vector<UtRowText>& rows) {
         if (Trim(r.from).empty()) Refuse(row + " no tiene la fecha desde la que rige el valor.");
         const auto day = Day(r.from);
         if (!day)
-            Refuse(row + " tiene «" + r.from + "» como fecha, que no es un día del calendario escrito dd/mm/aaaa.");
+            Refuse(row + " tiene «" + r.from +
+                   "» como fecha, que no es un día del calendario escrito dd/mm/aaaa.");
         if (Trim(r.value).empty()) Refuse(row + " no tiene el valor en bolívares.");
         const auto value = Bolivares(r.value);
-        if (!value) Refuse(row + " tiene «" + r.value + "» como valor, que no es un monto en bolívares (escríbalo como 43,00).");
+        if (!value)
+            Refuse(row + " tiene «" + r.value +
+                   "» como valor, que no es un monto en bolívares (escríbalo como 43,00).");
         if (*value == 0) Refuse(row + " tiene valor cero; la unidad tributaria vale más que cero.");
         std::string offending;
         if (r.gaceta.find_first_of("\r\n") != std::string::npos || r.gaceta.find('\0') != std::string::npos)
@@ -82,11 +85,13 @@ std::vector<CheckedRow> CheckedRows(const std::vector<UtRowText>& rows) {
                    "», que el archivo de configuración no admite.");
         out.push_back({UtValue{*day, *value, std::string(Trim(r.gaceta))}, static_cast<int>(i + 1)});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const CheckedRow& a, const CheckedRow& b) { return Before(a.value.from, b.value.from); });
+    std::stable_sort(out.begin(), out.end(), [](const CheckedRow& a, const CheckedRow& b) {
+        return Before(a.value.from, b.value.from);
+    });
     for (std::size_t i = 1; i < out.size(); ++i) {
         if (out[i].value.from == out[i - 1].value.from) {
-            const int first = std::min(out[i].row, out[i - 1].row), second = std::max(out[i].row, out[i - 1].row);
+            const int first = std::min(out[i].row, out[i - 1].row),
+                      second = std::max(out[i].row, out[i - 1].row);
             Refuse("las filas " + std::to_string(first) + " y " + std::to_string(second) +
                    " rigen desde el mismo día, " + DayMonthYear(out[i].value.from) + ". Deje una sola.");
         }
@@ -100,7 +105,8 @@ std::vector<UtRowText> GeneralSettings::ShownUtRows() const { return ut ? *ut : 
 
 std::vector<UtRowText> UtRowsOf(const UtTable& table) {
     std::vector<UtRowText> rows;
-    for (const UtValue& v : table) rows.push_back({DayMonthYear(v.from), FormatVenezuelan(v.value), v.gaceta});
+    for (const UtValue& v : table)
+        rows.push_back({DayMonthYear(v.from), FormatVenezuelan(v.value), v.gaceta});
     return rows;
 }
 
@@ -126,7 +132,9 @@ UtTable CheckedUtTable(const std::vector<UtRowText>& rows) {
     return table;
 }
 
-std::vector<UtRowText> OrderedUtRows(const std::vector<UtRowText>& rows) { return UtRowsOf(CheckedUtTable(rows)); }
+std::vector<UtRowText> OrderedUtRows(const std::vector<UtRowText>& rows) {
+    return UtRowsOf(CheckedUtTable(rows));
+}
 
 void AppendGeneralSettingsLines(SettingsList& list, const GeneralSettings& settings) {
     if (settings.ut) {

@@ -53,11 +53,14 @@ void TV_Configurar::FormCreate() {
     // The UT table and the sustraendo edit the model's general settings. A table the user touched
     // is the user's: saved from then on, even when it still holds the program's first value.
     GeneralPage->onTableEdited = [this] { companies_.Settings().ut = GeneralPage->Rows(); };
-    GeneralPage->onSustraendoChosen = [this] { companies_.Settings().sustraendo = GeneralPage->SustraendoChoice(); };
+    GeneralPage->onSustraendoChosen = [this] {
+        companies_.Settings().sustraendo = GeneralPage->SustraendoChoice();
+    };
     // After the buttons, Tab goes down the general page and then back to the company tabs.
     QWidget* previous = EliminarEmpresa;
-    for (QWidget* control : {static_cast<QWidget*>(GeneralPage->TablaUT), static_cast<QWidget*>(GeneralPage->AgregarUT),
-                             static_cast<QWidget*>(GeneralPage->QuitarUT), static_cast<QWidget*>(GeneralPage->Sustraendo)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(GeneralPage->TablaUT), static_cast<QWidget*>(GeneralPage->AgregarUT),
+          static_cast<QWidget*>(GeneralPage->QuitarUT), static_cast<QWidget*>(GeneralPage->Sustraendo)}) {
         QWidget::setTabOrder(previous, control);
         previous = control;
     }

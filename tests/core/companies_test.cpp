@@ -109,10 +109,14 @@ TEST(Companies, FieldsByNameExactly) {
         std::optional<CompanyField> field;
     };
     const std::vector<Case> cases = {
-        {"nombre", CompanyField::kNombre}, {"rif", CompanyField::kRif},
-        {"codigo", CompanyField::kCodigo}, {"direccion", CompanyField::kDireccion},
-        {"telefono", CompanyField::kTelefono}, {"RIF", std::nullopt},
-        {"lcodigo", std::nullopt},         {"", std::nullopt},
+        {"nombre", CompanyField::kNombre},
+        {"rif", CompanyField::kRif},
+        {"codigo", CompanyField::kCodigo},
+        {"direccion", CompanyField::kDireccion},
+        {"telefono", CompanyField::kTelefono},
+        {"RIF", std::nullopt},
+        {"lcodigo", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(CompanyFieldNamed(c.name), c.field) << c.name;
 }

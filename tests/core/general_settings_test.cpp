@@ -1,5 +1,3 @@
-#include "configurar/GeneralSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,13 +5,15 @@
 
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/Companies.h"
+#include "configurar/GeneralSettings.h"
 #include "configurar/SettingsFile.h"
 #include "tests/UserErrors.h"
 
 namespace {
 
-const std::string kCompany = "empresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n"
-                             "empresa000_direccion=\r\nempresa000_telefono=\r\n";
+const std::string kCompany =
+    "empresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n"
+    "empresa000_direccion=\r\nempresa000_telefono=\r\n";
 
 // The UT rows and the sustraendo come through a load and a save of the model: rows in date order,
 // values in the file's plain form, the certificates reading what was kept. Lines the model does not
@@ -22,8 +22,10 @@ TEST(GeneralSettings, TheUtRowsAndTheSustraendoComeBackThroughTheModel) {
     Companies companies;
     companies.Load(
         "generales_General=\r\n"
-        "generales_ut000_desde=16/11/2026\r\ngenerales_ut000_valor=50.00\r\ngenerales_ut000_gaceta=G.O. 99.999\r\n"
-        "generales_ut001_desde=02/06/2025\r\ngenerales_ut001_valor=43\r\ngenerales_ut001_gaceta=G.O. 43.140\r\n"
+        "generales_ut000_desde=16/11/2026\r\ngenerales_ut000_valor=50.00\r\ngenerales_ut000_gaceta=G.O. "
+        "99.999\r\n"
+        "generales_ut001_desde=02/06/2025\r\ngenerales_ut001_valor=43\r\ngenerales_ut001_gaceta=G.O. "
+        "43.140\r\n"
         "generales_sustraendo=mensual\r\n" +
         kCompany);
     ASSERT_TRUE(companies.Settings().ut);
@@ -34,8 +36,10 @@ TEST(GeneralSettings, TheUtRowsAndTheSustraendoComeBackThroughTheModel) {
     const std::string saved = companies.SaveBytes();
     EXPECT_EQ(saved,
               "generales_General=\r\n"
-              "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. 43.140\r\n"
-              "generales_ut001_desde=16/11/2026\r\ngenerales_ut001_valor=50\r\ngenerales_ut001_gaceta=G.O. 99.999\r\n"
+              "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. "
+              "43.140\r\n"
+              "generales_ut001_desde=16/11/2026\r\ngenerales_ut001_valor=50\r\ngenerales_ut001_gaceta=G.O. "
+              "99.999\r\n"
               "generales_sustraendo=mensual\r\n" +
                   kCompany);
     const CertificateSettings read = ReadCertificateSettings(SettingsList::FromFileBytes(saved));
@@ -49,7 +53,8 @@ TEST(GeneralSettings, TheUtRowsAndTheSustraendoComeBackThroughTheModel) {
     // sustraendo the model does not know goes back as it came.
     companies.Load("generales_General=\r\ngenerales_sustraendo=otro\r\n" + kCompany);
     EXPECT_EQ(companies.Settings().ut, std::nullopt);
-    EXPECT_EQ(companies.Settings().ShownUtRows(), (std::vector<UtRowText>{{"02/06/2025", "43,00", "G.O. 43.140"}}));
+    EXPECT_EQ(companies.Settings().ShownUtRows(),
+              (std::vector<UtRowText>{{"02/06/2025", "43,00", "G.O. 43.140"}}));
     EXPECT_FALSE(companies.Settings().SustraendoPerMonth());
     EXPECT_EQ(companies.SaveBytes(), "generales_General=\r\ngenerales_sustraendo=otro\r\n" + kCompany);
 
@@ -58,7 +63,8 @@ TEST(GeneralSettings, TheUtRowsAndTheSustraendoComeBackThroughTheModel) {
     companies.Settings().sustraendo = std::string(kSustraendoPerPayment);
     EXPECT_EQ(companies.SaveBytes(),
               "generales_General=\r\n"
-              "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. 43.140\r\n"
+              "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. "
+              "43.140\r\n"
               "generales_sustraendo=pago\r\n" +
                   kCompany);
 }
