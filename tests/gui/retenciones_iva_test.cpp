@@ -114,6 +114,7 @@ TEST_F(IvaWindow, CaptionsAndTheFormatPage) {
     EXPECT_EQ(w->PegarDatos->text(), "Pegar datos tabulados (Excel)");
     EXPECT_EQ(w->AbrirArchivo->text(), "Abrir archivo…");
     EXPECT_EQ(w->GenerarArchivo->text(), "Generar archivo TXT");
+    EXPECT_EQ(w->Comprobantes->text(), "Comprobantes…");
     ASSERT_EQ(w->Quincena->count(), 2);
     EXPECT_EQ(w->Quincena->itemText(0), "1.ª quincena (1 al 15)");
     EXPECT_EQ(w->Quincena->itemText(1), "2.ª quincena (16 al fin de mes)");
@@ -224,9 +225,11 @@ TEST_F(IvaWindow, TheMainWindowsThirdButtonOpensIt) {
 TEST_F(IvaWindow, TabGoesThroughTheButtonsTheFortnightAndThenThePageShown) {
     Start();
     w->show();
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano Quincena PageControl1 Grid");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Mes Ano Quincena PageControl1 Grid");
     w->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano Quincena PageControl1 Memo2");
+    EXPECT_EQ(TabChain(w),
+              "GenerarArchivo PegarDatos AbrirArchivo Comprobantes Mes Ano Quincena PageControl1 Memo2");
     w->hide();
 }
 
