@@ -39,8 +39,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // why, and how many were written. A producer's own exception passes on unchanged, once the files
 // before it are in place. A signal that asks to stop (InterruptWritesOnSignals) drops the files
 // still waiting. After a failure the batch takes no more files.
-// A batch is one write to the signal handling from its start to Finish: no other write may run
-// meanwhile. Targets that are not plain files (a FIFO, /dev/stdout) are written into in their turn.
+// A batch is one write to the signal handling from its start to Finish (or its end): no other write may run
+// meanwhile. Where temporary files have names (Windows, file systems without unnamed files), a second
+// signal, which ends the program at once, removes only the last of those waiting. Targets that are
+// not plain files (a FIFO, /dev/stdout) are written into in their turn.
 class AtomicFileBatch {
   public:
     explicit AtomicFileBatch(std::size_t group = 64);
