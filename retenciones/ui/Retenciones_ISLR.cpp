@@ -32,13 +32,11 @@
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
 
-namespace {
-// The folder of a chosen file. Through Qt, whose strings are UTF-8 on every system: std::filesystem
-// would read our UTF-8 bytes in Windows' ANSI code page.
+// Through Qt, whose strings are UTF-8 on every system: std::filesystem would read our UTF-8 bytes in
+// Windows' ANSI code page.
 std::string FolderOf(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
 }
-}  // namespace
 
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
@@ -128,7 +126,7 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
-void TV_Retenciones_ISLR::ShowCompany() {
+QString SelectedCompanyLine() {
     QString line;
     if (!V_Configurar) {
         line.clear();
@@ -146,8 +144,10 @@ void TV_Retenciones_ISLR::ShowCompany() {
         line = QString::fromUtf8("Ninguna empresa tiene el código «%1»: elija una en la ventana principal.")
                    .arg(QString::fromStdString(text));
     }
-    EmpresaActual->setText(line);
+    return line;
 }
+
+void TV_Retenciones_ISLR::ShowCompany() { EmpresaActual->setText(SelectedCompanyLine()); }
 
 #ifdef MORVAK_CERTIFICATES
 namespace {
