@@ -56,15 +56,16 @@ std::vector<std::string> IvaCertificateBatch::Existing() const {
 
 void IvaCertificateBatch::Write() {
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
+    // Flushed to disk a group at a time, as ISLR's batch does.
+    AtomicFileBatch files;
     std::vector<const IvaCertificate*> all;
     for (std::size_t i = 0; i < certificates_.size(); ++i) {
         all.push_back(&certificates_[i]);
-        WriteFileAtomically(paths_[i], [&](ByteSink& sink) {
-            WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
-        });
+        files.Add(paths_[i],
+                  [&](ByteSink& sink) { WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink); });
     }
-    WriteFileAtomically(paths_.back(),
-                        [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
+    files.Add(paths_.back(), [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
+    files.Finish();
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }
