@@ -140,6 +140,13 @@ void DrawFoot(PdfDocument& doc, double y, const IvaCertificate& c) {
     doc.Line(kLeft, y, kRight, y, 0.8);
     DrawCells(doc, y, cells, Face::kBold);
     y -= HeightOf(cells) + 10;
+    if (c.whole_totals) {
+        doc.Text(kLeft, y,
+                 "Un documento de varias alícuotas que repite en cada línea su total y su monto exento los "
+                 "cuenta una sola vez en los totales.",
+                 7);
+        y -= 10;
+    }
     if (std::any_of(c.lines.begin(), c.lines.end(), [](const IvaLine& l) { return l.IsCreditNote(); })) {
         doc.Text(kLeft, y,
                  "Las notas de crédito llevan sus montos con signo menos: se restan en los totales.", 7);

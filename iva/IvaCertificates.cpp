@@ -55,6 +55,7 @@ void SumUp(IvaCertificate& c) {
         Hundredths total = 0;
         for (const IvaLine& l : c.lines)
             if (l.type == key.first && l.document == key.second) total += l.total;
+        c.whole_totals = c.whole_totals || as_whole;
         c.total += sign * (as_whole ? first.total : total);
         c.exempt += sign * (as_whole ? exempt : d.exempt_sum);
     }

@@ -44,6 +44,8 @@ struct IvaCertificate {
     std::vector<IvaLine> lines;
     // Sums over the lines, a credit note's taken away.
     Hundredths total{0}, exempt{0}, base{0}, tax{0}, withheld{0};
+    // Whether a document of several rates repeats its whole total on each line, counted once.
+    bool whole_totals = false;
 
     // The documents as the log keeps them: their numbers once each, separated by a blank.
     std::string Documents() const;

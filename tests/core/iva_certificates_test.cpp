@@ -234,12 +234,14 @@ TEST(IvaCertificates, ACreditNoteTakesFromTheTotalsAndEveryFigureIsRead) {
     auto whole = Fortnight_({general, reduced});
     EXPECT_EQ(whole[0].total, 84600);
     EXPECT_EQ(whole[0].exempt, 5000);
+    EXPECT_TRUE(whole[0].whole_totals);
     EXPECT_EQ(whole[0].withheld, 6000 + 1200);
     general[6] = "630.00";  // 500 + 80 + 50
     reduced[6] = "266.00";  // 200 + 16 + 50
     auto own = Fortnight_({general, reduced});
     EXPECT_EQ(own[0].total, 89600);
     EXPECT_EQ(own[0].exempt, 10000);
+    EXPECT_FALSE(own[0].whole_totals);
     // A value the certificate cannot read names its row and column.
     Cells bad = Row("V114702834", "A-1");
     bad[7] = "mil";
