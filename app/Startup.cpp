@@ -7,6 +7,7 @@
 #include "common/Version.h"
 #include "configurar/SettingsLocation.h"
 #include "configurar/ui/Configurar.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Form.h"
 #include "platform/Program.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
@@ -40,6 +41,7 @@ void CreateProgramWindows() {
     CreateForm(V_Principal);
     CreateForm(V_Configurar);
     CreateForm(V_Retenciones_ISLR);
+    CreateForm(V_Retenciones_IVA);
 }
 
 int RunProgram() {

@@ -7,6 +7,7 @@
 #include "configurar/ProgramDir.h"
 #include "configurar/ui/Configurar.h"
 #include "files/FileSystem.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Guard.h"
 #include "platform/Program.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
@@ -33,6 +34,7 @@ TV_Principal::TV_Principal() {
     Memo3->setPlainText(ContactLines());
     OnClick(Configurar, this, &TV_Principal::ConfigurarClick);
     OnClick(B_Retenciones_ISLR, this, &TV_Principal::B_Retenciones_ISLRClick);
+    OnClick(B_Retenciones_IVA, this, &TV_Principal::B_Retenciones_IVAClick);
     // On a first start there is no company yet: the hint says where to begin, until there is one.
     auto hint = [this] { Sugerencia->setVisible(Empresa->count() == 0); };
     QAbstractItemModel* companies = Empresa->model();
@@ -64,4 +66,9 @@ void TV_Principal::ConfigurarClick() {
 // The window shows again as it was left: table, period and page.
 void TV_Principal::B_Retenciones_ISLRClick() {
     if (V_Retenciones_ISLR) V_Retenciones_ISLR->ShowModal();
+}
+
+// The IVA window, likewise, shows again as it was left.
+void TV_Principal::B_Retenciones_IVAClick() {
+    if (V_Retenciones_IVA) V_Retenciones_IVA->ShowModal();
 }

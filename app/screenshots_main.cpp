@@ -22,6 +22,7 @@
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
 #include "configurar/ui/Configurar.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Form.h"
 #include "platform/Guard.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
@@ -82,8 +83,8 @@ T* ModalOf() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "Uso: morvak-screenshots CARPETA_DE_SALIDA ARCHIVO_CON_ERROR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "Uso: morvak-screenshots CARPETA_DE_SALIDA ARCHIVO_CON_ERROR HOJA_DE_IVA\n");
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString badText = QString::fromUtf8(bad.readAll());
+    QFile ivaSheet(QString::fromLocal8Bit(argv[3]));
+    if (!ivaSheet.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "No se pudo leer %s\n", argv[3]);
+        return 2;
+    }
+    const QString ivaText = QString::fromUtf8(ivaSheet.readAll());
 
     PrepareApplication(app);
     if (!RunGuarded(nullptr, CreateProgramWindows)) return 1;
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
     main->show();
 
     TV_Retenciones_ISLR* w = V_Retenciones_ISLR;
+    TV_Retenciones_IVA* iva = V_Retenciones_IVA;
     std::vector<Step> steps = {
         {"ventana principal", [main] { return Exposed(main); },
          [main] {
@@ -148,9 +156,36 @@ int main(int argc, char** argv) {
              Shoot(box, "error");
              box->accept();
          }},
-        {"fin", [w] { return ModalIs(w); },
-         [w] {
-             w->close();
+        {"fin de ISLR", [w] { return ModalIs(w); }, [w] { w->close(); }},
+        {"vuelta a la principal para IVA",
+         [w] { return !w->isVisible() && !QApplication::activeModalWidget(); },
+         [] { ClickLater(V_Principal->B_Retenciones_IVA); }},
+        {"retenciones de IVA, pegado", [iva] { return ModalIs(iva); },
+         [iva, ivaText] {
+             iva->Mes->setEditText(QStringLiteral("11"));
+             iva->Ano->setEditText(QStringLiteral("2026"));
+             iva->Quincena->setCurrentIndex(1);
+             QGuiApplication::clipboard()->setText(ivaText);
+             iva->PegarDatos->click();
+         }},
+        {"retenciones de IVA, páginas", [iva] { return ModalIs(iva); },
+         [iva] {
+             for (int i = 0; i < iva->PageControl1->count(); ++i) {
+                 iva->PageControl1->setCurrentIndex(i);
+                 Shoot(iva, QStringLiteral("iva-%1").arg(i + 1));
+             }
+             iva->PageControl1->setCurrentIndex(0);
+             ClickLater(iva->GenerarArchivo);
+         }},
+        {"revisión de IVA", [] { return ModalOf<TV_Revision>() != nullptr; },
+         [] {
+             TV_Revision* review = ModalOf<TV_Revision>();
+             Shoot(review, "iva-revision");
+             review->Cancelar->click();
+         }},
+        {"fin", [iva] { return ModalIs(iva); },
+         [iva] {
+             iva->close();
              QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
          }},
     };

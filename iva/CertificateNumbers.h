@@ -16,6 +16,12 @@ bool IsCertificateNumber(std::string_view text);  // 14 digits
 // "20260300000042" for March 2026 and sequence 42 (1 to kLastSequence).
 std::string CertificateNumber(const Fortnight& fortnight, long long sequence);
 
+// The table rows (from 1) whose NumeroComprobante is missing or empty.
+std::vector<int> RowsWithoutNumber(const WithholdingsTable& table);
+// Throws UserError naming the rows (as the spreadsheet counts them) when some lack a number: numbers
+// come only from the company's own sequence, and inventing them would repeat numbers already given.
+void RequireCertificateNumbers(const WithholdingsTable& table);
+
 enum class CertificateGrouping { kPerSupplier, kPerDocument };
 
 struct AssignedNumbers {

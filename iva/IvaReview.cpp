@@ -57,18 +57,47 @@ class IvaReviewBuilder {
         // First pass: what a line's checks need of other lines. A document's lines (one per rate)
         // together make its total; a line's document and rate must not come twice; a certificate
         // number belongs to one supplier.
-        std::unordered_map<std::string, Document> documents;
-        std::unordered_map<std::string, int> lines;    // document and rate to its first row
-        std::unordered_map<std::string, int> numbers;  // certificate number to its first row
-        row_document_.assign(static_cast<std::size_t>(rows), nullptr);
+        // The maps are keyed by a row (the first of its document, line or number) and hash and
+        // compare the table's own cells: no key is copied, so a large fortnight costs no allocation
+        // per line.
+        const auto cells = [this](int row, bool with_rate) {
+            std::uint64_t h = 0xCBF29CE484222325ULL;
+            for (IvaColumn c : {IvaColumn::kRifProveedor, IvaColumn::kTipoDocumento,
+                                IvaColumn::kNumeroDocumento, IvaColumn::kAlicuota}) {
+                if (c == IvaColumn::kAlicuota && !with_rate) break;
+                for (char ch : Trimmed(Text(c, row)))
+                    h = (h ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;
+                h = (h ^ 0xFF) * 0x100000001B3ULL;
+            }
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        };
+        const auto same = [this](int a, int b, bool with_rate) {
+            for (IvaColumn c : {IvaColumn::kRifProveedor, IvaColumn::kTipoDocumento,
+                                IvaColumn::kNumeroDocumento, IvaColumn::kAlicuota}) {
+                if (c == IvaColumn::kAlicuota && !with_rate) break;
+                if (Trimmed(Text(c, a)) != Trimmed(Text(c, b))) return false;
+            }
+            return true;
+        };
+        const auto number_of = [this](int row) { return Trimmed(Text(IvaColumn::kNumeroComprobante, row)); };
+        const auto number_hash = [&](int row) {
+            std::uint64_t h = 0xCBF29CE484222325ULL;
+            for (char ch : number_of(row)) h = (h ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        };
+        std::size_t slots = 16;
+        while (slots < static_cast<std::size_t>(rows) * 2) slots *= 2;  // at most half full
+        std::vector<int> documents(slots), lines(slots), numbers(slots);
+        documents_.assign(static_cast<std::size_t>(rows), Document{});
+        row_document_.assign(static_cast<std::size_t>(rows), 0);
         first_line_.assign(static_cast<std::size_t>(rows), 0);
         first_number_.assign(static_cast<std::size_t>(rows), 0);
         for (int row = 1; row < rows; ++row) {
-            const std::string document = FieldText(Text(IvaColumn::kRifProveedor, row)) + '\t' +
-                                         FieldText(Text(IvaColumn::kTipoDocumento, row)) + '\t' +
-                                         FieldText(Text(IvaColumn::kNumeroDocumento, row));
-            Document& d = documents[document];
-            row_document_[static_cast<std::size_t>(row)] = &d;
+            const int first = FirstOf(
+                documents, row, [&](int r) { return cells(r, false); },
+                [&](int a, int b) { return same(a, b, false); });
+            row_document_[static_cast<std::size_t>(row)] = first;
+            Document& d = documents_[static_cast<std::size_t>(first)];
             const auto base = ReadAmount(Text(IvaColumn::kBaseImponible, row));
             const auto rate = ReadPercent(Text(IvaColumn::kAlicuota, row));
             const auto exempt = ReadAmount(Text(IvaColumn::kMontoExento, row), 0);
@@ -81,17 +110,31 @@ class IvaReviewBuilder {
                 d.readable = false;
             }
             ++d.lines;
-            const auto line =
-                lines.try_emplace(document + '\t' + FieldText(Text(IvaColumn::kAlicuota, row)), row);
-            first_line_[static_cast<std::size_t>(row)] = line.first->second;
-            const std::string number = FieldText(Text(IvaColumn::kNumeroComprobante, row));
-            if (!number.empty())
-                first_number_[static_cast<std::size_t>(row)] = numbers.try_emplace(number, row).first->second;
+            first_line_[static_cast<std::size_t>(row)] = FirstOf(
+                lines, row, [&](int r) { return cells(r, true); },
+                [&](int a, int b) { return same(a, b, true); });
+            if (!number_of(row).empty())
+                first_number_[static_cast<std::size_t>(row)] = FirstOf(
+                    numbers, row, number_hash, [&](int a, int b) { return number_of(a) == number_of(b); });
         }
         for (int row = 1; row < rows; ++row) Row(row);
     }
 
   private:
+    // The first row equal to row (by same), found in an open-addressed table of rows, or row itself,
+    // put in. Rows start at 1, so 0 marks an empty slot; the table is never more than half full.
+    template <class Hash, class Same>
+    static int FirstOf(std::vector<int>& slots, int row, Hash hash, Same same) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash(row) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == 0) {
+                slots[at] = row;
+                return row;
+            }
+            if (same(slots[at], row)) return slots[at];
+        }
+    }
+
     struct Document {
         Hundredths taxed = 0;  // sum of base + IVA over its lines
         Hundredths exempt_sum = 0, exempt_first = 0;
@@ -262,7 +305,8 @@ class IvaReviewBuilder {
         // The document's total, line by line or, for a document of several rates, as a whole.
         if (total && base && rate && exempt) {
             const Hundredths line = *base + TaxOf(*base, *rate) + *exempt;
-            const Document& d = *row_document_[static_cast<std::size_t>(row)];
+            const Document& d =
+                documents_[static_cast<std::size_t>(row_document_[static_cast<std::size_t>(row)])];
             const Hundredths whole = d.taxed + (d.exempt_same ? d.exempt_first : d.exempt_sum);
             const bool line_ok = Distance(*total, line) <= 1;
             const bool whole_ok = d.lines > 1 && d.readable && Distance(*total, whole) <= d.lines;
@@ -280,7 +324,9 @@ class IvaReviewBuilder {
                 Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificateFormat);
             } else if (r_.fortnight_ && number.substr(0, 6) != r_.fortnight_->Periodo()) {
                 Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificatePeriod);
-            } else if (first != row && SupplierOf(first) != SupplierOf(row)) {
+            } else if (first != row &&
+                       Text(IvaColumn::kRifProveedor, first) != Text(IvaColumn::kRifProveedor, row) &&
+                       SupplierOf(first) != SupplierOf(row)) {
                 Cell(row, IvaColumn::kNumeroComprobante, IvaCode::kCertificateShared,
                      static_cast<std::uint32_t>(first));
             }
@@ -304,7 +350,8 @@ class IvaReviewBuilder {
 
     IvaReview& r_;
     const WithholdingsTable& table_;
-    std::vector<const Document*> row_document_;
+    std::vector<Document> documents_;  // by the document's first row
+    std::vector<int> row_document_;    // each row's document: its first row
     std::vector<int> first_line_, first_number_;
 };
 

@@ -63,25 +63,24 @@ struct IvaTotals {
     long long unreadable = 0;  // lines left out of the sums: a figure that cannot be read
 };
 
-class IvaReview {
+class IvaReview : public Findings {
   public:
-    std::size_t Count() const { return findings_.size(); }
-    std::size_t Errors() const { return errors_; }
-    std::size_t Avisos() const { return Count() - errors_; }
+    std::size_t Count() const override { return findings_.size(); }
+    std::size_t Errors() const override { return errors_; }
     const IvaTotals& Sums() const { return totals_; }
     const IvaColumns& Columns() const { return columns_; }
 
-    FindingKind KindAt(std::size_t i) const { return KindOf(findings_[i].code); }
+    FindingKind KindAt(std::size_t i) const override { return KindOf(findings_[i].code); }
     IvaCode CodeAt(std::size_t i) const { return findings_[i].code; }
     // Finding i (the texts' and the header's first, then the rows' in order), spelled out. table is
     // the one reviewed, unchanged since.
-    FindingText Describe(const WithholdingsTable& table, std::size_t i) const;
+    FindingText Describe(const WithholdingsTable& table, std::size_t i) const override;
     // The finding on cell (col, row), for tinting: its index, or nothing. A line's finding (a
     // repeated line) belongs to every cell of the row without one of its own.
-    std::optional<std::size_t> FindingAtCell(int col, int row) const;
+    std::optional<std::size_t> FindingAtCell(int col, int row) const override;
 
     // "3 líneas · Base imponible: 1.234,56 · IVA retenido: 148,15 · 1 error · 2 avisos"
-    std::string StatusLine() const;
+    std::string StatusLine() const override;
 
   private:
     friend IvaReview ReviewIva(const WithholdingsTable&, const IvaTexts&);

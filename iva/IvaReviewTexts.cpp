@@ -70,6 +70,34 @@ std::string Counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What a routine conversion does (FindingText::routine), by the rule broken.
+std::string_view RoutineConversion(IvaCode code, const FindingText& f) {
+    if (f.kind != FindingKind::kError || !f.correction || f.row == 0) return {};
+    switch (code) {
+        case IvaCode::kAmountFormat:
+            return f.value.find(',') != std::string::npos ? "montos con coma decimal → punto"
+                                                          : "montos con separador de miles → sin separador";
+        case IvaCode::kAmountNegative:
+            return "montos de notas de crédito con signo → en positivo";
+        case IvaCode::kRifFormat:
+            return "RIF con guiones, puntos, espacios o minúscula → letra y 9 dígitos";
+        case IvaCode::kDateFormat:
+            return "fechas en otra forma → aaaa-mm-dd";
+        case IvaCode::kTypeFormat:
+            return "tipos de documento sin su cero → 2 dígitos";
+        case IvaCode::kControlFormat:
+            return "números de control con espacios → sin ellos";
+        case IvaCode::kTextForm:
+            return "textos con acentos, ñ o espacios al borde → sin ellos";
+        case IvaCode::kRateFormat:
+            return "porcentajes con signo % o coma decimal → punto";
+        case IvaCode::kCertificateFormat:
+            return "números de comprobante con separadores → solo los dígitos";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 FindingText IvaReview::Describe(const WithholdingsTable& table, std::size_t i) const {
@@ -196,6 +224,7 @@ FindingText IvaReview::Describe(const WithholdingsTable& table, std::size_t i) c
             break;
     }
     if (out.correction && *out.correction == out.value) out.correction.reset();
+    out.routine = RoutineConversion(f.code, out);
     return out;
 }
 

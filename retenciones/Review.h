@@ -83,6 +83,10 @@ struct FindingText {
     FindingCode code = FindingCode::kEmptyValue;  // the rule broken
     std::string message;                          // one line, Spanish
     std::optional<std::string> correction;        // the text that keeps the value, where one is known
+    // What a routine conversion does, in the plural, for the review dialog's line that counts them
+    // ("montos con coma decimal → punto"); empty for a finding that is not one. Routine: an error of
+    // form whose correction keeps the value, the same way each time.
+    std::string_view routine;
 };
 
 // The relation's figures, read from the values as the corrections would leave them.
@@ -93,24 +97,40 @@ struct Totals {
     long long unreadable = 0;    // rows left out of both sums: an amount or a rate that cannot be read
 };
 
-class Review {
+// What a review found, as the review dialog, the grid's tints and the command line read it,
+// whichever module's review made it (this one, or the IVA withholdings').
+class Findings {
   public:
-    std::size_t Count() const { return relation_.size() + cells_.size(); }
-    std::size_t Errors() const { return errors_; }
-    std::size_t Avisos() const { return Count() - errors_; }
+    virtual ~Findings() = default;
+    virtual std::size_t Count() const = 0;
+    virtual std::size_t Errors() const = 0;
+    std::size_t Avisos() const { return Count() - Errors(); }
+    virtual FindingKind KindAt(std::size_t i) const = 0;
+    // Finding i, spelled out; table is the one reviewed, unchanged since.
+    virtual FindingText Describe(const WithholdingsTable& table, std::size_t i) const = 0;
+    // The finding on cell (col, row) of the reviewed table, for tinting a grid: its index, or nothing.
+    virtual std::optional<std::size_t> FindingAtCell(int col, int row) const = 0;
+    // The count, the totals, the errors and avisos, on one line.
+    virtual std::string StatusLine() const = 0;
+};
+
+class Review : public Findings {
+  public:
+    std::size_t Count() const override { return relation_.size() + cells_.size(); }
+    std::size_t Errors() const override { return errors_; }
     const Totals& Sums() const { return totals_; }
 
-    FindingKind KindAt(std::size_t i) const;
+    FindingKind KindAt(std::size_t i) const override;
     // Finding i (relation and header findings first, then the data rows in order), spelled out.
     // table is the one reviewed, unchanged since.
-    FindingText Describe(const WithholdingsTable& table, std::size_t i) const;
+    FindingText Describe(const WithholdingsTable& table, std::size_t i) const override;
 
     // The finding on cell (col, row) of the reviewed table, for tinting a grid: its index, or nothing.
     // A row-wide finding (a repeated row) belongs to every cell of the row without one of its own.
-    std::optional<std::size_t> FindingAtCell(int col, int row) const;
+    std::optional<std::size_t> FindingAtCell(int col, int row) const override;
 
     // "4 retenciones · Monto: 1.234.567,89 · Retención: 12.345,67 · 2 errores · 3 avisos"
-    std::string StatusLine() const;
+    std::string StatusLine() const override;
     // Takes from the withheld total what the sustraendos take (the certificates compute them), so
     // that the status line agrees with the certificates and the payment.
     void TakeSustraendo(Hundredths taken) { totals_.withheld -= taken; }

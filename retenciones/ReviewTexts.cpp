@@ -71,6 +71,30 @@ std::string CellMessage(FindingCode code, std::string_view text) {
     }
 }
 
+// What a routine conversion does (FindingText::routine), by the rule broken.
+std::string_view RoutineConversion(const FindingText& f) {
+    if (f.kind != FindingKind::kError || !f.correction) return {};
+    switch (f.code) {
+        case FindingCode::kAmountFormat:
+            return f.value.find(',') != std::string::npos ? "montos con coma decimal → punto"
+                                                          : "montos con separador de miles → sin separador";
+        case FindingCode::kControlFormat:
+            return "números de control con prefijo de serie o separadores → solo los dígitos";
+        case FindingCode::kRifFormat:
+            return "RIF con guiones, puntos, espacios o minúscula → letra y 9 dígitos";
+        case FindingCode::kDateFormat:
+            return "fechas en otra forma → dd/mm/aaaa";
+        case FindingCode::kConceptFormat:
+            return "códigos de concepto sin sus ceros → 3 dígitos";
+        case FindingCode::kRateFormat:
+            return "porcentajes con signo % o coma decimal → punto";
+        case FindingCode::kInvoiceFormat:
+            return "números de factura con separadores → sin ellos";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) const {
@@ -221,6 +245,7 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
             }
             break;
     }
+    out.routine = RoutineConversion(out);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
+#include "iva/CertificateNumbers.h"
 #include "iva/IvaCommand.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
@@ -17,22 +18,6 @@
 namespace {
 
 constexpr const char* kProgram = "morvak-iva";
-
-// Rows whose certificate number is missing, as the spreadsheet counts them: "3, 5 y 9".
-std::string RowsWithoutNumber(const WithholdingsTable& table, const IvaColumns& columns) {
-    std::vector<int> rows;
-    for (int row = 1; row < table.RowCount(); ++row) {
-        const std::string_view number = columns.Has(IvaColumn::kNumeroComprobante)
-                                            ? table.Cell(columns[IvaColumn::kNumeroComprobante], row)
-                                            : "";
-        if (FieldText(number).empty()) rows.push_back(row + 1);
-    }
-    std::string text;
-    for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
-        text += (i == 0 ? "" : i + 1 == rows.size() ? " y " : ", ") + std::to_string(rows[i]);
-    if (rows.size() > 10) text += "… (" + std::to_string(rows.size()) + " filas)";
-    return text;
-}
 
 int Run(const std::vector<std::string>& args) {
     const IvaCommand command = ParseIvaCommand(args, LocalDate());
@@ -89,15 +74,8 @@ int Run(const std::vector<std::string>& args) {
         report.Flush();
         return 3;
     }
-    // Numbers are given only from the company's own sequence, which this program does not keep:
-    // inventing them here would repeat numbers already handed to suppliers.
     ValidateIvaTable(table);
-    const IvaColumns columns = MatchIvaColumns(table);
-    if (const std::string missing = RowsWithoutNumber(table, columns); !missing.empty()) {
-        throw UserError("Sin número de comprobante (NumeroComprobante) en la fila " + missing +
-                        ": escriba en la hoja el número de cada comprobante de IVA, 14 cifras: el período "
-                        "AAAAMM y 8 de la secuencia de la empresa.");
-    }
+    RequireCertificateNumbers(table);
     if (common.output.empty()) {
         StandardOutputSink sink;
         WriteIvaFile(table, texts, sink);

@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -46,34 +47,9 @@ constexpr int kCellRowRole = Qt::UserRole + 1;
 constexpr int kCellColRole = Qt::UserRole + 2;
 // Where the correction's cell keeps its finding's index in the review.
 constexpr int kFindingRole = Qt::UserRole + 3;
-
-// What a routine conversion does, in the plural, for the line that counts them; empty for a finding
-// that is not one. Routine: an error of form whose correction keeps the value, the same way each time.
-const char* RoutineConversion(const FindingText& f) {
-    if (f.kind != FindingKind::kError || !f.correction) return "";
-    switch (f.code) {
-        case FindingCode::kAmountFormat:
-            return f.value.find(',') != std::string::npos ? "montos con coma decimal → punto"
-                                                          : "montos con separador de miles → sin separador";
-        case FindingCode::kControlFormat:
-            return "números de control con prefijo de serie o separadores → solo los dígitos";
-        case FindingCode::kRifFormat:
-            return "RIF con guiones, puntos, espacios o minúscula → letra y 9 dígitos";
-        case FindingCode::kDateFormat:
-            return "fechas en otra forma → dd/mm/aaaa";
-        case FindingCode::kConceptFormat:
-            return "códigos de concepto sin sus ceros → 3 dígitos";
-        case FindingCode::kRateFormat:
-            return "porcentajes con signo % o coma decimal → punto";
-        case FindingCode::kInvoiceFormat:
-            return "números de factura con separadores → sin ellos";
-        default:
-            return "";
-    }
-}
 }  // namespace
 
-TV_Revision::TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table,
+TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table,
                          ShowCellFunction show_cell)
     : Form(parent), show_cell_(std::move(show_cell)) {
     setObjectName("V_Revision");
@@ -118,16 +94,15 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
     // order each group first appears.
     std::vector<FindingText> texts;
     texts.reserve(shown.size());
-    using GroupKey = std::tuple<const char*, std::string>;
+    using GroupKey = std::tuple<std::string_view, std::string>;
     std::vector<std::pair<GroupKey, std::vector<std::size_t>>> groups;  // positions in shown
     for (std::size_t i = 0; i < shown.size(); ++i) {
         texts.push_back(review.Describe(table, shown[i]));
         const FindingText& f = texts.back();
         shown_errors += f.kind == FindingKind::kError ? 1 : 0;
         corrections += f.correction ? 1 : 0;
-        const char* routine = RoutineConversion(f);
-        if (*routine == '\0') continue;
-        const GroupKey key{routine, f.column};
+        if (f.routine.empty()) continue;
+        const GroupKey key{f.routine, f.column};
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
@@ -144,8 +119,9 @@ TV_Revision::TV_Revision(QWidget* parent, const Review& review, const Withholdin
             model->appendRow(finding_line(shown[i], texts[i]));
     std::vector<int> group_rows;
     for (const auto& [key, members] : groups) {
-        const QString text =
-            Q(std::get<1>(key)) + ": " + Count(members.size()) + " " + QString::fromUtf8(std::get<0>(key));
+        const std::string_view what = std::get<0>(key);
+        const QString text = Q(std::get<1>(key)) + ": " + Count(members.size()) + " " +
+                             QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size()));
         QList<QStandardItem*> line;
         for (int c = 0; c < 5; ++c) {
             auto* item = new QStandardItem(c == 0 ? text : QString());
@@ -282,7 +258,7 @@ void TV_Revision::Choose(ReviewChoice choice) {
     SetModalResult(choice == ReviewChoice::kCancel ? ModalResult::Cancel : ModalResult::Ok);
 }
 
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table,
                         ShowCellFunction show_cell, std::map<std::size_t, std::string>* typed) {
     TV_Revision dialog(parent, review, table, std::move(show_cell));
     FinishForm(&dialog);

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QModelIndex;
 class QTreeView;
-class Review;
+class Findings;
 class WithholdingsTable;
 
 // What the user chose in the review dialog.
@@ -38,7 +38,7 @@ class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
 
-    TV_Revision(QWidget* parent, const Review& review, const WithholdingsTable& table,
+    TV_Revision(QWidget* parent, const Findings& review, const WithholdingsTable& table,
                 ShowCellFunction show_cell = {});
 
     ReviewChoice Choice() const { return choice_; }
@@ -70,7 +70,7 @@ class TV_Revision : public Form {
 // the dialog the same way and hands it to the answerer instead of showing it modally; the answerer
 // presses a button (or nothing: Cancelar).
 // typed, when given, receives the corrections the user wrote (TypedCorrections).
-ReviewChoice ShowReview(QWidget* parent, const Review& review, const WithholdingsTable& table,
+ReviewChoice ShowReview(QWidget* parent, const Findings& review, const WithholdingsTable& table,
                         ShowCellFunction show_cell = {}, std::map<std::size_t, std::string>* typed = nullptr);
 
 // Tests answer the dialog instead of showing it; an empty function gives the real dialog back.

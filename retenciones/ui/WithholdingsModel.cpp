@@ -13,13 +13,22 @@ void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& ch
         ~EndReset() { model->endResetModel(); }
     } end{this};
     review_ = Review();
+    findings_.reset();
     reviewed_texts_.reset();
     change(table_);
 }
 
 void WithholdingsModel::SetReview(Review review, RelationTexts texts) {
     review_ = std::move(review);
+    findings_.reset();
     reviewed_texts_ = std::move(texts);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+void WithholdingsModel::SetFindings(std::shared_ptr<const Findings> findings) {
+    findings_ = std::move(findings);
+    reviewed_texts_.reset();
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                      {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
@@ -42,13 +51,14 @@ QVariant WithholdingsModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         case Qt::ToolTipRole: {
-            if (review_.Count() == 0) return {};
-            const auto finding = review_.FindingAtCell(index.column(), index.row());
+            const Findings& review = findings_ ? *findings_ : static_cast<const Findings&>(review_);
+            if (review.Count() == 0) return {};
+            const auto finding = review.FindingAtCell(index.column(), index.row());
             if (!finding) return {};
-            const bool error = review_.KindAt(*finding) == FindingKind::kError;
+            const bool error = review.KindAt(*finding) == FindingKind::kError;
             if (role == Qt::BackgroundRole) return error ? kErrorTint : kAvisoTint;
             if (role == Qt::ForegroundRole) return QColor(Qt::black);  // the tints are light in any theme
-            const FindingText f = review_.Describe(table_, *finding);
+            const FindingText f = review.Describe(table_, *finding);
             QString tip = QString(error ? "Error: " : "Aviso: ") + QString::fromStdString(f.message);
             if (f.correction)
                 tip += QString::fromUtf8("\nCorrección: ") + QString::fromStdString(*f.correction);

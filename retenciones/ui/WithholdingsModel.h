@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "retenciones/Review.h"
@@ -26,6 +27,9 @@ class WithholdingsModel : public QAbstractTableModel {
     void Change(const std::function<void(WithholdingsTable&)>& change);
     // A review of the table as it is now, made with texts; the views redraw its tints.
     void SetReview(Review review, RelationTexts texts);
+    // The tints of another module's review (the IVA withholdings') of the table as it is now, in
+    // place of SetReview's; Change and SetReview drop it.
+    void SetFindings(std::shared_ptr<const Findings> findings);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,5 +43,6 @@ class WithholdingsModel : public QAbstractTableModel {
   private:
     WithholdingsTable table_;
     Review review_;
+    std::shared_ptr<const Findings> findings_;
     std::optional<RelationTexts> reviewed_texts_;
 };

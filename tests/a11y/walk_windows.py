@@ -124,7 +124,8 @@ def main(program):
         main_window = program_window("MORVAK ANEXO")
         check_names("Ventana principal", main_window, [
             ("combo box", "Empresa:"), ("push button", "Configurar"),
-            ("push button", "Relación Retenciones ISLR"), ("page tab", "Presentación"),
+            ("push button", "Relación Retenciones ISLR"), ("push button", "Retenciones IVA"),
+            ("page tab", "Presentación"),
         ])
 
         # The configuration window: the companies' tabs, their fields named by their labels.

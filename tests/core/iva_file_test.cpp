@@ -153,6 +153,11 @@ TEST(IvaFile, MissingColumnsAndNumbersAreRefusedBeforeAnyByte) {
     EXPECT_TRUE(
         ThrowsUserError([&] { WriteIvaFile(table, kNovemberSecond, sink); }, {"fila 3", "comprobante"}));
     EXPECT_EQ(sink.text, "");
+    EXPECT_TRUE(ThrowsUserError(
+        [&] {
+            RequireCertificateNumbers(iva_sheet::Table({kHeader, With(13, ""), kGood, With(13, " ")}));
+        },
+        {"las filas 2 y 4", "NumeroComprobante"}));
     // With the numbers assigned, the row gets its own and the others keep theirs.
     const AssignedNumbers numbers =
         AssignCertificateNumbers(table, {2026, 11, 2}, 41, CertificateGrouping::kPerSupplier);

@@ -126,6 +126,7 @@ TEST_F(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(Child<QWidget>("Empresa")->geometry(), QRect(14, 28, 253, 32));
     EXPECT_EQ(Child<QWidget>("Configurar")->geometry(), QRect(340, 24, 75, 25));
     EXPECT_EQ(Child<QWidget>("B_Retenciones_ISLR")->geometry(), QRect(420, 24, 179, 25));
+    EXPECT_EQ(Child<QWidget>("B_Retenciones_IVA")->geometry(), QRect(604, 24, 120, 25));
     EXPECT_EQ(Child<QWidget>("PageControl1")->geometry(), QRect(0, 79, 896, 453));
     // The page's strips frame it; the page's own size is the tab control's business.
     const QSize page = Child<QWidget>("TabSheet1")->size();
@@ -147,8 +148,9 @@ TEST_F(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
 TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
     ShowAt({896, 532});
     auto geometryOf = [&](const char* name) { return Child<QWidget>(name)->geometry(); };
-    const char* fixed[] = {"Label1", "Empresa", "Configurar", "B_Retenciones_ISLR",
-                           "Image1", "Memo1",   "Memo2",      "Memo3"};
+    const char* fixed[] = {
+        "Label1", "Empresa", "Configurar", "B_Retenciones_ISLR", "B_Retenciones_IVA", "Image1",
+        "Memo1",  "Memo2",   "Memo3"};
     std::map<std::string, QRect> before;
     for (const char* name : fixed) before[name] = geometryOf(name);
     const QRect info = geometryOf("PanelInformacion");
@@ -170,7 +172,8 @@ TEST_F(MainWindow, EnlargingGivesTheExtraSpaceToTheInformationPanel) {
 
 TEST_F(MainWindow, TabGoesThroughTheButtonsTheSelectorAndThenThePresentationTexts) {
     ShowAt({896, 532});
-    EXPECT_EQ(TabChain(V_Principal), "B_Retenciones_ISLR Configurar Empresa PageControl1 Memo1 Memo2 Memo3");
+    EXPECT_EQ(TabChain(V_Principal),
+              "B_Retenciones_ISLR Configurar Empresa B_Retenciones_IVA PageControl1 Memo1 Memo2 Memo3");
     // In the texts Tab moves on and types nothing.
     for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
         auto* memo = Child<QPlainTextEdit>(name);

@@ -1,0 +1,178 @@
+#include "iva/ui/Retenciones_IVA.h"
+
+#include <QHeaderView>
+#include <filesystem>
+
+#include "common/ByteSink.h"
+#include "common/UserError.h"
+#include "configurar/ui/Configurar.h"
+#include "files/AtomicFile.h"
+#include "importar/OpenFile.h"
+#include "iva/CertificateNumbers.h"
+#include "iva/Fortnight.h"
+#include "platform/Ask.h"
+#include "platform/Clipboard.h"
+#include "platform/Question.h"
+#include "platform/Today.h"
+#include "retenciones/ui/TV_Revision.h"
+#include "retenciones/ui/WithholdingsModel.h"
+
+TV_Retenciones_IVA* V_Retenciones_IVA = nullptr;
+
+TV_Retenciones_IVA::TV_Retenciones_IVA() {
+    setupUi(this);
+    model_ = new WithholdingsModel(Grid);
+    Grid->setModel(model_);
+    // Fixed sizes, as in the ISLR window: a reset over a large table is instant, and the user
+    // cannot resize or move rows or columns.
+    for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    Grid->horizontalHeader()->setDefaultSectionSize(110);
+    Grid->verticalHeader()->setDefaultSectionSize(16);
+    Memo2->setTabStopDistance(96);
+    OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
+    OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
+    OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
+    period_typed_.setSingleShot(true);
+    period_typed_.setInterval(300);
+    connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_IVA::RefreshReview);
+    for (QComboBox* box : {Mes, Ano})
+        connect(box, &QComboBox::editTextChanged, &period_typed_, qOverload<>(&QTimer::start));
+    connect(Quincena, &QComboBox::currentIndexChanged, this, [this] { RefreshReview(); });
+}
+
+const WithholdingsTable& TV_Retenciones_IVA::Table() const { return model_->Table(); }
+
+void TV_Retenciones_IVA::FormCreate() {
+    const Fortnight proposed = ProposeFortnight(Today());
+    Mes->setEditText(QString::fromStdString(proposed.Periodo().substr(4)));
+    Ano->setEditText(QString::number(proposed.year));
+    Quincena->setCurrentIndex(proposed.half - 1);
+    ReviewTable();
+}
+
+IvaTexts TV_Retenciones_IVA::CurrentTexts() const {
+    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+            Ano->currentText().toStdString(), Mes->currentText().toStdString(),
+            Quincena->currentIndex() == 1 ? 2 : 1};
+}
+
+void TV_Retenciones_IVA::ReviewTable() { ReviewTable(CurrentTexts()); }
+
+void TV_Retenciones_IVA::ReviewTable(const IvaTexts& texts) {
+    auto review = std::make_shared<const IvaReview>(ReviewIva(Table(), texts));
+    model_->SetFindings(review);
+    review_ = std::move(review);
+    reviewed_texts_ = texts;
+    Estado->setText(QString::fromStdString(review_->StatusLine()));
+}
+
+void TV_Retenciones_IVA::RefreshReview() {
+    period_typed_.stop();
+    if (const IvaTexts texts = CurrentTexts(); !review_ || reviewed_texts_ != texts) ReviewTable(texts);
+}
+
+void TV_Retenciones_IVA::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    RefreshReview();
+}
+
+void TV_Retenciones_IVA::PegarDatosClick() { PasteTable(); }
+
+void TV_Retenciones_IVA::PasteTable() {
+    // Cleared first, as the paste always starts from an empty table; the status line follows the
+    // table whatever happens to the paste.
+    review_.reset();
+    model_->Change([](WithholdingsTable& table) { table.ClearGrid(); });
+    struct ReviewAtEnd {
+        TV_Retenciones_IVA* window;
+        ~ReviewAtEnd() {
+            try {
+                window->ReviewTable();
+            } catch (...) {  // out of memory: the paste's own outcome is the one to report
+            }
+        }
+    } review_at_end{this};
+    std::string text = ClipboardText();
+    model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+}
+
+void TV_Retenciones_IVA::AbrirArchivoClick() {
+    OpenDialog1.settings = OpenDialogSettings{
+        .title = "Abrir archivo de retenciones de IVA",
+        .filter = "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)",
+        .folder = last_folder_,
+    };
+    const std::optional<std::string> path = OpenDialog1.Execute(this);
+    if (!path) return;
+    last_folder_ = std::filesystem::path(*path).parent_path().string();
+    const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
+    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    if (format == FileFormat::Relation)
+        throw UserError(
+            "El archivo " + name +
+            " es una relación XML de ISLR; las retenciones de IVA se abren de una hoja de cálculo, "
+            "un CSV o texto tabulado.");
+    int error = 0;
+    std::optional<std::string> bytes = ReadWholeFile(*path, &error);
+    if (!bytes)
+        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + SystemErrorText(error) + ".");
+    // A workbook's bytes are kept, to read another of its sheets if the user picks one.
+    const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
+    OpenedFile opened =
+        ReadWithholdings(workbook ? std::string(*bytes) : std::move(*bytes), format, "", name);
+    if (opened.sheets.size() > 1) {
+        const std::optional<std::string> sheet = PickFromList(
+            this, "Elegir hoja", "El libro " + name + " tiene varias hojas. ¿Cuál se abre?", opened.sheets);
+        if (!sheet) return;
+        if (*sheet != opened.sheet) opened = ReadWithholdings(std::move(*bytes), format, *sheet, name);
+    }
+    // Only now, with the whole file read, is the grid replaced.
+    review_.reset();
+    model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
+    ReviewTable();
+}
+
+void TV_Retenciones_IVA::GenerarArchivoClick() {
+    // Another copy of the program may have stored a new RIF since this one loaded the file.
+    if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    IvaTexts texts = CurrentTexts();
+    // A sheet without the columns the file needs is refused before anything is asked.
+    ValidateIvaTable(Table());
+    for (;;) {
+        if (!review_ || reviewed_texts_ != texts) ReviewTable(texts);
+        if (review_->Count() == 0) break;
+        const ReviewChoice choice = ShowReview(this, *review_, Table());
+        if (choice == ReviewChoice::kCancel) return;
+        if (choice == ReviewChoice::kSaveAsIs) break;
+        // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
+        // dialog shows what remains.
+        const std::shared_ptr<const IvaReview> review = review_;
+        review_.reset();
+        model_->Change([&](WithholdingsTable& table) { ApplyIvaCorrections(*review, table, texts); });
+        Mes->setEditText(QString::fromStdString(texts.month));
+    }
+    if (Table().RowCount() < 2 &&
+        AskQuestion(
+            this,
+            "La quincena no tiene retenciones. ¿Genera el archivo «sin retenciones» (una línea con el "
+            "RIF, el período y catorce 0)?",
+            {"Generar", "Cancelar"}) != 0)
+        return;
+    RequireCertificateNumbers(Table());
+    SaveDialog1.settings = SaveDialogSettings{
+        .title = "Archivo de retenciones de IVA para el SENIAT",
+        .filter = "Texto (*.TXT)",
+        .defaultExtension = "TXT",
+        .fileName = IvaFileName(texts),
+        .folder = last_folder_,
+    };
+    const std::optional<std::string> path = SaveDialog1.Execute(this);
+    if (!path) return;
+    WriteFileAtomically(*path, [&](ByteSink& sink) { WriteIvaFile(Table(), texts, sink); });
+}

@@ -1,0 +1,218 @@
+#include "iva/ui/Retenciones_IVA.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/Startup.h"
+#include "app/TV_Principal.h"
+#include "iva/IvaColumns.h"
+#include "platform/Clipboard.h"
+#include "platform/Question.h"
+#include "platform/Today.h"
+#include "retenciones/ui/TV_Revision.h"
+#include "tests/TestFiles.h"
+#include "tests/gui/Modal.h"
+#include "tests/gui/ProgramFolderTest.h"
+#include "tests/gui/SaveDialogDouble.h"
+
+namespace {
+
+// The whole program as start-up builds it, with one company (RIF J308554839) in its settings file.
+class IvaWindow : public ProgramFolderTest {
+  protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        SetTodayProvider([] { return CalendarDate{2026, 12, 3}; });  // proposes November's second half
+        SetClipboardTextProvider([this] { return clipboard; });
+        SetReviewDialogAnswerer([this](TV_Revision& dialog) {
+            ++reviews_shown;
+            if (answer_review) {
+                answer_review(dialog);
+            } else {
+                dialog.Guardar->click();
+            }
+        });
+        SetQuestionAnswerer([this](QWidget*, const std::string& text, const std::vector<std::string>&) {
+            questions.push_back(text);
+            return answer_question;
+        });
+    }
+    void TearDown() override {
+        ProgramFolderTest::TearDown();
+        SetTodayProvider(nullptr);
+        SetClipboardTextProvider(nullptr);
+        SetReviewDialogAnswerer(nullptr);
+        SetQuestionAnswerer(nullptr);
+    }
+    void Start() {
+        std::ofstream(SettingsPath(), std::ios::binary)
+            << "generales_General=\r\nempresa000_nombre=Agente\r\nempresa000_rif=J308554839\r\n"
+               "empresa000_codigo=AG01\r\n";
+        CreateProgramWindows();
+        ASSERT_NE(V_Retenciones_IVA, nullptr);
+        w = V_Retenciones_IVA;
+    }
+    void Paste(const std::string& text) {
+        clipboard = text;
+        QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+    }
+    QVariant Shown(int col, int row, int role = Qt::DisplayRole) const {
+        return w->Grid->model()->index(row, col).data(role);
+    }
+
+    std::string clipboard;
+    int reviews_shown = 0;
+    std::function<void(TV_Revision&)> answer_review;
+    std::vector<std::string> questions;
+    int answer_question = 0;
+    TV_Retenciones_IVA* w = nullptr;
+};
+
+TEST_F(IvaWindow, ProposesTheLastFortnightEnded) {
+    const struct {
+        CalendarDate today;
+        const char* mes;
+        const char* ano;
+        int quincena;  // the combo's index
+    } cases[] = {
+        {{2026, 12, 3}, "11", "2026", 1},
+        {{2026, 12, 15}, "11", "2026", 1},
+        {{2026, 12, 16}, "12", "2026", 0},
+        {{2027, 1, 10}, "12", "2026", 1},
+    };
+    for (const auto& c : cases) {
+        SetTodayProvider([&] { return c.today; });
+        Start();
+        EXPECT_EQ(w->Mes->currentText(), c.mes) << c.today.day << "/" << c.today.month;
+        EXPECT_EQ(w->Ano->currentText(), c.ano);
+        EXPECT_EQ(w->Quincena->currentIndex(), c.quincena);
+        DestroyForms();
+    }
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(IvaWindow, CaptionsAndTheFormatPage) {
+    Start();
+    EXPECT_EQ(w->windowTitle(), "Retenciones IVA -> SENIAT");
+    EXPECT_EQ(w->PegarDatos->text(), "Pegar datos tabulados (Excel)");
+    EXPECT_EQ(w->AbrirArchivo->text(), "Abrir archivo…");
+    EXPECT_EQ(w->GenerarArchivo->text(), "Generar archivo TXT");
+    ASSERT_EQ(w->Quincena->count(), 2);
+    EXPECT_EQ(w->Quincena->itemText(0), "1.ª quincena (1 al 15)");
+    EXPECT_EQ(w->Quincena->itemText(1), "2.ª quincena (16 al fin de mes)");
+    EXPECT_FALSE(w->Quincena->isEditable());
+    ASSERT_EQ(w->PageControl1->count(), 2);
+    EXPECT_EQ(w->PageControl1->tabText(0), "Datos");
+    EXPECT_EQ(w->PageControl1->tabText(1), "Formato SENIAT");
+    // The page names every column the sheet may have, and its example is a sheet the review takes.
+    const QString page = w->Memo2->toPlainText();
+    for (int i = 0; i < kIvaColumnCount; ++i) {
+        const std::string_view name = IvaColumnName(static_cast<IvaColumn>(i));
+        EXPECT_TRUE(page.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            << name;
+    }
+    const QStringList lines = page.split('\n');
+    const qsizetype header = lines.indexOf(QRegularExpression("^FechaDocumento\t.*"));
+    ASSERT_GE(header, 0);
+    Paste((lines[header] + "\r\n" + lines[header + 1] + "\r\n" + lines[header + 2] + "\r\n").toStdString());
+    ASSERT_NE(w->LastReview(), nullptr);
+    EXPECT_EQ(w->LastReview()->Count(), 0u) << w->Estado->text().toStdString();
+}
+
+TEST_F(IvaWindow, PastedReviewedCorrectedAndSavedGivesTheFortnightsBytes) {
+    Start();
+    const std::string sheet = ReadFixture("iva_quincena.txt");
+    // The same sheet with a comma in a base and a withheld amount the portal refuses.
+    std::string wrong = sheet;
+    wrong.replace(wrong.find("\t1100.00\t"), 9, "\t1.100,00\t");
+    Paste(wrong);
+    EXPECT_EQ(w->Grid->model()->rowCount(), 6);
+    // The cell is tinted as an error, with the finding and its correction as its tool tip.
+    EXPECT_EQ(Shown(7, 1, Qt::BackgroundRole).value<QColor>(), kErrorTint);
+    EXPECT_TRUE(Shown(7, 1, Qt::ToolTipRole).toString().contains("1100.00"));
+    EXPECT_EQ(Shown(7, 2, Qt::BackgroundRole), QVariant());
+    EXPECT_TRUE(w->Estado->text().startsWith(QString::fromUtf8("5 líneas · Base imponible: ")))
+        << w->Estado->text().toStdString();
+    EXPECT_TRUE(w->Estado->text().endsWith(QString::fromUtf8("1 error · 0 avisos")))
+        << w->Estado->text().toStdString();
+
+    const std::string target = InFolder("iva.txt");
+    SaveDialogDouble dialog(target);
+    answer_review = [](TV_Revision& review) { review.Aplicar->click(); };
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_EQ(reviews_shown, 1);
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].fileName, "RETENCIONES_IVA_J308554839_202611_Q2.TXT");
+    EXPECT_EQ(dialog.shown[0].filter, "Texto (*.TXT)");
+    EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
+    EXPECT_EQ(w->Table().Cell(7, 1), "1100.00");
+    EXPECT_EQ(Shown(7, 1, Qt::BackgroundRole), QVariant());
+
+    // The first half of the month: the same sheet's later dates are past its end.
+    w->Quincena->setCurrentIndex(0);
+    EXPECT_EQ(Shown(2, 1, Qt::BackgroundRole).value<QColor>(), kErrorTint);
+    EXPECT_EQ(Shown(2, 5, Qt::BackgroundRole), QVariant());  // 05/11: inside
+}
+
+TEST_F(IvaWindow, AnEmptyFortnightIsWrittenAfterOneQuestion) {
+    Start();
+    const std::string target = InFolder("vacio.txt");
+    SaveDialogDouble dialog(target);
+    answer_question = 1;  // Cancelar
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].find("sin retenciones") != std::string::npos);
+    EXPECT_TRUE(dialog.shown.empty());
+
+    answer_question = 0;
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(target), "J308554839\t202611\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n");
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+}
+
+TEST_F(IvaWindow, RowsWithoutCertificateNumbersAreRefusedBeforeTheSaveDialog) {
+    Start();
+    std::string sheet = ReadFixture("iva_quincena.txt");
+    sheet.replace(sheet.find("\t20261100000002\r\n"), 17, "\t\r\n");
+    Paste(sheet);
+    SaveDialogDouble dialog(InFolder("iva.txt"));
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("la fila 3")) << errors.texts[0].toStdString();
+    EXPECT_TRUE(dialog.shown.empty());
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Morvak_Anexo.ini"});
+}
+
+TEST_F(IvaWindow, TheMainWindowsThirdButtonOpensIt) {
+    Start();
+    EXPECT_EQ(V_Principal->B_Retenciones_IVA->text(), "Retenciones IVA");
+    bool shown = false;
+    RunWhileModal(
+        w,
+        [] {
+            QTest::mouseClick(V_Principal->B_Retenciones_IVA, Qt::LeftButton);
+            return ModalResult::None;
+        },
+        [&] {
+            shown = w->isVisible();
+            w->close();
+        });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+}  // namespace
