@@ -55,7 +55,9 @@ void TV_Principal::ConfigurarClick() {
         if (V_Configurar->ShowModal() != ModalResult::Ok) return;
         // A file that cannot be replaced or written is reported, and the window shows again with
         // what the user typed, to try again or to cancel.
-        // Companies that would make an export wrong are saved only when the user says so.
+        // A UT table with a wrong row is reported first; companies that would make an export wrong
+        // are saved only when the user says so.
+        if (!RunGuarded(this, [] { V_Configurar->CheckGeneralSettings(); })) continue;
         if (!V_Configurar->MaySaveCompanies()) continue;
         bool replace = false;
         if (!RunGuarded(this, [&replace] { replace = V_Configurar->MayReplaceFile(); }) || !replace) continue;

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "common/UserError.h"
-#include "configurar/SettingsFile.h"
+#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 
@@ -41,18 +41,14 @@ CertificateLog LoadCertificateLog(const std::string& path) {
 Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
     Party agent;
     agent.rif = PlainRif(rif);
-    const SettingsList list = SettingsList::FromFileBytes(settings_bytes);
-    auto value = [&](const std::string& key) {
-        const std::string line = list.FindSettingLine(key);
-        const std::size_t eq = line.find('=');
-        return eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    };
-    for (int i = 0; list.HasCompanyEntries(i); ++i) {
-        const std::string prefix = CompanyPrefix(i) + "_";
-        if (PlainRif(value(prefix + std::string(kFieldRif))) != agent.rif) continue;
-        agent.name = value(prefix + std::string(kFieldNombre));
-        agent.address = value(prefix + "direccion");
-        agent.phone = value(prefix + "telefono");
+    Companies companies;
+    companies.Load(settings_bytes);
+    for (int i = 0; i < companies.Count(); ++i) {
+        const CompanyRecord& company = companies.At(i);
+        if (PlainRif(company.Get(CompanyField::kRif)) != agent.rif) continue;
+        agent.name = company.Get(CompanyField::kNombre);
+        agent.address = company.Get(CompanyField::kDireccion);
+        agent.phone = company.Get(CompanyField::kTelefono);
         break;
     }
     return agent;

@@ -21,6 +21,10 @@ int Companies::Load(std::string_view fileBytes) { return LoadConfigurationText(f
 
 std::string Companies::SaveBytes() { return SaveConfigurationBytes(*this); }
 
+void Companies::LoadGeneralLines(const SettingsList& list) { settings_ = ReadGeneralSettings(list); }
+
+void Companies::SaveGeneralLines(SettingsList& list) const { AppendGeneralSettingsLines(list, settings_); }
+
 std::vector<CompanyProblem> FindCompanyProblems(const Companies& companies) {
     using Kind = CompanyProblem::Kind;
     std::vector<CompanyProblem> problems;

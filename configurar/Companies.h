@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "configurar/CompanySchema.h"
+#include "configurar/GeneralSettings.h"
 #include "configurar/SettingsPages.h"
 
 // The companies and the general value the settings file keeps: the one model both programs load the
 // file into and save it from. The configuration window's pages show and edit its records; the
-// company selected on the main window, the export's RIF and the command line's --empresa are read
-// from it. Every text is UTF-8.
+// company selected on the main window, the export's RIF, the certificates' agent and the command
+// line's --empresa are read from it. Every text is UTF-8.
 
 // One company: a text per field of the schema (CompanySchema.h). As a settings page its fields are
 // the schema's, in its order, all of them edits.
@@ -57,6 +58,9 @@ class Companies : public SettingsPages {
 
     std::string General() const { return general_->Text(kFieldGeneral); }
     void SetGeneral(const std::string& text) { general_->SetText(kFieldGeneral, text); }
+    // The UT table and the sustraendo as the general page edits them; a load replaces them.
+    GeneralSettings& Settings() { return settings_; }
+    const GeneralSettings& Settings() const { return settings_; }
 
     // Reads a settings file's bytes (LoadConfigurationText): records are added as needed and never
     // removed; those at and after the first index the file lacks keep what they hold. Gives the
@@ -70,9 +74,12 @@ class Companies : public SettingsPages {
     int CompanyCount() const override { return Count(); }
     CompanyRecord& CompanyPage(int index) override { return At(index); }
     void AppendCompanyPage() override { Append(); }
+    void LoadGeneralLines(const SettingsList& list) override;
+    void SaveGeneralLines(SettingsList& list) const override;
 
   private:
     std::unique_ptr<MemorySettingsPage> general_;
+    GeneralSettings settings_;
     // Records live on their own, so references to them stay valid while more are appended.
     std::vector<std::unique_ptr<CompanyRecord>> records_;
 };

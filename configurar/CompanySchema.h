@@ -13,7 +13,9 @@
 #define MORVAK_COMPANY_FIELDS(FIELD) \
     FIELD(kNombre, "nombre")         \
     FIELD(kRif, "rif")               \
-    FIELD(kCodigo, "codigo")
+    FIELD(kCodigo, "codigo")         \
+    FIELD(kDireccion, "direccion")   \
+    FIELD(kTelefono, "telefono")
 
 enum class CompanyField : std::uint8_t {
 #define MORVAK_COMPANY_FIELD_ENUMERATOR(id, name) id,

@@ -71,6 +71,8 @@ std::string FieldLabel(std::string_view name) {
     if (name == kFieldNombre) return "Nombre";
     if (name == kFieldRif) return "Rif";
     if (name == kFieldCodigo) return "Código";
+    if (name == kFieldDireccion) return "Dirección fiscal";
+    if (name == kFieldTelefono) return "Teléfono";
     return std::string(name);
 }
 
@@ -324,6 +326,7 @@ void SavePageFields(SettingsList& list, const SettingsPage& page, std::string_vi
 int LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages) {
     const SettingsList list = SettingsList::FromFileBytes(fileBytes);
     LoadPageFields(list, pages.GeneralPage(), kGeneralPrefix);
+    pages.LoadGeneralLines(list);
     int index = 0;
     for (; list.HasCompanyEntries(index); ++index) {
         while (pages.CompanyCount() <= index) pages.AppendCompanyPage();
@@ -342,6 +345,7 @@ std::string SaveConfigurationBytes(SettingsPages& pages) {
 
     SettingsList list;
     SavePageFields(list, pages.GeneralPage(), kGeneralPrefix);
+    pages.SaveGeneralLines(list);
     for (int i = 0; i < pages.CompanyCount(); ++i) {
         SavePageFields(list, pages.CompanyPage(i), CompanyPrefix(i));
     }

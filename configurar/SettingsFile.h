@@ -9,7 +9,8 @@
 
 #include "configurar/SettingsPages.h"
 
-// The settings file: name=value lines in code page 1252, the general value under generales_General
+// The settings file: name=value lines in code page 1252, the general value under generales_General,
+// the certificates' general settings under generales_ut… and generales_sustraendo (GeneralSettings.h)
 // and company i's fields under "empresa" + ZeroPad3(i) + "_" + field name. The file keeps no count
 // of companies: they are the consecutive indices from 0 for which some line exists.
 

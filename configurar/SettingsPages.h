@@ -8,6 +8,8 @@
 
 #include "configurar/CompanySchema.h"
 
+class SettingsList;
+
 // The pages that hold the settings between a load and a save. The configuration window implements
 // them over its widgets; MemorySettingsPages holds them in plain memory for tests and the
 // command-line program. Every text is UTF-8.
@@ -38,12 +40,20 @@ class SettingsPages {
     virtual SettingsPage& CompanyPage(int index) = 0;
     // Adds one new, empty company page at the end.
     virtual void AppendCompanyPage() = 0;
+
+    // General settings beyond the general page's fields (the UT table, the sustraendo): pages that
+    // keep them read them from a load's lines and add their lines after the general page's at a save,
+    // where they may throw UserError before anything is written. Plain pages keep none.
+    virtual void LoadGeneralLines(const SettingsList&) {}
+    virtual void SaveGeneralLines(SettingsList&) const {}
 };
 
 // Field names: a company's from its schema (CompanySchema.h), and the general-settings page's one.
 inline constexpr std::string_view kFieldNombre = NameOf(CompanyField::kNombre);
 inline constexpr std::string_view kFieldRif = NameOf(CompanyField::kRif);
 inline constexpr std::string_view kFieldCodigo = NameOf(CompanyField::kCodigo);
+inline constexpr std::string_view kFieldDireccion = NameOf(CompanyField::kDireccion);
+inline constexpr std::string_view kFieldTelefono = NameOf(CompanyField::kTelefono);
 inline constexpr std::string_view kFieldGeneral = "General";
 
 // The position of the field with exactly this name (letter case counts), if the page has one.

@@ -50,6 +50,20 @@ void TV_Configurar::FormCreate() {
     // The hidden general value edits the model's, as a company page's edits do its record.
     connect(GeneralPage->General, &QLineEdit::textChanged, this,
             [this](const QString& text) { companies_.SetGeneral(text.toStdString()); });
+    // The UT table and the sustraendo edit the model's general settings. A table the user touched
+    // is the user's: saved from then on, even when it still holds the program's first value.
+    GeneralPage->onTableEdited = [this] { companies_.Settings().ut = GeneralPage->Rows(); };
+    GeneralPage->onSustraendoChosen = [this] {
+        companies_.Settings().sustraendo = GeneralPage->SustraendoChoice();
+    };
+    // After the buttons, Tab goes down the general page and then back to the company tabs.
+    QWidget* previous = EliminarEmpresa;
+    for (QWidget* control :
+         {static_cast<QWidget*>(GeneralPage->TablaUT), static_cast<QWidget*>(GeneralPage->AgregarUT),
+          static_cast<QWidget*>(GeneralPage->QuitarUT), static_cast<QWidget*>(GeneralPage->Sustraendo)}) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
     LoadConfiguration();
     RefreshCompanyList();
 }
@@ -94,7 +108,10 @@ int TV_Configurar::LoadPages() {
     // The window shows what the model now holds: a tab for each record the load added, and the
     // loaded records' codes and texts; the pages after them keep theirs.
     while (Empresas->count() < companies_.Count()) Empresas->addTab(QString());
-    if (GeneralPage) GeneralPage->General->setText(QString::fromStdString(companies_.General()));
+    if (GeneralPage) {
+        GeneralPage->General->setText(QString::fromStdString(companies_.General()));
+        GeneralPage->ShowSettings(companies_.Settings());
+    }
     for (int i = 0; i < loaded; ++i) {
         Empresas->setTabText(i, QString::fromStdString(companies_.At(i).Get(CompanyField::kCodigo)));
         if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
@@ -122,6 +139,13 @@ void TV_Configurar::SaveConfiguration() {
     loadedCompanies_ = Empresas->count();
     lastSaveFailed_ = false;
     RefreshCompanyList();
+}
+
+void TV_Configurar::CheckGeneralSettings() {
+    auto& rows = companies_.Settings().ut;
+    if (!rows) return;
+    rows = OrderedUtRows(*rows);
+    if (GeneralPage) GeneralPage->ShowSettings(companies_.Settings());
 }
 
 bool TV_Configurar::MaySaveCompanies() {
@@ -247,10 +271,11 @@ void TV_Configurar::BuildCompanyPage(int index, QWidget* sheet) {
         }
     }
     // The page's fields come right after the tabs in the Tab order, before the buttons: the code
-    // first, as the page shows it on top, then the name and the RIF.
+    // first, as the page shows it on top, then the others as they stand below it.
     QWidget* previous = Empresas->tabBar();
     for (QWidget* field : {static_cast<QWidget*>(form->codigo), static_cast<QWidget*>(form->nombre),
-                           static_cast<QWidget*>(form->rif)}) {
+                           static_cast<QWidget*>(form->rif), static_cast<QWidget*>(form->direccion),
+                           static_cast<QWidget*>(form->telefono)}) {
         QWidget::setTabOrder(previous, field);
         previous = field;
     }

@@ -43,6 +43,10 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // and nothing else), keeping this window's version, and going back to the window. False when the
     // window is to be shown again. A file that cannot be read is never replaced: UserError.
     bool MayReplaceFile();
+    // Asked first after OK: the UT table the user edited must hold real days and amounts, one row per
+    // day; it is then put in date order, as the window shows it and the file keeps it. A row that is
+    // wrong throws UserError naming it, and the window is to be shown again.
+    void CheckGeneralSettings();
     // Asked after OK, before MayReplaceFile: whether the companies may be saved as they are. When
     // something in them would make an export wrong (a repeated or empty code, an empty RIF, a RIF not
     // in the SENIAT's form) one question lists it all: "Guardar igual", "Volver" (false: the window
@@ -65,7 +69,7 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     bool HasSelectedCompany() const { return SelectedCompanyIndex() >= 0; }
     // The tab sheet of the first company whose caption equals the selector's text exactly, or null.
     QWidget* FindSelectedCompanyPage() const;
-    // The text of the selected company's field named exactly name ("nombre", "rif", "codigo"), as
+    // The text of the selected company's field named exactly name ("nombre", "rif", "codigo", …), as
     // it stands now, saved or not; empty when no company is selected or it has no such field.
     std::string GetCompanyField(const std::string& name) const;
     // The same for a field named by the schema, as the program's own code asks.

@@ -11,7 +11,8 @@ class QString;
 class QWidget;
 
 // One company's page, embedded in its tab of the configuration window. Its fields are the edits
-// nombre, rif and codigo, in that order: the order of the company's lines in the settings file.
+// nombre, rif, codigo, direccion and telefono, in that order: the order of the company's lines in
+// the settings file.
 class TV_Forma_Configurar_Empresa : public Form, public Ui::TV_Forma_Configurar_Empresa {
   public:
     TV_Forma_Configurar_Empresa();

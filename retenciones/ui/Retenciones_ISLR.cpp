@@ -147,15 +147,11 @@ CertificateContext CurrentCertificateContext() {
     CertificateContext context;
     if (!V_Configurar) return context;
     context.settings_path = V_Configurar->SettingsFilePath();
-    // The company's address and telephone are not fields of the configuration yet: the settings
-    // file's empresaNNN_direccion and empresaNNN_telefono lines, when present, supply them.
+    // The selected company's fields as the configuration window holds them, as for the export's RIF.
     context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
     context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
-    if (const auto bytes = ReadPlainFile(context.settings_path)) {
-        const Party stored = AgentFromSettings(*bytes, context.agent.rif);
-        context.agent.address = stored.address;
-        context.agent.phone = stored.phone;
-    }
+    context.agent.address = V_Configurar->GetCompanyField(CompanyField::kDireccion);
+    context.agent.phone = V_Configurar->GetCompanyField(CompanyField::kTelefono);
     return context;
 }
 }  // namespace

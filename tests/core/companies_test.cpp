@@ -69,7 +69,37 @@ TEST(Companies, RecordsInFileOrderByTypedField) {
     companies.Truncate(1);
     EXPECT_EQ(companies.SaveBytes(),
               "generales_General=g\r\n"
-              "empresa000_nombre=Beta\r\nempresa000_rif=J2-nuevo\r\nempresa000_codigo=B\r\n");
+              "empresa000_nombre=Beta\r\nempresa000_rif=J2-nuevo\r\nempresa000_codigo=B\r\n"
+              "empresa000_direccion=\r\nempresa000_telefono=\r\n");
+}
+
+// A file saved before the company's address and telephone were fields loads with both empty and,
+// saved unchanged, differs only by their empty lines after each company's code; typed, they come back.
+TEST(Companies, AFileWithoutAddressAndTelephoneGainsOnlyTheirEmptyLines) {
+    const std::string before =
+        "generales_General=g\r\n"
+        "empresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n"
+        "empresa001_nombre=Beta\r\nempresa001_rif=J123456789\r\nempresa001_codigo=B\r\n";
+    Companies companies;
+    ASSERT_EQ(companies.Load(before), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(companies.At(i).Get(CompanyField::kDireccion), "");
+        EXPECT_EQ(companies.At(i).Get(CompanyField::kTelefono), "");
+    }
+    EXPECT_EQ(companies.SaveBytes(),
+              "generales_General=g\r\n"
+              "empresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n"
+              "empresa000_direccion=\r\nempresa000_telefono=\r\n"
+              "empresa001_nombre=Beta\r\nempresa001_rif=J123456789\r\nempresa001_codigo=B\r\n"
+              "empresa001_direccion=\r\nempresa001_telefono=\r\n");
+
+    companies.At(1).Set(CompanyField::kDireccion, "Av. Bol\xC3\xADvar, Torre \xC3\x91, M\xC3\xA9rida");
+    companies.At(1).Set(CompanyField::kTelefono, "0274-2521234");
+    Companies again;
+    again.Load(companies.SaveBytes());
+    EXPECT_EQ(again.At(1).Get(CompanyField::kDireccion), "Av. Bol\xC3\xADvar, Torre \xC3\x91, M\xC3\xA9rida");
+    EXPECT_EQ(again.At(1).Get(CompanyField::kTelefono), "0274-2521234");
+    EXPECT_EQ(again.At(0).Get(CompanyField::kTelefono), "");
 }
 
 // The schema names each field once; a name in other letter case or of no field is none.
@@ -79,9 +109,14 @@ TEST(Companies, FieldsByNameExactly) {
         std::optional<CompanyField> field;
     };
     const std::vector<Case> cases = {
-        {"nombre", CompanyField::kNombre}, {"rif", CompanyField::kRif},
-        {"codigo", CompanyField::kCodigo}, {"RIF", std::nullopt},
-        {"lcodigo", std::nullopt},         {"", std::nullopt},
+        {"nombre", CompanyField::kNombre},
+        {"rif", CompanyField::kRif},
+        {"codigo", CompanyField::kCodigo},
+        {"direccion", CompanyField::kDireccion},
+        {"telefono", CompanyField::kTelefono},
+        {"RIF", std::nullopt},
+        {"lcodigo", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(CompanyFieldNamed(c.name), c.field) << c.name;
 }

@@ -252,10 +252,14 @@ TEST(SaveConfiguration, WritesTheExactBytes) {
               "empresa000_nombre=Distribuidora Ejemplo\r\n"
               "empresa000_rif=J123456789\r\n"
               "empresa000_codigo=CE01\r\n"
+              "empresa000_direccion=\r\n"
+              "empresa000_telefono=\r\n"
               "empresa001_nombre=Compa\xF1\xED"
               "a \x80\r\n"
               "empresa001_rif=\r\n"
-              "empresa001_codigo= B\t\r\n");
+              "empresa001_codigo= B\t\r\n"
+              "empresa001_direccion=\r\n"
+              "empresa001_telefono=\r\n");
 }
 
 TEST(SaveConfiguration, CanonicalFilesComeBackByteForByte) {
@@ -272,7 +276,8 @@ TEST(SaveConfiguration, OnlyWhatThePagesHoldIsWritten) {
     EXPECT_EQ(LoadConfigurationText(FixtureBytes("gap.ini"), pages), 1);
     EXPECT_EQ(
         SaveConfigurationBytes(pages),
-        "generales_General=x\r\nempresa000_nombre=Primera\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n");
+        "generales_General=x\r\nempresa000_nombre=Primera\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
+        "empresa000_direccion=\r\nempresa000_telefono=\r\n");
 }
 
 TEST(SaveConfiguration, AFieldThatIsNoEditSavesEmptyAndLoadsUntouched) {
@@ -355,8 +360,11 @@ TEST(LoadConfiguration, ThreePagesAndAFileWithOneCompany) {
         SaveConfigurationBytes(pages),
         "generales_General=\r\n"
         "empresa000_nombre=Distribuidora Ejemplo\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
+        "empresa000_direccion=\r\nempresa000_telefono=\r\n"
         "empresa001_nombre=Dos\r\nempresa001_rif=J2\r\nempresa001_codigo=B\r\n"
-        "empresa002_nombre=Tres\r\nempresa002_rif=J3\r\nempresa002_codigo=C\r\n");
+        "empresa001_direccion=\r\nempresa001_telefono=\r\n"
+        "empresa002_nombre=Tres\r\nempresa002_rif=J3\r\nempresa002_codigo=C\r\n"
+        "empresa002_direccion=\r\nempresa002_telefono=\r\n");
 }
 
 TEST(LoadConfiguration, AnEmptyFileClearsTheGeneralValueAndKeepsThePages) {

@@ -20,6 +20,7 @@
 #include "app/TV_Principal.h"
 #include "configurar/ui/Configurar.h"
 #include "configurar/ui/Forma_Configurar_Empresa.h"
+#include "configurar/ui/Forma_Configurar_Generales.h"
 #include "platform/Clipboard.h"
 #include "platform/PageControl.h"
 #include "platform/Today.h"
@@ -117,6 +118,8 @@ TEST_F(AccessibleNames, FieldsAreNamedByTheirLabels) {
     TV_Forma_Configurar_Empresa* page =
         V_Configurar->Empresas->widget(0)->findChild<TV_Forma_Configurar_Empresa*>();
     ASSERT_NE(page, nullptr);
+    auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
+    ASSERT_NE(general, nullptr);
     const struct {
         QWidget* field;
         QString name;
@@ -128,6 +131,9 @@ TEST_F(AccessibleNames, FieldsAreNamedByTheirLabels) {
         {page->nombre, "Nombre", "Nombre:"},
         {page->rif, "Rif", "Rif:"},
         {page->codigo, "Código", "Código"},
+        {page->direccion, "Dirección fiscal", "Dirección fiscal:"},
+        {page->telefono, "Teléfono", "Teléfono:"},
+        {general->Sustraendo, "Sustraendo", "Sustraendo:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -137,6 +143,8 @@ TEST_F(AccessibleNames, FieldsAreNamedByTheirLabels) {
             labels << label->text(QAccessible::Name);
         EXPECT_EQ(labels, QStringList{c.label});
     }
+    // The UT table says its own name; Qt gives a table no label relation.
+    EXPECT_EQ(Of(general->TablaUT)->text(QAccessible::Name), "Unidad tributaria");
     // A line edit says its own name; on Linux a combo box says its text and leans on its label.
     EXPECT_EQ(Of(page->rif)->text(QAccessible::Name), "Rif");
     EXPECT_EQ(Of(page->rif)->role(), QAccessible::EditableText);

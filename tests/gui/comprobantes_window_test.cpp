@@ -11,6 +11,8 @@
 #include "app/Startup.h"
 #include "common/ByteSink.h"
 #include "comprobantes/ui/Comprobantes.h"
+#include "configurar/ui/Configurar.h"
+#include "configurar/ui/Forma_Configurar_Empresa.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/FolderDialog.h"
@@ -18,6 +20,7 @@
 #include "retenciones/RelationFile.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
 #include "retenciones/ui/TV_Revision.h"
+#include "tests/comprobantes/PdfText.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/QuestionRecorder.h"
@@ -100,6 +103,12 @@ TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeR
     EXPECT_NE(w->Estado->text().toStdString().find("Retención: 72,50"), std::string::npos)
         << w->Estado->text().toStdString();
     names = std::vector<Beneficiary>{{"G200000003", "Gobernación de Mérida", "Mérida"}};
+    // The agent's address and telephone as the company's page holds them, saved or not, as its RIF.
+    TV_Forma_Configurar_Empresa* company =
+        V_Configurar->Empresas->widget(0)->findChild<TV_Forma_Configurar_Empresa*>();
+    ASSERT_NE(company, nullptr);
+    company->direccion->setText("Av. Urdaneta, Caracas");
+    company->telefono->setText("0212-5551234");
     QuestionRecorder questions;
     questions.answer = 0;  // one per beneficiary
     ErrorRecorder errors;
@@ -115,6 +124,11 @@ TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeR
                                                 "COMPROBANTE_202611_20261100000002_G200000003.pdf"}));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("2 comprobantes (2 nuevos, 0 cambiados)"), std::string::npos) << notices[0];
+    const std::string certificate =
+        PdfText(ReadFile(InFolder("salida/COMPROBANTE_202611_20261100000001_V123456781.pdf")),
+                InFolder("scratch.pdf"));
+    EXPECT_NE(certificate.find("Av. Urdaneta, Caracas"), std::string::npos) << certificate;
+    EXPECT_NE(certificate.find("0212-5551234"), std::string::npos) << certificate;
     const std::string known = ReadFile(InFolder("Morvak_Anexo_Beneficiarios.csv"));
     EXPECT_NE(known.find("G200000003;Gobernación de Mérida;Mérida"), std::string::npos) << known;
     EXPECT_NE(known.find("V123456781;José Pérez;"), std::string::npos) << known;

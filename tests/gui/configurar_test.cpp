@@ -145,16 +145,22 @@ class ConfigWindow : public ProgramFolderTest {
 };
 const std::string kThree =
     "generales_General=\r\n"
-    "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
-    "empresa001_nombre=Beta\r\nempresa001_rif=J2\r\nempresa001_codigo=B\r\n"
-    "empresa002_nombre=Gama\r\nempresa002_rif=J3\r\nempresa002_codigo=C\r\n";
+    "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\nempresa000_direccion="
+    "\r\nempresa000_telefono=\r\n"
+    "empresa001_nombre=Beta\r\nempresa001_rif=J2\r\nempresa001_codigo=B\r\nempresa001_direccion="
+    "\r\nempresa001_telefono=\r\n"
+    "empresa002_nombre=Gama\r\nempresa002_rif=J3\r\nempresa002_codigo=C\r\nempresa002_direccion="
+    "\r\nempresa002_telefono=\r\n";
 
 TEST_F(ConfigWindow, StartUpLoadsTheFileBesideTheProgramAndFillsTheSelector) {
     WriteIni(
         "generales_General=v=1 \xE9\r\n"
         "empresa000_nombre=Compa\xF1\xED"
-        "a Uno\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\n"
-        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\n");
+        "a "
+        "Uno\r\nempresa000_rif=J123456789\r\nempresa000_codigo=CE01\r\nempresa000_direccion=\r\nempresa000_"
+        "telefono=\r\n"
+        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\nempresa001_direccion="
+        "\r\nempresa001_telefono=\r\n");
     Start();
     EXPECT_EQ(MainForm(), V_Principal);
     EXPECT_FALSE(V_Configurar->isVisible());
@@ -191,19 +197,25 @@ TEST_F(ConfigWindow, CompanyPageCreatesItsEditsInFileOrderAndShowsTheCodeOnTop) 
     ASSERT_NE(page, nullptr);
     QStringList created;
     for (QLineEdit* e : page->findChildren<QLineEdit*>()) created << e->objectName();
-    EXPECT_EQ(created, (QStringList{"nombre", "rif", "codigo"}));
+    EXPECT_EQ(created, (QStringList{"nombre", "rif", "codigo", "direccion", "telefono"}));
     QStringList fields;
     for (QWidget* w : page->Fields()) fields << w->objectName();
     EXPECT_EQ(fields, created);
     EXPECT_EQ(page->Label1->text(), "Nombre:");
     EXPECT_EQ(page->Label2->text(), "Rif:");
     EXPECT_EQ(page->lcodigo->text(), "Código");
+    EXPECT_EQ(page->ldireccion->text(), "Dirección fiscal:");
+    EXPECT_EQ(page->ltelefono->text(), "Teléfono:");
     EXPECT_EQ(page->codigo->geometry(), QRect(40, 24, 121, 21));
     EXPECT_EQ(page->nombre->geometry(), QRect(40, 100, 377, 21));
     EXPECT_EQ(page->rif->geometry(), QRect(40, 136, 121, 21));
-    // Tab goes from the code, shown on top, to the name and then the RIF.
+    EXPECT_EQ(page->direccion->geometry(), QRect(40, 174, 600, 21));
+    EXPECT_EQ(page->telefono->geometry(), QRect(40, 212, 161, 21));
+    // Tab goes from the code, shown on top, down the page.
     EXPECT_EQ(page->codigo->nextInFocusChain(), page->nombre);
     EXPECT_EQ(page->nombre->nextInFocusChain(), page->rif);
+    EXPECT_EQ(page->rif->nextInFocusChain(), page->direccion);
+    EXPECT_EQ(page->direccion->nextInFocusChain(), page->telefono);
     EXPECT_FALSE(page->isWindow());
 
     auto* general = V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
@@ -228,8 +240,8 @@ TEST_F(ConfigWindow, WindowHasItsButtonsAndBands) {
     V_Configurar->show();
     QApplication::processEvents();
     EXPECT_EQ(V_Configurar->Panel_Superior->geometry(), QRect(0, 0, 698, 41));
-    EXPECT_EQ(V_Configurar->Panel_Generales->geometry(), QRect(0, 41, 698, 134));
-    EXPECT_EQ(Tabs()->geometry(), QRect(0, 175, 698, 536));
+    EXPECT_EQ(V_Configurar->Panel_Generales->geometry(), QRect(0, 41, 698, 164));
+    EXPECT_EQ(Tabs()->geometry(), QRect(0, 205, 698, 506));
     EXPECT_EQ(V_Configurar->Ok->geometry(), QRect(8, 8, 101, 25));
     EXPECT_EQ(V_Configurar->Cancelar->geometry(), QRect(120, 8, 101, 25));
     EXPECT_EQ(V_Configurar->AgregarEmpresa->geometry(), QRect(238, 8, 147, 25));
@@ -241,7 +253,9 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     WriteIni(kThree);
     Start();
     V_Configurar->show();
-    const std::string order = "Empresas codigo nombre rif Ok Cancelar AgregarEmpresa EliminarEmpresa";
+    const std::string order =
+        "Empresas codigo nombre rif direccion telefono Ok Cancelar AgregarEmpresa EliminarEmpresa TablaUT "
+        "AgregarUT QuitarUT Sustraendo";
     EXPECT_EQ(TabChain(V_Configurar), order);
     Tabs()->setCurrentIndex(0);
     EXPECT_EQ(TabChain(V_Configurar), order);
@@ -257,13 +271,115 @@ TEST_F(ConfigWindow, TabGoesFromTheTabsThroughTheCompanyShownToTheButtons) {
     V_Configurar->hide();
 }
 
+// The company's address and telephone are typed on its page and saved after its code.
+TEST_F(ConfigWindow, AddressAndTelephoneAreSavedAfterTheCode) {
+    WriteIni(kThree);
+    Start();
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Type(Page(1)->direccion, "Av. Bolívar, Mérida");
+        Type(Page(1)->telefono, "0274-2521234");
+        V_Configurar->Ok->click();
+    }));
+    const std::string empty = "empresa001_direccion=\r\nempresa001_telefono=";
+    std::string expected = kThree;
+    expected.replace(expected.find(empty), empty.size(),
+                     "empresa001_direccion=Av. Bol\xEDvar, M\xE9rida\r\nempresa001_telefono=0274-2521234");
+    EXPECT_EQ(ReadIni(), expected);
+    V_Principal->Empresa->setCurrentIndex(1);
+    EXPECT_EQ(V_Configurar->GetCompanyField(CompanyField::kDireccion), "Av. Bolívar, Mérida");
+    EXPECT_EQ(V_Configurar->GetCompanyField("telefono"), "0274-2521234");
+}
+
+TV_Forma_Configurar_Generales* GeneralForm() {
+    return V_Configurar->Panel_Generales->findChild<TV_Forma_Configurar_Generales*>();
+}
+
+// The UT rows and the sustraendo stored in the file show on the general page, and a save from the
+// window keeps them: once it dropped them, and the certificates went back to the program's UT.
+TEST_F(ConfigWindow, ASaveFromTheWindowKeepsTheUtTableAndTheSustraendo) {
+    const std::string general =
+        "generales_General=\r\n"
+        "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. "
+        "43.140\r\n"
+        "generales_ut001_desde=16/11/2026\r\ngenerales_ut001_valor=1234.5\r\ngenerales_ut001_gaceta=G.O. "
+        "99.999\r\n"
+        "generales_sustraendo=mensual\r\n";
+    const std::string companies = kThree.substr(kThree.find("empresa000"));
+    WriteIni(general + companies);
+    Start();
+    EXPECT_EQ(GeneralForm()->Rows(), (std::vector<UtRowText>{{"02/06/2025", "43,00", "G.O. 43.140"},
+                                                             {"16/11/2026", "1.234,50", "G.O. 99.999"}}));
+    EXPECT_EQ(GeneralForm()->Sustraendo->currentText(), "mensual por beneficiario y concepto");
+    ASSERT_TRUE(ConfigureAnd([&] {
+        Page(0)->nombre->setText("Alfa nueva");
+        V_Configurar->Ok->click();
+    }));
+    std::string expected = companies;
+    expected.replace(expected.find("Alfa"), 4, "Alfa nueva");
+    EXPECT_EQ(ReadIni(), general + expected);
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+// Without rows in the file the page shows the program's UT, with the note asking to confirm it, and
+// saves none of it. Rows added through the window are checked at OK: a wrong one is named and the
+// window shows again with nothing saved; once right they are saved in date order, with the
+// sustraendo chosen.
+TEST_F(ConfigWindow, UtRowsTypedInTheWindowAreCheckedAtOkAndSavedInDateOrder) {
+    WriteIni(kThree);
+    Start();
+    TV_Forma_Configurar_Generales* page = GeneralForm();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Rows(), (std::vector<UtRowText>{{"02/06/2025", "43,00", "G.O. 43.140"}}));
+    EXPECT_TRUE(page->NotaUT->text().startsWith("Confirme cada valor con su Gaceta Oficial"));
+    EXPECT_EQ(page->Sustraendo->currentText(), "por pago");
+    ASSERT_TRUE(ConfigureAnd([&] { V_Configurar->Ok->click(); }));
+    EXPECT_EQ(ReadIni(), kThree);
+
+    auto type = [&](int row, int column, const char* text) {
+        page->TablaUT->item(row, column)->setText(text);
+    };
+    ASSERT_TRUE(
+        ConfigureInSteps({[&] {
+                              page->AgregarUT->click();
+                              ASSERT_EQ(page->TablaUT->rowCount(), 2);
+                              EXPECT_EQ(page->TablaUT->currentRow(), 1);
+                              type(1, 0, "1/1/2025");
+                              type(1, 1, "1.5");
+                              page->Sustraendo->setCurrentIndex(1);
+                              V_Configurar->Ok->click();
+                          },
+                          [&] {
+                              ASSERT_EQ(errors.texts.size(), 1);
+                              EXPECT_TRUE(errors.texts[0].contains("la fila 2 tiene «1.5» como valor"))
+                                  << errors.texts[0].toStdString();
+                              EXPECT_EQ(ReadIni(), kThree);
+                              type(1, 1, "50,00");
+                              type(1, 2, "G.O. 1");
+                              page->AgregarUT->click();  // a row begun and taken back
+                              page->QuitarUT->click();
+                              V_Configurar->Ok->click();
+                          }}));
+    EXPECT_EQ(page->Rows(), (std::vector<UtRowText>{{"01/01/2025", "50,00", "G.O. 1"},
+                                                    {"02/06/2025", "43,00", "G.O. 43.140"}}));
+    EXPECT_EQ(
+        ReadIni(),
+        "generales_General=\r\n"
+        "generales_ut000_desde=01/01/2025\r\ngenerales_ut000_valor=50\r\ngenerales_ut000_gaceta=G.O. 1\r\n"
+        "generales_ut001_desde=02/06/2025\r\ngenerales_ut001_valor=43\r\n"
+        "generales_ut001_gaceta=G.O. 43.140\r\n"
+        "generales_sustraendo=mensual\r\n" +
+            kThree.substr(kThree.find("empresa000")));
+    EXPECT_EQ(errors.texts.size(), 1);
+}
+
 // A settings file of count companies: codes E0, E1, ..., names "Empresa N", RIFs JN.
 std::string ManyCompanies(int count) {
     std::string bytes = "generales_General=g\r\n";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         bytes += CompanyPrefix(i) + "_nombre=Empresa " + n + "\r\n" + CompanyPrefix(i) + "_rif=J" + n +
-                 "\r\n" + CompanyPrefix(i) + "_codigo=E" + n + "\r\n";
+                 "\r\n" + CompanyPrefix(i) + "_codigo=E" + n + "\r\n" + CompanyPrefix(i) + "_direccion=\r\n" +
+                 CompanyPrefix(i) + "_telefono=\r\n";
     }
     return bytes;
 }
@@ -335,8 +451,9 @@ TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {
         "empresa000_nombre=Compa\xF1\xED"
         "a \xD1"
         "and\xFA, C.A.\r\nempresa000_rif=J123456789\r\n"
-        "empresa000_codigo=CE01\r\n"
-        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\n";
+        "empresa000_codigo=CE01\r\nempresa000_direccion=\r\nempresa000_telefono=\r\n"
+        "empresa001_nombre=Otra\r\nempresa001_rif=V-1\r\nempresa001_codigo=X2\r\nempresa001_direccion="
+        "\r\nempresa001_telefono=\r\n";
     EXPECT_EQ(ReadIni(), expected);
     EXPECT_TRUE(errors.texts.isEmpty());
     EXPECT_EQ(SelectorItems(), (QStringList{"CE01", "X2"}));
@@ -436,8 +553,10 @@ TEST_F(ConfigWindow, RemovingTheMiddleOfThreeAndOkRenumbersTheFile) {
     }));
     EXPECT_EQ(ReadIni(),
               "generales_General=\r\n"
-              "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\n"
-              "empresa001_nombre=Gama\r\nempresa001_rif=J3\r\nempresa001_codigo=C\r\n");
+              "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\nempresa000_direccion="
+              "\r\nempresa000_telefono=\r\n"
+              "empresa001_nombre=Gama\r\nempresa001_rif=J3\r\nempresa001_codigo=C\r\nempresa001_direccion="
+              "\r\nempresa001_telefono=\r\n");
     EXPECT_EQ(SelectorItems(), (QStringList{"A", "C"}));
     EXPECT_EQ(SelectorText(), "A");
 }
@@ -494,7 +613,9 @@ TEST_F(ConfigWindow, PageAddedThenCancelledIsKeptForTheNextOpeningAndSavedWithOk
         EXPECT_EQ(Page(3)->rif->text(), "J4");
         V_Configurar->Ok->click();
     }));
-    EXPECT_EQ(ReadIni(), kThree + "empresa003_nombre=\r\nempresa003_rif=J4\r\nempresa003_codigo=N\r\n");
+    EXPECT_EQ(ReadIni(), kThree +
+                             "empresa003_nombre=\r\nempresa003_rif=J4\r\nempresa003_codigo=N\r\nempresa003_"
+                             "direccion=\r\nempresa003_telefono=\r\n");
     EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C", "N"}));
 }
 
@@ -557,9 +678,13 @@ TEST_F(ConfigWindow, CodeChangedWithoutAKeyReleaseReachesTheFileButNotTheCaption
 TEST_F(ConfigWindow, SelectedCompanyIsTheFirstPageWhoseCaptionEqualsTheSelectorTextExactly) {
     WriteIni(
         "generales_General=\r\n"
-        "empresa000_nombre=Primera\r\nempresa000_rif=R1\r\nempresa000_codigo=ab\r\n"
-        "empresa001_nombre=Segunda\r\nempresa001_rif=R2\r\nempresa001_codigo=ab\r\n"
-        "empresa002_nombre=Sin codigo\r\nempresa002_rif=R3\r\nempresa002_codigo=\r\n");
+        "empresa000_nombre=Primera\r\nempresa000_rif=R1\r\nempresa000_codigo=ab\r\nempresa000_direccion="
+        "\r\nempresa000_telefono=\r\n"
+        "empresa001_nombre=Segunda\r\nempresa001_rif=R2\r\nempresa001_codigo=ab\r\nempresa001_direccion="
+        "\r\nempresa001_telefono=\r\n"
+        "empresa002_nombre=Sin "
+        "codigo\r\nempresa002_rif=R3\r\nempresa002_codigo=\r\nempresa002_direccion=\r\nempresa002_telefono="
+        "\r\n");
     Start();
     EXPECT_EQ(SelectorItems(), (QStringList{"ab", "ab", ""}));  // duplicates and empty included
     EXPECT_EQ(SelectorText(), "ab");
@@ -597,10 +722,14 @@ TEST_F(ConfigWindow, SelectedCompanyIsTheFirstPageWhoseCaptionEqualsTheSelectorT
     EXPECT_EQ(V_Configurar->FindSelectedCompanyPage(), Tabs()->widget(0));
 }
 
-const std::string kFourth = "empresa003_nombre=Cuarta\r\nempresa003_rif=J4\r\nempresa003_codigo=AAA\r\n";
+const std::string kFourth =
+    "empresa003_nombre=Cuarta\r\nempresa003_rif=J4\r\nempresa003_codigo=AAA\r\nempresa003_direccion="
+    "\r\nempresa003_telefono=\r\n";
 
 TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
-    const std::string ours = kThree + "empresa003_nombre=\r\nempresa003_rif=\r\nempresa003_codigo=BBB\r\n";
+    const std::string ours = kThree +
+                             "empresa003_nombre=\r\nempresa003_rif=\r\nempresa003_codigo=BBB\r\nempresa003_"
+                             "direccion=\r\nempresa003_telefono=\r\n";
     // This window adds company BBB; meanwhile the other copy saves its change and this one presses OK.
     auto addBbbWhileAnotherCopySaves = [&](std::function<void(MemorySettingsPages&)> change) {
         return [this, change] {
@@ -892,7 +1021,9 @@ TEST_P(ConfigWindowSaveFailure, LeavesTheOldFileWholeReportsItAndKeepsTheWindows
     }));
     EXPECT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(questions.texts.size(), gone ? 1u : 0u);
-    std::string expected = kThree + "empresa003_nombre=Nueva\r\nempresa003_rif=\r\nempresa003_codigo=N\r\n";
+    std::string expected = kThree +
+                           "empresa003_nombre=Nueva\r\nempresa003_rif=\r\nempresa003_codigo=N\r\nempresa003_"
+                           "direccion=\r\nempresa003_telefono=\r\n";
     expected.replace(expected.find("J1"), 2, "J1-nuevo");
     EXPECT_EQ(ReadIni(), expected);
     EXPECT_EQ(SelectorItems(), (QStringList{"A", "B", "C", "N"}));
@@ -994,10 +1125,11 @@ TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanie
 
 namespace {
 const std::string kSound =
-    "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo=A\r\n";
+    "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo="
+    "A\r\nempresa000_direccion=\r\nempresa000_telefono=\r\n";
 std::string SecondCompany(const std::string& rif, const std::string& code) {
     return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code +
-           "\r\n";
+           "\r\nempresa001_direccion=\r\nempresa001_telefono=\r\n";
 }
 }  // namespace
 
