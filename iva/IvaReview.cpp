@@ -197,12 +197,18 @@ class IvaReviewBuilder {
             if (!may_be_empty) Cell(row, column, IvaCode::kEmptyValue);
             return std::nullopt;
         }
+        // An amount with a sure correction reads as the correction leaves it, so that the totals and
+        // the checks that need it (the IVA withheld, the document's total) see it now, as the ISLR
+        // review's totals do.
         if (Trimmed(t)[0] == '-') {
             Cell(row, column, IvaCode::kAmountNegative);
+            if (RowType(Text(IvaColumn::kTipoDocumento, row)) == 3)
+                if (const auto fixed = WithoutSign(t)) return ParseHundredths(*fixed);
         } else if (IsAmbiguousAmountText(t)) {
             Cell(row, column, IvaCode::kAmountAmbiguous);
         } else {
             Cell(row, column, IvaCode::kAmountFormat);
+            if (const auto fixed = CorrectedAmount(t)) return ParseHundredths(*fixed);
         }
         return std::nullopt;
     }
@@ -396,21 +402,35 @@ std::optional<std::size_t> IvaReview::FindingAtCell(int col, int row) const {
 
 // ---- Corrections ----------------------------------------------------------------------------------
 
-std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& table, IvaTexts& texts) {
+std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& table, IvaTexts& texts,
+                                const std::map<std::size_t, std::string>& typed) {
     std::vector<WithholdingsTable::CellEdit> edits;
     IvaTexts fixed = texts;
     std::size_t applied = 0;
     for (std::size_t i = 0; i < review.Count(); ++i) {
         FindingText f = review.Describe(table, i);
+        const auto typed_here = typed.find(i);
+        const bool by_hand = typed_here != typed.end();
+        if (by_hand) {
+            // What the user typed stands for the correction; a correction cleared by hand, for none.
+            if (typed_here->second.empty()) continue;
+            f.correction = typed_here->second;
+        }
         if (!f.correction) continue;
-        ++applied;
         if (f.row == 0 && f.column == kAgentRifColumn) {
             fixed.rif = std::move(*f.correction);
         } else if (f.row == 0 && f.column == kPeriodColumn) {
-            fixed.month = f.correction->substr(texts.year.size());
-        } else {
+            // A period typed by hand is AAAAMM whole; the offered one keeps the year as it is.
+            const std::size_t split =
+                by_hand ? std::min<std::size_t>(4, f.correction->size()) : texts.year.size();
+            if (by_hand) fixed.year = f.correction->substr(0, split);
+            fixed.month = f.correction->substr(split);
+        } else if (f.col >= 0 && f.row >= 1) {
             edits.push_back({f.col, f.row - 1, std::move(*f.correction)});
+        } else {
+            continue;  // about no cell (a missing column): nothing typed there can be written
         }
+        ++applied;
     }
     std::sort(edits.begin(), edits.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });

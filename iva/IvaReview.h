@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ class IvaReview : public Findings {
 
     // "3 líneas · Base imponible: 1.234,56 · IVA retenido: 148,15 · 1 error · 2 avisos"
     std::string StatusLine() const override;
+    std::string_view Title() const override { return "Revisión de la quincena"; }
 
   private:
     friend IvaReview ReviewIva(const WithholdingsTable&, const IvaTexts&);
@@ -112,4 +114,7 @@ IvaReview ReviewIva(const WithholdingsTable& table, const IvaTexts& texts);
 // Writes every correction the review lists into table and texts; review must be of exactly these.
 // Returns how many were written. Throws UserError, changing nothing, when the table's text would
 // grow past its limits.
-std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& table, IvaTexts& texts);
+// typed holds corrections written by hand in the review dialog, by finding index: each stands for
+// that finding's own (a finding without one gets it too), and an empty text means none for it.
+std::size_t ApplyIvaCorrections(const IvaReview& review, WithholdingsTable& table, IvaTexts& texts,
+                                const std::map<std::size_t, std::string>& typed = {});

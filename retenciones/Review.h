@@ -112,6 +112,8 @@ class Findings {
     virtual std::optional<std::size_t> FindingAtCell(int col, int row) const = 0;
     // The count, the totals, the errors and avisos, on one line.
     virtual std::string StatusLine() const = 0;
+    // The review dialog's title: what was reviewed.
+    virtual std::string_view Title() const { return "Revisión de la relación"; }
 };
 
 class Review : public Findings {

@@ -1,7 +1,13 @@
 #include "iva/ui/Retenciones_IVA.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
-#include <filesystem>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <algorithm>
+#include <cerrno>
+#include <map>
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
@@ -12,8 +18,10 @@
 #include "iva/Fortnight.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
+#include "platform/Guard.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 #include "retenciones/ui/TV_Revision.h"
 #include "retenciones/ui/WithholdingsModel.h"
 
@@ -21,6 +29,10 @@ TV_Retenciones_IVA* V_Retenciones_IVA = nullptr;
 
 TV_Retenciones_IVA::TV_Retenciones_IVA() {
     setupUi(this);
+    // The company being declared on the tab row, as in the ISLR window.
+    EmpresaActual->setContentsMargins(0, 0, 6, 0);
+    PageControl1->setCornerWidget(EmpresaActual, Qt::TopRightCorner);
+    PageControl1->setUsesScrollButtons(false);  // two tabs always fit
     model_ = new WithholdingsModel(Grid);
     Grid->setModel(model_);
     // Fixed sizes, as in the ISLR window: a reset over a large table is instant, and the user
@@ -35,6 +47,15 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     Grid->horizontalHeader()->setDefaultSectionSize(110);
     Grid->verticalHeader()->setDefaultSectionSize(16);
     Memo2->setTabStopDistance(96);
+    Grid->installEventFilter(this);
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, as in the ISLR window.
+    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
+    paste->setContext(Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
+    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
+    });
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
@@ -57,7 +78,7 @@ void TV_Retenciones_IVA::FormCreate() {
 }
 
 IvaTexts TV_Retenciones_IVA::CurrentTexts() const {
-    return {V_Configurar ? V_Configurar->GetCompanyField("rif") : std::string(),
+    return {V_Configurar ? V_Configurar->GetCompanyField(CompanyField::kRif) : std::string(),
             Ano->currentText().toStdString(), Mes->currentText().toStdString(),
             Quincena->currentIndex() == 1 ? 2 : 1};
 }
@@ -65,6 +86,7 @@ IvaTexts TV_Retenciones_IVA::CurrentTexts() const {
 void TV_Retenciones_IVA::ReviewTable() { ReviewTable(CurrentTexts()); }
 
 void TV_Retenciones_IVA::ReviewTable(const IvaTexts& texts) {
+    EmpresaActual->setText(SelectedCompanyLine());
     auto review = std::make_shared<const IvaReview>(ReviewIva(Table(), texts));
     model_->SetFindings(review);
     review_ = std::move(review);
@@ -79,10 +101,34 @@ void TV_Retenciones_IVA::RefreshReview() {
 
 void TV_Retenciones_IVA::showEvent(QShowEvent* event) {
     Form::showEvent(event);
+    EmpresaActual->setText(SelectedCompanyLine());
     RefreshReview();
 }
 
 void TV_Retenciones_IVA::PegarDatosClick() { PasteTable(); }
+
+void TV_Retenciones_IVA::CopySelection() {
+    const QItemSelection selection = Grid->selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    int top = selection.first().top(), left = selection.first().left();
+    int bottom = selection.first().bottom(), right = selection.first().right();
+    for (const QItemSelectionRange& range : selection) {
+        top = std::min(top, range.top());
+        left = std::min(left, range.left());
+        bottom = std::max(bottom, range.bottom());
+        right = std::max(right, range.right());
+    }
+    SetClipboardText(RangeText(Table(), top, left, bottom, right));
+}
+
+bool TV_Retenciones_IVA::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        RunGuarded(this, [this] { CopySelection(); });
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
 
 void TV_Retenciones_IVA::PasteTable() {
     // Cleared first, as the paste always starts from an empty table; the status line follows the
@@ -110,18 +156,22 @@ void TV_Retenciones_IVA::AbrirArchivoClick() {
     };
     const std::optional<std::string> path = OpenDialog1.Execute(this);
     if (!path) return;
-    last_folder_ = std::filesystem::path(*path).parent_path().string();
+    last_folder_ = FolderOf(*path);
     const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
-    const std::string name = "\"" + std::filesystem::path(*path).filename().string() + "\"";
+    const std::string name = "\"" + QFileInfo(QString::fromStdString(*path)).fileName().toStdString() + "\"";
     if (format == FileFormat::Relation)
         throw UserError(
             "El archivo " + name +
             " es una relación XML de ISLR; las retenciones de IVA se abren de una hoja de cálculo, "
             "un CSV o texto tabulado.");
     int error = 0;
-    std::optional<std::string> bytes = ReadWholeFile(*path, &error);
-    if (!bytes)
-        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + SystemErrorText(error) + ".");
+    std::optional<std::string> bytes = ReadWholeFile(*path, &error, kMaxInputBytes);
+    if (!bytes) {
+        const std::string reason = error == EFBIG ? "tiene más de " + std::to_string(kMaxInputBytes >> 20) +
+                                                        " MB, mucho más que cualquier quincena real"
+                                                  : SystemErrorText(error);
+        throw UserError("No se pudo leer el archivo \"" + *path + "\": " + reason + ".");
+    }
     // A workbook's bytes are kept, to read another of its sheets if the user picks one.
     const bool workbook = format == FileFormat::Xlsx || format == FileFormat::Ods;
     OpenedFile opened =
@@ -144,20 +194,9 @@ void TV_Retenciones_IVA::GenerarArchivoClick() {
     IvaTexts texts = CurrentTexts();
     // A sheet without the columns the file needs is refused before anything is asked.
     ValidateIvaTable(Table());
-    for (;;) {
-        if (!review_ || reviewed_texts_ != texts) ReviewTable(texts);
-        if (review_->Count() == 0) break;
-        const ReviewChoice choice = ShowReview(this, *review_, Table());
-        if (choice == ReviewChoice::kCancel) return;
-        if (choice == ReviewChoice::kSaveAsIs) break;
-        // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
-        // dialog shows what remains.
-        const std::shared_ptr<const IvaReview> review = review_;
-        review_.reset();
-        model_->Change([&](WithholdingsTable& table) { ApplyIvaCorrections(*review, table, texts); });
-        Mes->setEditText(QString::fromStdString(texts.month));
-    }
-    if (Table().RowCount() < 2 &&
+    if (!ReviewBeforeUse(texts)) return;
+    const int lines = std::max(0, Table().RowCount() - 1);
+    if (lines == 0 &&
         AskQuestion(
             this,
             "La quincena no tiene retenciones. ¿Genera el archivo «sin retenciones» (una línea con el "
@@ -175,4 +214,44 @@ void TV_Retenciones_IVA::GenerarArchivoClick() {
     const std::optional<std::string> path = SaveDialog1.Execute(this);
     if (!path) return;
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteIvaFile(Table(), texts, sink); });
+    last_folder_ = FolderOf(*path);
+    // Said where the user looks, so that a save is never a silent guess.
+    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*path) + QStringLiteral(" · ") +
+                    (lines == 0   ? QStringLiteral("sin retenciones")
+                     : lines == 1 ? QStringLiteral("1 línea")
+                                  : QString::number(lines) + QStringLiteral(" líneas")));
+}
+
+bool TV_Retenciones_IVA::ReviewBeforeUse(IvaTexts& texts) {
+    for (;;) {
+        // The last review serves while the table, the company and the fortnight are as it saw them.
+        if (!review_ || reviewed_texts_ != texts) ReviewTable(texts);
+        if (review_->Count() == 0) return true;
+        std::map<std::size_t, std::string> typed;
+        const ReviewChoice choice = ShowReview(
+            this, *review_, Table(),
+            [this](int row, int col) {
+                // The finding's cell, selected and scrolled into view in the grid behind the dialog.
+                const QModelIndex cell = Grid->model()->index(row, col);
+                if (!cell.isValid()) return;
+                Grid->setCurrentIndex(cell);
+                Grid->scrollTo(cell);
+            },
+            &typed);
+        if (choice == ReviewChoice::kCancel) return false;
+        if (choice == ReviewChoice::kSaveAsIs) return true;
+        // Applied, then reviewed again: with nothing left the caller goes on, otherwise the dialog
+        // shows what remains.
+        const std::shared_ptr<const IvaReview> review = review_;
+        review_.reset();
+        try {
+            model_->Change(
+                [&](WithholdingsTable& table) { ApplyIvaCorrections(*review, table, texts, typed); });
+        } catch (...) {
+            ReviewTable(texts);  // the table is as it was: its tints and status line come back
+            throw;
+        }
+        Mes->setEditText(QString::fromStdString(texts.month));
+        Ano->setEditText(QString::fromStdString(texts.year));
+    }
 }

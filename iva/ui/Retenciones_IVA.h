@@ -16,9 +16,10 @@ class WithholdingsModel;
 class WithholdingsTable;
 
 // The IVA withholdings window: the fortnight (Mes, Ano, Quincena), the sheet in Grid, the columns and
-// the file explained on the page "Formato SENIAT", the review's status line (Estado), and the buttons
-// that paste, open a file and write the fortnight's TXT file. Its state lives in its controls and
-// lasts, hidden between showings, until the program ends.
+// the file explained on the page "Formato SENIAT", the company being declared on the tab row
+// (EmpresaActual), the review's status line (Estado), and the buttons that paste, open a file and
+// write the fortnight's TXT file. Its state lives in its controls and lasts, hidden between showings,
+// until the program ends.
 class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
   public:
     TV_Retenciones_IVA();
@@ -46,16 +47,25 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
   protected:
     // The company or its RIF may have changed while the window was hidden.
     void showEvent(QShowEvent* event) override;
+    // Ctrl+C in the grid copies the whole range, as in the ISLR window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     IvaTexts CurrentTexts() const;
+    // The review's dialog until nothing is found or the user saves as it is: false on cancel. The
+    // corrections chosen, offered or typed, are written into the table and texts. What uses the
+    // reviewed rows goes through it: "Generar archivo TXT" now, the certificates' button (to come,
+    // under "Generar archivo TXT", where the panel keeps a free place for it) too.
+    bool ReviewBeforeUse(IvaTexts& texts);
     void ReviewTable(const IvaTexts& texts);
     // Reviews again when the company's RIF or the fortnight differ from what the last review saw.
     void RefreshReview();
+    void CopySelection();
 
     WithholdingsModel* model_;
     std::shared_ptr<const IvaReview> review_;
     std::optional<IvaTexts> reviewed_texts_;
+    // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;

@@ -30,13 +30,11 @@
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
 
-namespace {
-// The folder of a chosen file. Through Qt, whose strings are UTF-8 on every system: std::filesystem
-// would read our UTF-8 bytes in Windows' ANSI code page.
+// Through Qt, whose strings are UTF-8 on every system: std::filesystem would read our UTF-8 bytes in
+// Windows' ANSI code page.
 std::string FolderOf(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
 }
-}  // namespace
 
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
@@ -120,7 +118,7 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
-void TV_Retenciones_ISLR::ShowCompany() {
+QString SelectedCompanyLine() {
     QString line;
     if (!V_Configurar) {
         line.clear();
@@ -138,8 +136,10 @@ void TV_Retenciones_ISLR::ShowCompany() {
         line = QString::fromUtf8("Ninguna empresa tiene el código «%1»: elija una en la ventana principal.")
                    .arg(QString::fromStdString(text));
     }
-    EmpresaActual->setText(line);
+    return line;
 }
+
+void TV_Retenciones_ISLR::ShowCompany() { EmpresaActual->setText(SelectedCompanyLine()); }
 
 namespace {
 // The selected company as the certificates print it, and where the settings file is.
@@ -261,6 +261,13 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     RelationTexts texts = CurrentTexts();
     if (!ReviewBeforeUse(texts)) return;
+    // "Guardar así" may save a relation with errors, but a certificate with them would be handed to a
+    // beneficiary: refused before any question, as the command line refuses them.
+    if (const std::size_t errors = model_->LastReview().Errors(); errors > 0)
+        throw UserError(
+            "La revisión halló " + std::to_string(errors) + (errors == 1 ? " error" : " errores") +
+            ": los comprobantes no se hacen mientras la tabla tenga errores. Corríjalos (con "
+            "«Aplicar correcciones» en la revisión, o en la tabla) y pulse «Comprobantes…» otra vez.");
     MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
 }
 

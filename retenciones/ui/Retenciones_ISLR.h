@@ -90,3 +90,9 @@ extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
                                           std::string_view rif, std::string_view year, std::string_view month,
                                           const std::string& folder = {});
+
+// Who is being declared, as the withholdings windows show it on their tab row: the selected
+// company's code, name and RIF, or why there is none.
+QString SelectedCompanyLine();
+// The folder of a file chosen in a dialog, where the next dialog opens.
+std::string FolderOf(const std::string& file);

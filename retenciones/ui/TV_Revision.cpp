@@ -53,7 +53,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
                          ShowCellFunction show_cell)
     : Form(parent), show_cell_(std::move(show_cell)) {
     setObjectName("V_Revision");
-    setWindowTitle(QString::fromUtf8("Revisión de la relación"));
+    const std::string_view title = review.Title();
+    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     resize(900, 440);
 
     // Errors first, then avisos, up to kShown in all; the rest are only counted.

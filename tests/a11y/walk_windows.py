@@ -34,6 +34,10 @@ HEADER = ["RifRetenido", "NumeroFactura", "NumeroControl", "CodigoConcepto", "Mo
           "PorcentajeRetencion"]
 # One withholding whose lower-case RIF the review reports: Generar then shows the review dialog.
 ROWS = "\t".join(HEADER) + "\nv123456789\tA152365482\t00000001\t001\t123356.45\t20\n"
+IVA_HEADER = ["FechaDocumento", "TipoDocumento", "RifProveedor", "NumeroDocumento", "NumeroControl",
+              "MontoTotal", "BaseImponible", "MontoExento", "Alicuota", "PorcentajeRetencion",
+              "DocumentoAfectado", "NumeroComprobante"]
+IVA_ROWS = "\t".join(IVA_HEADER) + "\n16/11/2026\t01\tV114702834\tA-1001\t00-012345\t1276.00\t1100.00\t0\t16\t75\t0\t20261100000001\n"
 # A header with a blank is no XML name: Generar refuses it in the error box.
 BAD_ROWS = "Rif Retenido\tNumeroFactura\nV123456789\tA1\n"
 
@@ -194,6 +198,24 @@ def main(program):
         ])
         review.find("push button", "Cancelar").press()
         atspi.wait_for("que la revisión se cierre", review.closed)
+
+        # The IVA withholdings window: the fortnight, the buttons, the pages and the pasted table.
+        set_clipboard(IVA_ROWS)
+        main_window.find("push button", "Retenciones IVA").press()
+        iva = program_window("Retenciones IVA")
+        iva.find("push button", "Pegar datos tabulados (Excel)").press()
+        iva_grid = atspi.wait_for("la tabla de retenciones de IVA",
+                                  lambda: iva.find("table", "Retenciones de IVA"))
+        atspi.wait_for("las filas de IVA pegadas",
+                       lambda: [h.name for h in iva_grid.children() if h.role == "column header"] == IVA_HEADER)
+        check_names("Retenciones IVA", iva, [
+            ("combo box", "Mes:"), ("combo box", "Año:"), ("combo box", "Quincena:"),
+            ("push button", "Pegar datos tabulados (Excel)"), ("push button", "Abrir archivo…"),
+            ("push button", "Generar archivo TXT"), ("page tab", "Datos"), ("page tab", "Formato SENIAT"),
+            ("table", "Retenciones de IVA"),
+        ])
+        status = [label for label in iva.find_all("label") if label.description == "Línea de estado"]
+        check(len(status) == 1 and "1 línea" in status[0].name, "IVA: la línea de estado no dice el resumen")
     finally:
         if process and process.poll() is None:
             process.terminate()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,13 +254,13 @@ TEST(IvaReview, CorrectionsLeaveALineThePortalTakes) {
     IvaTexts texts{"J-30855483-9", "2026", "11", 2};
     IvaReview review = ReviewIva(table, texts);
     EXPECT_GT(review.Errors(), 0u);
-    EXPECT_EQ(ApplyIvaCorrections(review, table, texts), 6u);
-    EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "11", 2}));
-    review = ReviewIva(table, texts);
-    // The withheld amount could be judged only once the base read: a second round corrects it.
-    ASSERT_EQ(review.Errors(), 1u);
+    // The base reads as its correction leaves it, so the withheld amount is judged against it at once:
+    // one round corrects all seven.
     EXPECT_EQ(SeenAt(table, review, 11, 1).correction, "132.00");
-    ApplyIvaCorrections(review, table, texts);
+    EXPECT_EQ(review.Sums().base, 110000 + 110000);
+    EXPECT_EQ(review.Sums().unreadable, 0);
+    EXPECT_EQ(ApplyIvaCorrections(review, table, texts), 7u);
+    EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "11", 2}));
     review = ReviewIva(table, texts);
     EXPECT_EQ(review.Errors(), 0u) << (review.Count() ? review.Describe(table, 0).message : "");
     EXPECT_EQ(table.Cell(0, 1), "2026-11-05");
@@ -268,6 +269,30 @@ TEST(IvaReview, CorrectionsLeaveALineThePortalTakes) {
     EXPECT_EQ(table.Cell(11, 1), "132.00");
     EXPECT_EQ(table.Cell(1, 2), "03");
     EXPECT_EQ(table.Cell(7, 2), "1100");
+}
+
+// Corrections typed in the review dialog stand for the offered ones; a cleared one leaves its cell.
+TEST(IvaReview, TypedCorrectionsStandForTheOfferedOnes) {
+    WithholdingsTable table = Table({
+        kHeader,
+        With(With(kGood, 7, "1.100,00"), 2, "v-11470283-4"),
+        With(kGood, 0, "5/11/2026"),
+    });
+    IvaTexts texts{"J308554839", "2026", "13", 2};
+    const IvaReview review = ReviewIva(table, texts);
+    std::map<std::size_t, std::string> typed;
+    for (std::size_t i = 0; i < review.Count(); ++i) {
+        const FindingText f = review.Describe(table, i);
+        if (f.column == kPeriodColumn) typed[i] = "202610";
+        if (f.column == "BaseImponible") typed[i] = "1100";
+        if (f.column == "RifProveedor") typed[i] = "";
+    }
+    ASSERT_EQ(typed.size(), 3u);
+    ApplyIvaCorrections(review, table, texts, typed);
+    EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "10", 2}));
+    EXPECT_EQ(table.Cell(7, 1), "1100");
+    EXPECT_EQ(table.Cell(2, 1), "v-11470283-4");
+    EXPECT_EQ(table.Cell(0, 2), "2026-11-05");  // not typed: the offered correction
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "platform/Today.h"
 #include "retenciones/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
+#include "tests/gui/FocusChain.h"
 #include "tests/gui/Modal.h"
 #include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/SaveDialogDouble.h"
@@ -114,6 +118,7 @@ TEST_F(IvaWindow, CaptionsAndTheFormatPage) {
     EXPECT_EQ(w->Quincena->itemText(0), "1.ª quincena (1 al 15)");
     EXPECT_EQ(w->Quincena->itemText(1), "2.ª quincena (16 al fin de mes)");
     EXPECT_FALSE(w->Quincena->isEditable());
+    EXPECT_EQ(w->EmpresaActual->text(), QString::fromUtf8("Empresa: AG01 · Agente · RIF J308554839"));
     ASSERT_EQ(w->PageControl1->count(), 2);
     EXPECT_EQ(w->PageControl1->tabText(0), "Datos");
     EXPECT_EQ(w->PageControl1->tabText(1), "Formato SENIAT");
@@ -159,6 +164,7 @@ TEST_F(IvaWindow, PastedReviewedCorrectedAndSavedGivesTheFortnightsBytes) {
     EXPECT_EQ(dialog.shown[0].fileName, "RETENCIONES_IVA_J308554839_202611_Q2.TXT");
     EXPECT_EQ(dialog.shown[0].filter, "Texto (*.TXT)");
     EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
+    EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + target + " · 5 líneas");
     EXPECT_EQ(w->Table().Cell(7, 1), "1100.00");
     EXPECT_EQ(Shown(7, 1, Qt::BackgroundRole), QVariant());
 
@@ -213,6 +219,90 @@ TEST_F(IvaWindow, TheMainWindowsThirdButtonOpensIt) {
         });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(IvaWindow, TabGoesThroughTheButtonsTheFortnightAndThenThePageShown) {
+    Start();
+    w->show();
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano Quincena PageControl1 Grid");
+    w->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(TabChain(w), "GenerarArchivo PegarDatos AbrirArchivo Mes Ano Quincena PageControl1 Memo2");
+    w->hide();
+}
+
+// Ctrl+V in the grid pastes as the button does, and Ctrl+C there copies the range selected.
+TEST_F(IvaWindow, CtrlVAndCtrlCInTheGrid) {
+    Start();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    clipboard = ReadFixture("iva_quincena.txt");
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(w->Grid->model()->rowCount(), 6);
+    EXPECT_EQ(w->Grid->currentIndex(), w->Grid->model()->index(0, 0));
+    w->Grid->selectionModel()->select(
+        QItemSelection(w->Grid->model()->index(1, 4), w->Grid->model()->index(2, 5)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "A-1001\t00-012345\r\nF-77\t00-000077\r\n");
+    w->hide();
+}
+
+// The review dialog groups the IVA review's routine conversions as it does the ISLR review's: one line
+// per kind and column, after the errors that need a person; a grouped finding shows its cell, and a
+// correction typed there is the one applied.
+TEST_F(IvaWindow, RoutineConversionsAreGroupedAndTypedCorrectionsApplied) {
+    Start();
+    std::string sheet = ReadFixture("iva_quincena.txt");
+    const auto replace = [&sheet](const std::string& from, const std::string& to) {
+        const std::size_t at = sheet.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        sheet.replace(at, from.size(), to);
+    };
+    replace("\t1100.00\t", "\t1.100,00\t");  // sheet row 2
+    replace("\t100.00\t", "\t100,00\t");     // row 5
+    replace("\t01\tF-77\t", "\t1\tF-77\t");  // rows 3 and 4
+    replace("\t01\tF-77\t", "\t1\tF-77\t");
+    replace("\nV114702834\tFerretería Núñez\t05/11", "\nV-11470283-4\tFerretería Núñez\t05/11");  // row 6
+    Paste(sheet);
+    std::vector<QString> lines;
+    std::pair<int, int> cell_shown{-1, -1};
+    answer_review = [&](TV_Revision& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Revisión de la quincena"));
+        QAbstractItemModel* m = d.Hallazgos->model();
+        QModelIndex bases;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex line = m->index(r, 0);
+            if (m->rowCount(line) > 0 && line.data().toString().startsWith("BaseImponible: ")) bases = line;
+            lines.push_back(m->rowCount(line) > 0
+                                ? line.data().toString() + " [" + QString::number(m->rowCount(line)) + "]"
+                                : m->index(r, 1).data().toString() + " " + line.data().toString());
+        }
+        ASSERT_TRUE(bases.isValid());
+        d.Hallazgos->setFocus();
+        d.Hallazgos->setExpanded(bases, true);
+        d.Hallazgos->setCurrentIndex(m->index(1, 0, bases));
+        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        cell_shown = {w->Grid->currentIndex().row(), w->Grid->currentIndex().column()};
+        EXPECT_TRUE(m->setData(m->index(0, 4, bases), "1100"));
+        d.Aplicar->click();
+    };
+    const std::string target = InFolder("iva.txt");
+    SaveDialogDouble dialog(target);
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    EXPECT_EQ(reviews_shown, 1);  // nothing left after the corrections
+    EXPECT_EQ(lines, (std::vector<QString>{
+                         "RifProveedor 6",
+                         QString::fromUtf8("BaseImponible: 2 montos con coma decimal → punto [2]"),
+                         QString::fromUtf8("TipoDocumento: 2 tipos de documento sin su cero → 2 dígitos [2]"),
+                     }));
+    EXPECT_EQ(cell_shown, (std::pair<int, int>{4, 7}));  // the second base: sheet row 5
+    EXPECT_EQ(w->Table().Cell(7, 1), "1100");            // typed
+    EXPECT_EQ(w->Table().Cell(7, 4), "100.00");          // offered
+    EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
 }
 
 }  // namespace
