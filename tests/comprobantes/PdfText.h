@@ -26,8 +26,9 @@ inline std::string PdfText(const std::string& pdf_bytes, const std::string& scra
     // of plain letters, rather than in scratch_path's folder.
     std::string program = MORVAK_PDFTOTEXT;
     std::replace(program.begin(), program.end(), '/', '\\');  // cmd.exe would read "/..." as a switch
-    const std::string scratch = Utf8Of(std::filesystem::temp_directory_path() /
-                                       ("morvak-pdftotext-" + std::to_string(std::random_device()()) + ".pdf"));
+    const std::string scratch =
+        Utf8Of(std::filesystem::temp_directory_path() /
+               ("morvak-pdftotext-" + std::to_string(std::random_device()()) + ".pdf"));
     const std::string text_path = scratch + ".txt", status_path = text_path + ".status";
     WriteFile(scratch, pdf_bytes);
     std::system((program + options + "\"" + scratch + "\" \"" + text_path + "\"").c_str());
