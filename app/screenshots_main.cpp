@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
          }},
         {"configuración", [] { return ModalIs(V_Configurar); },
          [] {
+             // The first company, whose address and telephone are filled in.
+             V_Configurar->Empresas->setCurrentIndex(0);
+             QApplication::processEvents();
              Shoot(V_Configurar, "configurar");
              V_Configurar->Cancelar->click();
          }},

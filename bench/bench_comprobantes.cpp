@@ -3,7 +3,9 @@
 // withholdings of 1,000 beneficiaries unless told. For each, the best of 5 runs: the relation file
 // written atomically; then the certificates as both programs make them (read the rows, compute the
 // sustraendos, learn the names, number them in the log, one PDF per beneficiary and the printing PDF,
-// each written atomically and flushed to disk). Prints times, the PDFs' sizes and the peak memory.
+// written atomically as one AtomicFileBatch, flushed to disk a group at a time); the same PDFs each
+// written alone and flushed before the next (as before the batch); and drawn into memory only.
+// Prints times, the PDFs' sizes and the peak memory.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -111,6 +113,36 @@ int main(int argc, char** argv) {
         certificates_s = std::min(certificates_s, Seconds(start));
         made = batch.Certificates().size();
     }
+    // The same PDFs each written alone, flushed to disk before the next one is begun: how both programs
+    // wrote them before AtomicFileBatch, for the comparison in one run.
+    double one_by_one_s = 1e9;
+    {
+        CertificateJob job;
+        job.lists_folder = dir + "/";
+        job.folder = dir + "/salida";
+        job.agent = {"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
+        job.year = "2026";
+        job.month = "11";
+        job.issued = "01/12/2026";
+        CertificateBatch batch(table, job);
+        batch.Plan();
+        for (int run = 0; run < 3; ++run) {
+            fs::remove_all(dir + "/salida");
+            fs::create_directory(dir + "/salida");
+            ::sync();
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<const Certificate*> all;
+            for (std::size_t i = 0; i < batch.Certificates().size(); ++i) {
+                const Certificate& c = batch.Certificates()[i];
+                all.push_back(&c);
+                WriteFileAtomically(batch.Paths()[i],
+                                    [&](ByteSink& sink) { WriteCertificatesPdf({&c}, job.created, sink); });
+            }
+            WriteFileAtomically(batch.Paths().back(),
+                                [&](ByteSink& sink) { WriteCertificatesPdf(all, job.created, sink); });
+            one_by_one_s = std::min(one_by_one_s, Seconds(start));
+        }
+    }
     // The same PDFs drawn into memory: what the certificates cost without writing and flushing files.
     double drawing_s = 1e9;
     {
@@ -146,12 +178,12 @@ int main(int argc, char** argv) {
             largest_kb = std::max(largest_kb, size / 1024);
         }
     }
-    std::printf("%8s %6s %11s %8s %12s %10s %8s %10s %10s %10s %8s %8s\n", "filas", "benef.", "relación s",
-                "XML MB", "comprob. s", "dibujo s", "PDFs", "PDFs MB", "mayor KB", "impr. MB", "base MB",
-                "pico MB");
-    std::printf("%8ld %6ld %11.3f %8.1f %12.3f %10.3f %8zu %10.1f %10.1f %10.1f %8.1f %8.1f\n", rows,
-                beneficiaries, relation_s, relation_mb, certificates_s, drawing_s, made, pdf_mb, largest_kb,
-                printing_mb, idle_mb, PeakMb());
+    std::printf("%8s %6s %11s %8s %12s %11s %10s %8s %10s %10s %10s %8s %8s\n", "filas", "benef.",
+                "relación s", "XML MB", "comprob. s", "uno a uno s", "dibujo s", "PDFs", "PDFs MB",
+                "mayor KB", "impr. MB", "base MB", "pico MB");
+    std::printf("%8ld %6ld %11.3f %8.1f %12.3f %11.3f %10.3f %8zu %10.1f %10.1f %10.1f %8.1f %8.1f\n", rows,
+                beneficiaries, relation_s, relation_mb, certificates_s, one_by_one_s, drawing_s, made, pdf_mb,
+                largest_kb, printing_mb, idle_mb, PeakMb());
     if (numbers.empty()) fs::remove_all(dir);
     return 0;
 }

@@ -104,15 +104,16 @@ std::vector<std::string> CertificateBatch::Existing() const {
 
 void CertificateBatch::Write() {
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
+    // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
+    AtomicFileBatch files;
     std::vector<const Certificate*> all;
     for (std::size_t i = 0; i < certificates_.size(); ++i) {
         all.push_back(&certificates_[i]);
-        WriteFileAtomically(paths_[i], [&](ByteSink& sink) {
-            WriteCertificatesPdf({&certificates_[i]}, job_.created, sink);
-        });
+        files.Add(paths_[i],
+                  [&](ByteSink& sink) { WriteCertificatesPdf({&certificates_[i]}, job_.created, sink); });
     }
-    WriteFileAtomically(paths_.back(),
-                        [&](ByteSink& sink) { WriteCertificatesPdf(all, job_.created, sink); });
+    files.Add(paths_.back(), [&](ByteSink& sink) { WriteCertificatesPdf(all, job_.created, sink); });
+    files.Finish();
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }
@@ -194,9 +195,11 @@ std::vector<std::string> AnnualBatch::Existing() const {
 }
 
 void AnnualBatch::Write() {
+    AtomicFileBatch files;
     for (std::size_t i = 0; i < statements_.size(); ++i)
-        WriteFileAtomically(
-            paths_[i], [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+        files.Add(paths_[i],
+                  [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+    files.Finish();
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }

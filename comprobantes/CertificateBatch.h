@@ -59,7 +59,8 @@ class CertificateBatch {
     std::vector<std::string> Existing() const;
 
     // Writes the log (first, so that no number is ever given twice), each PDF, the printing PDF and
-    // the beneficiaries file, each atomically.
+    // the beneficiaries file, each atomically; the PDFs as one AtomicFileBatch, so a failure leaves
+    // the ones before it written and says how many.
     void Write();
     // "3 comprobantes (1 nuevo, 1 cambiado) en /carpeta"
     std::string Summary() const;

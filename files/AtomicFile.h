@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,42 @@ inline constexpr std::size_t kNoReadLimit = static_cast<std::size_t>(-1) - 1;
 // produce (a validation error, say) cancels the write the same way and is passed on unchanged.
 void WriteFileAtomically(const std::string& path, const std::function<void(ByteSink&)>& produce);
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Many files written as WriteFileAtomically writes each, but flushed to disk a group at a time: for
+// a month's certificates, where a flush per file cost ten times their drawing. Each file goes to a
+// temporary file beside its target; every `group` files, and in Finish, the files waiting are
+// flushed together (several flushes at once, which the system joins into few disk commits), then
+// renamed in the order they came. Memory stays that of one file: the waiting files are on disk.
+// The outcome is always one that writing the files one by one would give: when a file fails (its
+// producer, its write, its flush or its rename), every file added before it is in place and whole,
+// and it and the rest are not (their old files stay as they were); the UserError names it, says
+// why, and how many were written. A producer's own exception passes on unchanged, once the files
+// before it are in place. A signal that asks to stop (InterruptWritesOnSignals) drops the files
+// still waiting. After a failure the batch takes no more files.
+// A batch is one write to the signal handling from its start to Finish (or its end): no other write may run
+// meanwhile. Where temporary files have names (Windows, file systems without unnamed files), a second
+// signal, which ends the program at once, removes only the last of those waiting. Targets that are
+// not plain files (a FIFO, /dev/stdout) are written into in their turn.
+class AtomicFileBatch {
+  public:
+    explicit AtomicFileBatch(std::size_t group = 64);
+    // Without Finish (an exception passing): the files still waiting are dropped.
+    ~AtomicFileBatch();
+    AtomicFileBatch(const AtomicFileBatch&) = delete;
+    AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
+
+    void Add(const std::string& path, const std::function<void(ByteSink&)>& produce);
+    void Add(const std::string& path, std::string_view bytes);
+    // Puts the files still waiting in place.
+    void Finish();
+    // How many files are in place so far.
+    std::size_t Written() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::size_t group_;
+};
 
 // The whole file, or nothing when it cannot be opened or read; *error then receives errno's value.
 // Reading stops after maxBytes + 1 bytes: more than maxBytes gives nothing, with EFBIG, so that an

@@ -216,6 +216,19 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context, std:
     if (PlainRif(months.front().rif) != PlainRif(context.agent.rif))
         throw UserError("Las relaciones son del RIF " + PrintedRif(months.front().rif) +
                         ", pero la empresa seleccionada tiene el RIF " + PrintedRif(context.agent.rif) + ".");
+    // As on the command line, relations the review finds errors in make nothing, before any question.
+    std::string wrong;
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        const std::size_t errors =
+            ReviewRelation(tables[i], months[i].rif, months[i].year, months[i].month).Errors();
+        if (errors > 0)
+            wrong += (wrong.empty() ? "" : ", ") + months[i].source + " (" + std::to_string(errors) +
+                     (errors == 1 ? " error)" : " errores)");
+    }
+    if (!wrong.empty())
+        throw UserError("La revisión halló errores en " + wrong +
+                        ": los AR-CV no se hacen mientras las relaciones tengan errores. Ábralas con «Abrir "
+                        "archivo…», corríjalas y guárdelas otra vez.");
     CertificateJob job = JobFor(context);
     AnnualBatch check(months, job);
     if (!check.MissingMonths().empty() &&

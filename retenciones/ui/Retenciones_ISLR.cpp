@@ -274,6 +274,13 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     RelationTexts texts = CurrentTexts();
     if (!ReviewBeforeUse(texts)) return;
+    // "Guardar así" may save a relation with errors, but a certificate with them would be handed to a
+    // beneficiary: refused before any question, as the command line refuses them.
+    if (const std::size_t errors = model_->LastReview().Errors(); errors > 0)
+        throw UserError(
+            "La revisión halló " + std::to_string(errors) + (errors == 1 ? " error" : " errores") +
+            ": los comprobantes no se hacen mientras la tabla tenga errores. Corríjalos (con "
+            "«Aplicar correcciones» en la revisión, o en la tabla) y pulse «Comprobantes…» otra vez.");
     MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
 #endif
 }

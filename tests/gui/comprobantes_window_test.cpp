@@ -160,6 +160,25 @@ TEST_F(CertificatesWindow, CancellingAnyStepMakesNothing) {
     EXPECT_TRUE(notices.empty());
 }
 
+// "Guardar así" may save a relation with errors; the certificates are refused, before any question.
+TEST_F(CertificatesWindow, ReviewErrorsMakeNothingEvenWhenTheReviewIsPassedAsItIs) {
+    Paste(kHeader + "\tNombreRetenido\r\nV123456781\t101\t\t05/11/2026\tñandú\t5000\t3\tJosé Pérez\r\n");
+    QuestionRecorder questions;
+    questions.answer = 0;
+    ErrorRecorder errors;
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_EQ(reviews_shown, 1);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(errors.texts[0].toStdString(),
+              "La revisión halló 2 errores: los comprobantes no se hacen mientras la tabla tenga errores. "
+              "Corríjalos (con «Aplicar correcciones» en la revisión, o en la tabla) y pulse «Comprobantes…» "
+              "otra vez.");
+    EXPECT_TRUE(questions.texts.empty());
+    EXPECT_TRUE(folder_titles.empty());
+    EXPECT_TRUE(Made().empty());
+    EXPECT_FALSE(fs::exists(Utf8Path(InFolder("Morvak_Anexo_Comprobantes.csv"))));
+}
+
 TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements) {
     std::vector<std::string> files;
     for (const char* month : {"01", "03"}) {
@@ -185,6 +204,30 @@ TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements
     EXPECT_EQ(Made(), std::vector<std::string>{"ARCV_2026_V123456781.pdf"});
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("1 comprobante AR-CV de 2026"), std::string::npos) << notices[0];
+}
+
+// A relation the review finds errors in makes no AR-CV, as on the command line.
+TEST_F(CertificatesWindow, TheYearIsRefusedWhenARelationHasErrors) {
+    WithholdingsTable table;
+    table.PasteText(kHeader + "\tNombreRetenido\nV123456781\t1\t1\t10/01/2026\t002\t5000\t3\tJosé\n");
+    StringSink sink;
+    WriteRelation(table, "J308554839", "2026", "01", sink);
+    WriteFile(InFolder("202601.xml"), sink.text);
+    WriteFile(InFolder("marzo.txt"), kHeader + "\nV123456781\t2\t00-000002\t10/03/2026\t002\t5000\t3\n");
+    SetFilesDialogAnswerer([&](QWidget*, const std::string&) {
+        return std::vector<std::string>{InFolder("202601.xml"), InFolder("marzo.txt")};
+    });
+    QuestionRecorder questions;
+    questions.answer = 0;
+    ErrorRecorder errors;
+    QTest::mouseClick(w->Arcv, Qt::LeftButton);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_EQ(errors.texts[0].toStdString(),
+              "La revisión halló errores en \"marzo.txt\" (1 error): los AR-CV no se hacen mientras las "
+              "relaciones tengan errores. Ábralas con «Abrir archivo…», corríjalas y guárdelas otra vez.");
+    EXPECT_TRUE(questions.texts.empty());
+    EXPECT_TRUE(folder_titles.empty());
+    EXPECT_TRUE(Made().empty());
 }
 
 TEST(NamesDialog, GivesWhatWasTypedWithTheRifsPlain) {
