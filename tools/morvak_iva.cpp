@@ -5,9 +5,7 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
-#ifdef MORVAK_CERTIFICATES
 #include "iva/IvaCertificateBatch.h"
-#endif
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -35,7 +33,6 @@ void WriteOutput(const RelationCommand& common, const WithholdingsTable& table, 
     }
 }
 
-#ifdef MORVAK_CERTIFICATES
 // --comprobantes: the review passed, the fortnight's certificates made into the folder and numbered
 // through the log, which is written before the TXT that carries the numbers (-o), so that a number in
 // a TXT is always one the log keeps. Nothing is made when a supplier has no name.
@@ -88,7 +85,6 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
     report.Flush();
     return 0;
 }
-#endif
 
 int Run(const std::vector<std::string>& args) {
     const IvaCommand command = ParseIvaCommand(args, LocalDate());
@@ -146,11 +142,7 @@ int Run(const std::vector<std::string>& args) {
             report.Flush();
             return 3;
         }
-#ifdef MORVAK_CERTIFICATES
         return RunCertificates(command, table, texts, report);
-#else
-        throw UserError("Esta versión del programa no hace comprobantes en PDF.");
-#endif
     }
     if (common.strict && review.Errors() > 0) {
         report.Line("no se escribió ningún archivo: la revisión halló errores y se pidió --estricto.");

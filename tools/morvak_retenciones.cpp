@@ -8,10 +8,8 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
-#ifdef MORVAK_CERTIFICATES
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
-#endif
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -68,7 +66,6 @@ void WriteOutput(const RelationCommand& command, const WithholdingsTable& table,
     }
 }
 
-#ifdef MORVAK_CERTIFICATES
 std::string RifList(const std::vector<std::string>& rifs) {
     std::string out;
     for (const std::string& rif : rifs) out += (out.empty() ? "" : ", ") + PrintedRif(rif);
@@ -189,7 +186,6 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     report.Flush();
     return 0;
 }
-#endif
 
 int Run(const std::vector<std::string>& args) {
     const CalendarDate today = LocalDate();
@@ -205,10 +201,8 @@ int Run(const std::vector<std::string>& args) {
 
     LoadedInput loaded =
         LoadInput(command, command.input, command.company ? CompanyRif(command) : command.rif);
-#ifdef MORVAK_CERTIFICATES
     if (!command.certificates.empty() || !command.annual.empty())
         return RunCertificates(command, today, loaded);
-#endif
     WithholdingsTable& table = loaded.table;
     RelationTexts& texts = loaded.texts;
     // A file that cannot be well-formed is refused before anything is reported of its content.

@@ -12,10 +12,8 @@
 #include "common/ByteSink.h"
 #include "common/UserError.h"
 #include "configurar/ui/Configurar.h"
-#ifdef MORVAK_CERTIFICATES
 #include "comprobantes/ui/Comprobantes.h"
 #include "iva/IvaCertificates.h"
-#endif
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
@@ -63,12 +61,7 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
-#ifdef MORVAK_CERTIFICATES
     OnClick(Comprobantes, this, &TV_Retenciones_IVA::ComprobantesClick);
-#else
-    // A build without the PDF library makes no certificates.
-    Comprobantes->hide();
-#endif
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_IVA::RefreshReview);
@@ -199,7 +192,6 @@ void TV_Retenciones_IVA::AbrirArchivoClick() {
 }
 
 void TV_Retenciones_IVA::ComprobantesClick() {
-#ifdef MORVAK_CERTIFICATES
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     IvaTexts texts = CurrentTexts();
     ValidateIvaTable(Table());
@@ -218,7 +210,6 @@ void TV_Retenciones_IVA::ComprobantesClick() {
     review_.reset();
     model_->Change([&](WithholdingsTable& table) { FillCertificateNumbers(table, *numbers); });
     ReviewTable(texts);
-#endif
 }
 
 void TV_Retenciones_IVA::GenerarArchivoClick() {
