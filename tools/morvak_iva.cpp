@@ -5,12 +5,12 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
-#include "iva/IvaCertificateBatch.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
+#include "iva/IvaCertificateBatch.h"
 #include "iva/IvaCommand.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
