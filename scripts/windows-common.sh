@@ -1,6 +1,6 @@
 # Shared by scripts/test-windows and scripts/build-windows (sourced, not run): where the Windows
-# cross-build keeps what it builds once, and how it builds GoogleTest, libxml2 and liborcus for
-# Windows into that cache folder, MORVAK_WINDOWS_CACHE (by default ~/.cache/morvak-windows).
+# cross-build keeps what it builds once, and how it builds GoogleTest, libxml2, liborcus and libharu
+# for Windows into that cache folder, MORVAK_WINDOWS_CACHE (by default ~/.cache/morvak-windows).
 # Expects root (the clone) to be set.
 
 cache=${MORVAK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/morvak-windows}
@@ -45,15 +45,23 @@ debian_source() {
   find "$folder" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -1
 }
 
+# libharu, which draws the certificates: Debian's original tarball of the version Debian 12 ships,
+# pinned by its digest. apt-get source would also fetch Debian's packaging of it, which the build
+# does not use and which the mirror may no longer hold.
+haru_tarball=libharu_2.3.0+dfsg.orig.tar.xz
+haru_url=http://deb.debian.org/debian/pool/main/libh/libharu/libharu_2.3.0%2bdfsg.orig.tar.xz
+haru_sha256=87e8269d4b1b333a6e44168b4209bc6442ae3a11557cc8dc386fed65400bd34e
+
 libxml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)
 orcus_version=$(dpkg-query -W -f='${source:Version}' liborcus-dev)
 deps_key="mingw $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 googletest $(dpkg-query -W -f='${Version}' googletest)
 libxml2 $libxml2_version $(sha256sum <"$root/cmake/libxml2-windows-checks.cmake" | cut -c1-16)
 liborcus $orcus_version $(sha256sum <"$root/cmake/liborcus-windows/CMakeLists.txt" | cut -c1-16)
+libharu $haru_sha256
 toolchain $(sha256sum <"$toolchain" | cut -c1-16)"
 
-# Each library is configured, built and installed into the prefix by a job of its own; the three run
+# Each library is configured, built and installed into the prefix by a job of its own; they run
 # side by side, since each alone keeps two cores busy only part of the time.
 build_googletest() {
   cmake -S /usr/src/googletest -B "$cache/deps-build/googletest" "$@" -DBUILD_GMOCK=OFF
@@ -88,26 +96,40 @@ build_liborcus() {
   cmake --build "$cache/deps-build/liborcus" -j "$jobs" --target install
 }
 
-# Builds the three libraries into the prefix unless the cache already holds them for these versions.
+build_libharu() {
+  # Downloaded over plain HTTP like apt's files, and likewise trusted only once its digest matches.
+  local tarball=$cache/src/$haru_tarball src=$cache/src/libharu
+  curl -fsSL --retry 3 -o "$tarball" "$haru_url"
+  echo "$haru_sha256  $tarball" | sha256sum -c --quiet - ||
+    { echo "$haru_tarball no coincide con su suma SHA-256." >&2; return 1; }
+  mkdir -p "$src" && tar -xf "$tarball" -C "$src" --strip-components=1
+  # Its own CMake file, the static library alone (libhpdfs.a), compressing with MinGW's zlib. No
+  # libpng: the certificates draw no pictures, and without it libharu refuses only PNG images.
+  cmake -S "$src" -B "$cache/deps-build/libharu" "$@" -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON \
+    -DLIBHPDF_EXAMPLES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -Wno-dev
+  cmake --build "$cache/deps-build/libharu" -j "$jobs" --target install
+}
+
+# Builds the four libraries into the prefix unless the cache already holds them for these versions.
 ensure_windows_deps() {
   # How they are built counts too, but not the rest of this file: a change elsewhere in it (the
   # installer's part) does not build them again.
   deps_key="$deps_key
-build $(declare -f debian_source build_googletest build_libxml2 build_liborcus ensure_windows_deps | sha256sum | cut -c1-16)"
+build $(declare -f debian_source build_googletest build_libxml2 build_liborcus build_libharu ensure_windows_deps | sha256sum | cut -c1-16)"
   [ "$(cat "$cache/deps.key" 2>/dev/null)" = "$deps_key" ] && return
-  echo "Compilando GoogleTest, libxml2 y liborcus para Windows en $cache (una sola vez)."
+  echo "Compilando GoogleTest, libxml2, liborcus y libharu para Windows en $cache (una sola vez)."
   add_deb_src
   rm -rf "$prefix" "$cache/src" "$cache/deps-build" "$cache/deps.key"
   mkdir -p "$cache/src" "$cache/deps-build"
   local common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "${launcher[@]}")
   local library pids=() failed=""
-  for library in googletest libxml2 liborcus; do
+  for library in googletest libxml2 liborcus libharu; do
     "build_$library" "${common[@]}" >"$cache/deps-build/$library.log" 2>&1 &
     pids+=($!)
   done
   local i=0
-  for library in googletest libxml2 liborcus; do
+  for library in googletest libxml2 liborcus libharu; do
     if ! wait "${pids[$i]}"; then
       echo "No se pudo compilar $library para Windows:" >&2
       tail -40 "$cache/deps-build/$library.log" >&2

@@ -9,10 +9,8 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
-#ifdef MORVAK_CERTIFICATES
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
-#endif
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsSave.h"
 #include "files/AtomicFile.h"
@@ -27,7 +25,6 @@
 
 namespace {
 
-#ifdef MORVAK_CERTIFICATES
 // --config's file, or the desktop program's settings file: only the certificates read it here.
 std::string SettingsPath(const RelationCommand& command) {
     if (!command.config.empty()) return command.config;
@@ -36,7 +33,6 @@ std::string SettingsPath(const RelationCommand& command) {
     if (!self) throw UserError("No se pudo saber dónde está el programa: " + SystemErrorText(error) + ".");
     return LocateSettingsFile(ProgramDirOf(*self, kPathSeparators)).path;
 }
-#endif
 
 // One input read into a table, with the relation's texts: the options', or a relation file's own.
 struct LoadedInput {
@@ -82,7 +78,6 @@ void WriteOutput(const RelationCommand& command, const WithholdingsTable& table,
     }
 }
 
-#ifdef MORVAK_CERTIFICATES
 // The folder a file is in, with its separator; empty for a bare name (the current folder).
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of(kPathSeparators);
@@ -217,7 +212,6 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     report.Flush();
     return 0;
 }
-#endif
 
 int Run(const std::vector<std::string>& args) {
     const CalendarDate today = LocalDate();
@@ -233,10 +227,8 @@ int Run(const std::vector<std::string>& args) {
 
     LoadedInput loaded =
         LoadInput(command, command.input, command.company ? CompanyRif(command) : command.rif);
-#ifdef MORVAK_CERTIFICATES
     if (!command.certificates.empty() || !command.annual.empty())
         return RunCertificates(command, today, loaded);
-#endif
     WithholdingsTable& table = loaded.table;
     RelationTexts& texts = loaded.texts;
     // A file that cannot be well-formed is refused before anything is reported of its content.

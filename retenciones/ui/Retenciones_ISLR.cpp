@@ -11,12 +11,10 @@
 
 #include "common/ByteSink.h"
 #include "common/UserError.h"
-#ifdef MORVAK_CERTIFICATES
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
 #include "comprobantes/ui/Comprobantes.h"
-#endif
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
@@ -64,14 +62,8 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
-#ifdef MORVAK_CERTIFICATES
     OnClick(Comprobantes, this, &TV_Retenciones_ISLR::ComprobantesClick);
     OnClick(Arcv, this, &TV_Retenciones_ISLR::ArcvClick);
-#else
-    // A build without the PDF library makes no certificates.
-    Comprobantes->hide();
-    Arcv->hide();
-#endif
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
     auto* paste = new QShortcut(QKeySequence::Paste, Grid);
     paste->setContext(Qt::WidgetShortcut);
@@ -149,7 +141,6 @@ QString SelectedCompanyLine() {
 
 void TV_Retenciones_ISLR::ShowCompany() { EmpresaActual->setText(SelectedCompanyLine()); }
 
-#ifdef MORVAK_CERTIFICATES
 namespace {
 // The selected company as the certificates print it, and where the settings file is.
 CertificateContext CurrentCertificateContext() {
@@ -164,12 +155,10 @@ CertificateContext CurrentCertificateContext() {
     return context;
 }
 }  // namespace
-#endif
 
 void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     ShowCompany();
     Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
-#ifdef MORVAK_CERTIFICATES
     // "Retención" as the certificates and the payment give it: the sustraendos taken, with the UT table
     // and the setting stored in the settings file.
     CertificateSettings settings;
@@ -182,7 +171,6 @@ void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
         }
     }
     review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
-#endif
     model_->SetReview(std::move(review), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }
@@ -270,7 +258,6 @@ bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
 }
 
 void TV_Retenciones_ISLR::ComprobantesClick() {
-#ifdef MORVAK_CERTIFICATES
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     RelationTexts texts = CurrentTexts();
     if (!ReviewBeforeUse(texts)) return;
@@ -282,14 +269,11 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
             ": los comprobantes no se hacen mientras la tabla tenga errores. Corríjalos (con "
             "«Aplicar correcciones» en la revisión, o en la tabla) y pulse «Comprobantes…» otra vez.");
     MakeMonthCertificates(this, Table(), texts, CurrentCertificateContext(), certificates_folder_);
-#endif
 }
 
 void TV_Retenciones_ISLR::ArcvClick() {
-#ifdef MORVAK_CERTIFICATES
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
     MakeYearStatements(this, CurrentCertificateContext(), certificates_folder_);
-#endif
 }
 
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,

@@ -1,5 +1,4 @@
 // "Comprobantes…" and "AR-CV del año…" in the withholdings window, through the dialogs' seams.
-#ifdef MORVAK_CERTIFICATES
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -246,4 +245,3 @@ TEST(NamesDialog, GivesWhatWasTypedWithTheRifsPlain) {
 }
 
 }  // namespace
-#endif

@@ -46,6 +46,14 @@
 
 namespace {
 
+// Whether two paths name the same folder, however their separators are written: on Windows the
+// window holds Qt's form of a folder ("C:/a/b"), the tests the system's ("C:\a\b").
+::testing::AssertionResult SameFolder(const std::string& shown, const std::string& expected) {
+    if (Utf8Path(shown).lexically_normal() == Utf8Path(expected).lexically_normal())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << shown << "\" is not \"" << expected << "\"";
+}
+
 // The whole program as start-up builds it, beside a settings file in its own program folder.
 class WithholdingsWindow : public ProgramFolderTest {
   protected:
@@ -404,8 +412,9 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     ASSERT_EQ(dialog.shown.size(), 2u);
     // It opens where the last file was saved.
+    EXPECT_TRUE(SameFolder(dialog.shown[1].folder, Utf8Of(Utf8Path(target).parent_path())));
     SaveDialogSettings again = expected;
-    again.folder = std::filesystem::path(target).parent_path().string();
+    again.folder = dialog.shown[1].folder;
     EXPECT_EQ(dialog.shown[1], again);
     EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + InFolder("SEGUNDA.XML") + " · 4 retenciones");
     EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
@@ -901,7 +910,7 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     seams.sheet = "Retenciones";
     QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
     ASSERT_EQ(seams.dialogs.size(), 2u);
-    EXPECT_EQ(seams.dialogs[1].folder, Path("libros"));
+    EXPECT_TRUE(SameFolder(seams.dialogs[1].folder, Path("libros")));
     ASSERT_EQ(Cells().size(), 4u);
     EXPECT_EQ(Cells()[1], (std::vector<std::string>{"V114702834", "00012345", "00000001", "03/11/2026", "002",
                                                     "1234.5", "3"}));
@@ -933,10 +942,10 @@ TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheLastFileWas) {
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
     ASSERT_EQ(dialog.shown.size(), 1u);
-    EXPECT_EQ(dialog.shown[0].folder, Path("entradas"));
+    EXPECT_TRUE(SameFolder(dialog.shown[0].folder, Path("entradas")));
     QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
     ASSERT_EQ(seams.dialogs.size(), 2u);
-    EXPECT_EQ(seams.dialogs[1].folder, Path("salidas"));
+    EXPECT_TRUE(SameFolder(seams.dialogs[1].folder, Path("salidas")));
 }
 
 TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {

@@ -21,8 +21,10 @@
 
 #include "app/Startup.h"
 #include "app/TV_Principal.h"
+#include "files/AtomicFile.h"
 #include "iva/IvaColumns.h"
 #include "platform/Clipboard.h"
+#include "platform/OpenDialog.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
 #include "retenciones/ui/TV_Revision.h"
@@ -303,6 +305,46 @@ TEST_F(IvaWindow, RoutineConversionsAreGroupedAndTypedCorrectionsApplied) {
     EXPECT_EQ(w->Table().Cell(7, 1), "1100");            // typed
     EXPECT_EQ(w->Table().Cell(7, 4), "100.00");          // offered
     EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
+}
+
+// "Abrir archivo…" reads a sheet from a file; both dialogs open where a file was last opened or saved;
+// a file that is no IVA sheet is refused by name and the grid stays as it was.
+TEST_F(IvaWindow, OpenASheetAndBothDialogsFollowTheLastFolder) {
+    Start();
+    std::filesystem::create_directory(Utf8Path(InFolder("entradas")));
+    std::filesystem::create_directory(Utf8Path(InFolder("salidas")));
+    WriteFileAtomically(InFolder("entradas/quincena.txt"), ReadFixture("iva_quincena.txt"));
+    WriteFileAtomically(InFolder("entradas/relacion.xml"),
+                        ReadFixture("ejemplo_retenciones_J123456789_201005.xml"));
+    std::vector<OpenDialogSettings> opened;
+    std::optional<std::string> answer = InFolder("entradas/quincena.txt");
+    SetOpenDialogAnswerer([&](QWidget*, const OpenDialogSettings& settings) {
+        opened.push_back(settings);
+        return answer;
+    });
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].filter, "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)");
+    EXPECT_EQ(w->Grid->model()->rowCount(), 6);
+    EXPECT_TRUE(w->Estado->text().startsWith(QString::fromUtf8("5 líneas · ")))
+        << w->Estado->text().toStdString();
+
+    const std::string target = InFolder("salidas/iva.txt");
+    SaveDialogDouble dialog(target);
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].folder, InFolder("entradas"));
+    EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
+
+    answer = InFolder("entradas/relacion.xml");
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    SetOpenDialogAnswerer(nullptr);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].folder, InFolder("salidas"));
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("relacion.xml")) << errors.texts[0].toStdString();
+    EXPECT_EQ(w->Grid->model()->rowCount(), 6);
+    EXPECT_EQ(w->Table().Cell(0, 1), "V114702834");
 }
 
 }  // namespace
