@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -405,7 +406,8 @@ void AtomicFileBatch::State::FailAfterPlacing(const Target& target) {
     const std::exception_ptr failure = std::current_exception();
     // The files before this one are put in place, as if each had been written alone, unless a signal
     // asked to stop: then nothing more is done.
-    if (!IsInterruption(failure)) {
+    const bool interrupted = IsInterruption(failure);
+    if (!interrupted) {
         try {
             PlaceWaiting();
         } catch (...) {
@@ -413,12 +415,14 @@ void AtomicFileBatch::State::FailAfterPlacing(const Target& target) {
             throw;  // a file before this one failed: the first failure in order is the one reported
         }
     }
+    // The message names the first file not written: after a signal, the first of those waiting.
+    const Target first = interrupted && !waiting.empty() ? waiting.front().target : target;
     Abandon();
     const std::string outcome = BatchOutcome(written);
     try {
         std::rethrow_exception(failure);
     } catch (...) {
-        Report(target, &outcome);
+        Report(first, &outcome);
     }
 }
 
