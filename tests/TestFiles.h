@@ -22,6 +22,14 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Whether two paths name the same folder, however their separators are written: on Windows the
+// window holds Qt's form of a folder ("C:/a/b"), the tests the system's ("C:\a\b").
+inline ::testing::AssertionResult SameFolder(const std::string& shown, const std::string& expected) {
+    if (Utf8Path(shown).lexically_normal() == Utf8Path(expected).lexically_normal())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << shown << "\" is not \"" << expected << "\"";
+}
+
 // The file's bytes; a test failure, and an empty string, when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

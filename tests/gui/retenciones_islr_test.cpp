@@ -46,14 +46,6 @@
 
 namespace {
 
-// Whether two paths name the same folder, however their separators are written: on Windows the
-// window holds Qt's form of a folder ("C:/a/b"), the tests the system's ("C:\a\b").
-::testing::AssertionResult SameFolder(const std::string& shown, const std::string& expected) {
-    if (Utf8Path(shown).lexically_normal() == Utf8Path(expected).lexically_normal())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << shown << "\" is not \"" << expected << "\"";
-}
-
 // The whole program as start-up builds it, beside a settings file in its own program folder.
 class WithholdingsWindow : public ProgramFolderTest {
   protected:

@@ -336,14 +336,14 @@ TEST_F(IvaWindow, OpenASheetAndBothDialogsFollowTheLastFolder) {
     SaveDialogDouble dialog(target);
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     ASSERT_EQ(dialog.shown.size(), 1u);
-    EXPECT_EQ(dialog.shown[0].folder, InFolder("entradas"));
+    EXPECT_TRUE(SameFolder(dialog.shown[0].folder, InFolder("entradas")));
     EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
 
     answer = InFolder("entradas/relacion.xml");
     QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
     SetOpenDialogAnswerer(nullptr);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1].folder, InFolder("salidas"));
+    EXPECT_TRUE(SameFolder(opened[1].folder, InFolder("salidas")));
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts[0].contains("relacion.xml")) << errors.texts[0].toStdString();
     EXPECT_EQ(w->Grid->model()->rowCount(), 6);
