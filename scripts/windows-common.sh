@@ -5,7 +5,6 @@
 
 cache=${MORVAK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/morvak-windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-prefix=$cache/prefix
 jobs=$(nproc)
 launcher=()
 if command -v ccache >/dev/null; then
@@ -64,13 +63,13 @@ toolchain $(sha256sum <"$toolchain" | cut -c1-16)"
 # Each library is configured, built and installed into the prefix by a job of its own; they run
 # side by side, since each alone keeps two cores busy only part of the time.
 build_googletest() {
-  cmake -S /usr/src/googletest -B "$cache/deps-build/googletest" "$@" -DBUILD_GMOCK=OFF
-  cmake --build "$cache/deps-build/googletest" -j "$jobs" --target install
+  cmake -S /usr/src/googletest -B "$deps/build/googletest" "$@" -DBUILD_GMOCK=OFF
+  cmake --build "$deps/build/googletest" -j "$jobs" --target install
 }
 
 build_libxml2() {
   local src
-  src=$(debian_source libxml2 "$libxml2_version" "$cache/src/libxml2")
+  src=$(debian_source libxml2 "$libxml2_version" "$deps/src/libxml2")
   # Only the parser, the tree, the push parser and the reader the program and the tests use: no
   # compression, network, iconv, HTML, XPath, schemas or writer. The results of libxml2's configure
   # checks for MinGW are given beforehand (cmake/libxml2-windows-checks.cmake): found one by one,
@@ -80,67 +79,94 @@ build_libxml2() {
     SCHEMAS SCHEMATRON WRITER XINCLUDE XPATH XPTR REGEXPS PATTERN; do
     off+=("-DLIBXML2_WITH_$module=OFF")
   done
-  cmake -C "$root/cmake/libxml2-windows-checks.cmake" -S "$src" -B "$cache/deps-build/libxml2" "$@" "${off[@]}"
-  cmake --build "$cache/deps-build/libxml2" -j "$jobs" --target install
+  cmake -C "$root/cmake/libxml2-windows-checks.cmake" -S "$src" -B "$deps/build/libxml2" "$@" "${off[@]}"
+  cmake --build "$deps/build/libxml2" -j "$jobs" --target install
 }
 
 build_liborcus() {
   # The same liborcus as the host's, its parser and the xlsx and ods filters, with our own CMake file
   # (cmake/liborcus-windows says why); Boost and mdds are headers only, taken from the host's packages.
   local src
-  src=$(debian_source liborcus "$orcus_version" "$cache/src/liborcus")
-  mkdir -p "$cache/src/boost-headers"
-  ln -sfn /usr/include/boost "$cache/src/boost-headers/boost"
-  cmake -S "$root/cmake/liborcus-windows" -B "$cache/deps-build/liborcus" "$@" -DORCUS_SOURCE="$src" \
-    -DBOOST_INCLUDE="$cache/src/boost-headers" -DMDDS_INCLUDE="$(echo /usr/include/mdds-*)"
-  cmake --build "$cache/deps-build/liborcus" -j "$jobs" --target install
+  src=$(debian_source liborcus "$orcus_version" "$deps/src/liborcus")
+  mkdir -p "$deps/src/boost-headers"
+  ln -sfn /usr/include/boost "$deps/src/boost-headers/boost"
+  cmake -S "$root/cmake/liborcus-windows" -B "$deps/build/liborcus" "$@" -DORCUS_SOURCE="$src" \
+    -DBOOST_INCLUDE="$deps/src/boost-headers" -DMDDS_INCLUDE="$(echo /usr/include/mdds-*)"
+  cmake --build "$deps/build/liborcus" -j "$jobs" --target install
 }
 
 build_libharu() {
   # Downloaded over plain HTTP like apt's files, and likewise trusted only once its digest matches.
-  local tarball=$cache/src/$haru_tarball src=$cache/src/libharu
+  local tarball=$deps/src/$haru_tarball src=$deps/src/libharu
   curl -fsSL --retry 3 -o "$tarball" "$haru_url"
   echo "$haru_sha256  $tarball" | sha256sum -c --quiet - ||
     { echo "$haru_tarball no coincide con su suma SHA-256." >&2; return 1; }
   mkdir -p "$src" && tar -xf "$tarball" -C "$src" --strip-components=1
   # Its own CMake file, the static library alone (libhpdfs.a), compressing with MinGW's zlib. No
   # libpng: the certificates draw no pictures, and without it libharu refuses only PNG images.
-  cmake -S "$src" -B "$cache/deps-build/libharu" "$@" -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON \
+  cmake -S "$src" -B "$deps/build/libharu" "$@" -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON \
     -DLIBHPDF_EXAMPLES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -Wno-dev
-  cmake --build "$cache/deps-build/libharu" -j "$jobs" --target install
+  cmake --build "$deps/build/libharu" -j "$jobs" --target install
 }
 
-# Builds the four libraries into the prefix unless the cache already holds them for these versions.
+# Builds the four libraries into the prefix unless their folder already holds them. A run that finds
+# another one building them waits for it.
 ensure_windows_deps() {
-  # How they are built counts too, but not the rest of this file: a change elsewhere in it (the
-  # installer's part) does not build them again.
-  deps_key="$deps_key
-build $(declare -f debian_source build_googletest build_libxml2 build_liborcus build_libharu ensure_windows_deps | sha256sum | cut -c1-16)"
-  [ "$(cat "$cache/deps.key" 2>/dev/null)" = "$deps_key" ] && return
-  echo "Compilando GoogleTest, libxml2, liborcus y libharu para Windows en $cache (una sola vez)."
+  mkdir -p "$cache"
+  local lock
+  exec {lock}>"$deps.lock"
+  flock "$lock"
+  if [ "$(cat "$deps/deps.key" 2>/dev/null)" = "$deps_key" ]; then
+    touch "$deps"
+    flock -u "$lock"
+    return
+  fi
+  echo "Compilando GoogleTest, libxml2, liborcus y libharu para Windows en $deps (una sola vez)."
   add_deb_src
-  rm -rf "$prefix" "$cache/src" "$cache/deps-build" "$cache/deps.key"
-  mkdir -p "$cache/src" "$cache/deps-build"
+  rm -rf "$deps"
+  mkdir -p "$deps/src" "$deps/build"
   local common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "${launcher[@]}")
   local library pids=() failed=""
   for library in googletest libxml2 liborcus libharu; do
-    "build_$library" "${common[@]}" >"$cache/deps-build/$library.log" 2>&1 &
+    "build_$library" "${common[@]}" >"$deps/build/$library.log" 2>&1 &
     pids+=($!)
   done
   local i=0
   for library in googletest libxml2 liborcus libharu; do
     if ! wait "${pids[$i]}"; then
       echo "No se pudo compilar $library para Windows:" >&2
-      tail -40 "$cache/deps-build/$library.log" >&2
+      tail -40 "$deps/build/$library.log" >&2
       failed=1
     fi
     i=$((i + 1))
   done
   [ -z "$failed" ] || exit 1
-  rm -rf "$cache/src" "$cache/deps-build"
-  printf '%s\n' "$deps_key" >"$cache/deps.key"
+  rm -rf "$deps/src" "$deps/build"
+  printf '%s\n' "$deps_key" >"$deps/deps.key"
+  flock -u "$lock"
+  # The folders of keys no run has used for two weeks, and the single one of earlier versions.
+  find "$cache" -mindepth 1 -maxdepth 1 -name 'deps-*' -mtime +14 -exec rm -rf {} +
+  rm -rf "$cache/prefix" "$cache/deps.key"
 }
+
+# A build folder configured against another key's libraries would go on linking those: it is
+# configured anew.
+forget_other_deps() {
+  local cache_file=$1/CMakeCache.txt
+  [ -f "$cache_file" ] && ! grep -qF "$prefix" "$cache_file" && rm -f "$cache_file"
+  return 0
+}
+
+# How the libraries are built counts in their key too, but not the rest of this file: a change
+# elsewhere in it (the installer's part) does not build them again.
+deps_key="$deps_key
+build $(declare -f debian_source build_googletest build_libxml2 build_liborcus build_libharu ensure_windows_deps | sha256sum | cut -c1-16)"
+# Each key has a folder of its own, so that clones at other commits on the same machine (another
+# branch, CI) each keep theirs rather than building over the one another is using. Folders unused
+# for two weeks go.
+deps=$cache/deps-$(printf '%s\n' "$deps_key" | sha256sum | cut -c1-16)
+prefix=$deps/prefix
 
 # The tests run under Wine in a prefix of their own, in the cache. No offer to install Mono or Gecko:
 # nothing here needs them.
