@@ -38,17 +38,3 @@ CertificateSettings ReadCertificateSettings(const SettingsList& list) {
         out.mode = SustraendoMode::kPerMonth;
     return out;
 }
-
-std::vector<std::string> CertificateSettingsLines(const CertificateSettings& settings) {
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < settings.ut.size(); ++i) {
-        const UtValue& v = settings.ut[i];
-        const int row = static_cast<int>(i);
-        lines.push_back(Key(row, "desde") + "=" + DayMonthYear(v.from));
-        lines.push_back(Key(row, "valor") + "=" + FormatPlain(v.value));
-        lines.push_back(Key(row, "gaceta") + "=" + v.gaceta);
-    }
-    lines.push_back(std::string(kGeneralPrefix) +
-                    "_sustraendo=" + (settings.mode == SustraendoMode::kPerMonth ? "mensual" : "pago"));
-    return lines;
-}

@@ -18,5 +18,3 @@ struct CertificateSettings {
 // Throws UserError naming the key when a row's date or value cannot be read.
 CertificateSettings ReadCertificateSettings(const SettingsList& list);
 
-// The lines that store them, in the order above.
-std::vector<std::string> CertificateSettingsLines(const CertificateSettings& settings);

@@ -139,19 +139,14 @@ TEST(Withheld, TheReviewsTotalTakesTheSustraendoFromValuesStillToCorrect) {
 }
 
 TEST(CertificateSettings, TheUtRowsAndTheModeReadBackFromTheirLines) {
-    CertificateSettings settings;
     EXPECT_EQ(ReadCertificateSettings(SettingsList::FromText("generales_General=\n")).ut, DefaultUtTable());
-    settings.ut.push_back({{2026, 11, 16}, 5000, "G.O. 99.999"});
-    settings.mode = SustraendoMode::kPerMonth;
-    std::string text;
-    for (const std::string& line : CertificateSettingsLines(settings)) text += line + "\n";
-    EXPECT_EQ(
-        text,
+    const CertificateSettings back = ReadCertificateSettings(SettingsList::FromText(
         "generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=43\ngenerales_ut000_gaceta=G.O. 43.140\n"
         "generales_ut001_desde=16/11/2026\ngenerales_ut001_valor=50\ngenerales_ut001_gaceta=G.O. 99.999\n"
-        "generales_sustraendo=mensual\n");
-    const CertificateSettings back = ReadCertificateSettings(SettingsList::FromText(text));
-    EXPECT_EQ(back.ut, settings.ut);
+        "generales_sustraendo=mensual\n"));
+    UtTable expected = DefaultUtTable();
+    expected.push_back({{2026, 11, 16}, 5000, "G.O. 99.999"});
+    EXPECT_EQ(back.ut, expected);
     EXPECT_EQ(back.mode, SustraendoMode::kPerMonth);
     EXPECT_TRUE(ThrowsUserError(
         [] {
