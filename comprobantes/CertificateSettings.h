@@ -17,4 +17,3 @@ struct CertificateSettings {
 
 // Throws UserError naming the key when a row's date or value cannot be read.
 CertificateSettings ReadCertificateSettings(const SettingsList& list);
-
