@@ -206,18 +206,35 @@ void DrawCertificate(PdfDocument& doc, const Certificate& c) {
     // Lay the rows out first, so that each page can say how many there are.
     std::vector<std::vector<std::vector<std::string>>> rows;
     for (const Withholding& w : c.lines) rows.push_back(RowCells(doc, w));
+    PagedRows paged;
+    for (const auto& row : rows) paged.heights.push_back(HeightOf(row));
+    paged.bottom = kBottom;
+    paged.foot_room = kFootRoom;
+    paged.right = kRight;
+    paged.number = c.number;
+    paged.new_page = [&] { doc.AddPage(); };
+    paged.page_top = [&] { return TableHeader(doc, DrawHeader(doc, c)); };
+    paged.draw_row = [&](std::size_t r, double y) {
+        DrawCells(doc, y, rows[r], Face::kRegular);
+        y -= paged.heights[r];
+        doc.Line(kLeft, y, kRight, y, 0.2);
+    };
+    DrawFoot(doc, DrawPagedRows(doc, paged), c);
+}
+
+double DrawPagedRows(PdfDocument& doc, const PagedRows& p) {
     // The header's height is the same on every page: measured once, as the first page is drawn.
-    doc.AddPage();
+    p.new_page();
     const int first_page = doc.Pages();
-    double y = TableHeader(doc, DrawHeader(doc, c));
+    double y = p.page_top();
     const double table_top = y;
     std::vector<std::size_t> breaks;  // the row each later page begins with
     {
         double at = table_top;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const double h = HeightOf(rows[r]);
-            const bool last = r + 1 == rows.size();
-            if (at - h < kBottom + (last ? kFootRoom : 14)) {
+        for (std::size_t r = 0; r < p.heights.size(); ++r) {
+            const double h = p.heights[r];
+            const bool last = r + 1 == p.heights.size();
+            if (at - h < p.bottom + (last ? p.foot_room : 14)) {
                 breaks.push_back(r);
                 at = table_top;
             }
@@ -226,25 +243,24 @@ void DrawCertificate(PdfDocument& doc, const Certificate& c) {
     }
     const int pages = static_cast<int>(breaks.size()) + 1;
     auto footer = [&](int page) {
-        doc.Text(kRight, 24,
-                 "Comprobante N° " + c.number + " · Página " + std::to_string(page) + " de " +
+        doc.Text(p.right, 24,
+                 "Comprobante N° " + p.number + " · Página " + std::to_string(page) + " de " +
                      std::to_string(pages),
                  7, Face::kRegular, Align::kRight);
     };
     footer(1);
     std::size_t next_break = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0; r < p.heights.size(); ++r) {
         if (next_break < breaks.size() && breaks[next_break] == r) {
             ++next_break;
-            doc.AddPage();
+            p.new_page();
             footer(doc.Pages() - first_page + 1);
-            y = TableHeader(doc, DrawHeader(doc, c));
+            y = p.page_top();
         }
-        DrawCells(doc, y, rows[r], Face::kRegular);
-        y -= HeightOf(rows[r]);
-        doc.Line(kLeft, y, kRight, y, 0.2);
+        p.draw_row(r, y);
+        y -= p.heights[r];
     }
-    DrawFoot(doc, y, c);
+    return y;
 }
 
 void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,

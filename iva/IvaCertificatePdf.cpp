@@ -167,44 +167,20 @@ void DrawFoot(PdfDocument& doc, double y, const IvaCertificate& c) {
 void DrawIvaCertificate(PdfDocument& doc, const IvaCertificate& c) {
     std::vector<Cells> rows;
     for (std::size_t i = 0; i < c.lines.size(); ++i) rows.push_back(RowCells(doc, i, c.lines[i]));
-    doc.AddLandscapePage();
-    const int first_page = doc.Pages();
-    double y = TableHeader(doc, DrawHeader(doc, c));
-    const double table_top = y;
-    std::vector<std::size_t> breaks;  // the row each later page begins with
-    {
-        double at = table_top;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const double h = HeightOf(rows[r]);
-            const bool last = r + 1 == rows.size();
-            if (at - h < kBottom + (last ? kFootRoom : 14)) {
-                breaks.push_back(r);
-                at = table_top;
-            }
-            at -= h;
-        }
-    }
-    const int pages = static_cast<int>(breaks.size()) + 1;
-    auto footer = [&](int page) {
-        doc.Text(kRight, 24,
-                 "Comprobante N° " + c.number + " · Página " + std::to_string(page) + " de " +
-                     std::to_string(pages),
-                 7, Face::kRegular, Align::kRight);
-    };
-    footer(1);
-    std::size_t next_break = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (next_break < breaks.size() && breaks[next_break] == r) {
-            ++next_break;
-            doc.AddLandscapePage();
-            footer(doc.Pages() - first_page + 1);
-            y = TableHeader(doc, DrawHeader(doc, c));
-        }
+    PagedRows paged;
+    for (const Cells& row : rows) paged.heights.push_back(HeightOf(row));
+    paged.bottom = kBottom;
+    paged.foot_room = kFootRoom;
+    paged.right = kRight;
+    paged.number = c.number;
+    paged.new_page = [&] { doc.AddLandscapePage(); };
+    paged.page_top = [&] { return TableHeader(doc, DrawHeader(doc, c)); };
+    paged.draw_row = [&](std::size_t r, double y) {
         DrawCells(doc, y, rows[r], Face::kRegular);
-        y -= HeightOf(rows[r]);
+        y -= paged.heights[r];
         doc.Line(kLeft, y, kRight, y, 0.2);
-    }
-    DrawFoot(doc, y, c);
+    };
+    DrawFoot(doc, DrawPagedRows(doc, paged), c);
 }
 
 void WriteIvaCertificatesPdf(const std::vector<const IvaCertificate*>& certificates,
