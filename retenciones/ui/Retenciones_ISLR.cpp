@@ -174,17 +174,7 @@ void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
 
 void TV_Retenciones_ISLR::CopySelection() {
-    const QItemSelection selection = Grid->selectionModel()->selection();
-    if (selection.isEmpty()) return;
-    int top = selection.first().top(), left = selection.first().left();
-    int bottom = selection.first().bottom(), right = selection.first().right();
-    for (const QItemSelectionRange& range : selection) {
-        top = std::min(top, range.top());
-        left = std::min(left, range.left());
-        bottom = std::max(bottom, range.bottom());
-        right = std::max(right, range.right());
-    }
-    SetClipboardText(RangeText(Table(), top, left, bottom, right));
+    if (const auto text = SelectedBlockText(*Grid->selectionModel(), Table())) SetClipboardText(*text);
 }
 
 bool TV_Retenciones_ISLR::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,8 @@
 #include "retenciones/ui/WithholdingsModel.h"
 
 #include <QColor>
+#include <QItemSelectionModel>
+#include <algorithm>
 
 #include "retenciones/ui/TV_Revision.h"
 
@@ -84,4 +86,19 @@ QVariant WithholdingsModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags WithholdingsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+std::optional<std::string> SelectedBlockText(const QItemSelectionModel& selection_model,
+                                             const WithholdingsTable& table) {
+    const QItemSelection selection = selection_model.selection();
+    if (selection.isEmpty()) return std::nullopt;
+    int top = selection.first().top(), left = selection.first().left();
+    int bottom = selection.first().bottom(), right = selection.first().right();
+    for (const QItemSelectionRange& range : selection) {
+        top = std::min(top, range.top());
+        left = std::min(left, range.left());
+        bottom = std::max(bottom, range.bottom());
+        right = std::max(right, range.right());
+    }
+    return RangeText(table, top, left, bottom, right);
 }

@@ -4,9 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
+
+class QItemSelectionModel;
 
 // The withholdings table as the grid shows it: read-only, one model over the table's own buffer, so
 // a million rows cost no per-cell objects and a cell's text is made only when it is drawn. Cells with
@@ -46,3 +49,8 @@ class WithholdingsModel : public QAbstractTableModel {
     std::shared_ptr<const Findings> findings_;
     std::optional<RelationTexts> reviewed_texts_;
 };
+
+// The text of the smallest block of cells that holds every selected cell, as a spreadsheet copies it
+// (the grid's Ctrl+C); nothing when no cell is selected.
+std::optional<std::string> SelectedBlockText(const QItemSelectionModel& selection,
+                                             const WithholdingsTable& table);
