@@ -114,16 +114,6 @@ double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, co
 
 namespace {
 
-void Signatures(PdfDocument& doc, double y) {
-    const double width = 220;
-    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
-    doc.Line(kRight - 20 - width, y, kRight - 20, y);
-    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
-             Align::kCenter);
-    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
-             Align::kCenter);
-}
-
 // Title, number, agent and beneficiary; returns where the table begins.
 double DrawHeader(PdfDocument& doc, const Certificate& c) {
     double y = kTop - 6;
@@ -178,14 +168,7 @@ void DrawFoot(PdfDocument& doc, double y, const Certificate& c) {
             y -= 10;
         }
     }
-    y = std::min(y - 34, kBottom + 50);
-    const double width = 220;
-    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
-    doc.Line(kRight - 20 - width, y, kRight - 20, y);
-    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
-             Align::kCenter);
-    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
-             Align::kCenter);
+    DrawSignatures(doc, std::min(y - 34, kBottom + 50), kLeft, kRight);
 }
 
 }  // namespace
@@ -210,15 +193,12 @@ void DrawCertificate(PdfDocument& doc, const Certificate& c) {
     for (const auto& row : rows) paged.heights.push_back(HeightOf(row));
     paged.bottom = kBottom;
     paged.foot_room = kFootRoom;
+    paged.left = kLeft;
     paged.right = kRight;
     paged.number = c.number;
     paged.new_page = [&] { doc.AddPage(); };
     paged.page_top = [&] { return TableHeader(doc, DrawHeader(doc, c)); };
-    paged.draw_row = [&](std::size_t r, double y) {
-        DrawCells(doc, y, rows[r], Face::kRegular);
-        y -= paged.heights[r];
-        doc.Line(kLeft, y, kRight, y, 0.2);
-    };
+    paged.draw_row = [&](std::size_t r, double y) { DrawCells(doc, y, rows[r], Face::kRegular); };
     DrawFoot(doc, DrawPagedRows(doc, paged), c);
 }
 
@@ -259,8 +239,19 @@ double DrawPagedRows(PdfDocument& doc, const PagedRows& p) {
         }
         p.draw_row(r, y);
         y -= p.heights[r];
+        doc.Line(p.left, y, p.right, y, 0.2);
     }
     return y;
+}
+
+void DrawSignatures(PdfDocument& doc, double y, double left, double right) {
+    const double width = 220;
+    doc.Line(left + 20, y, left + 20 + width, y);
+    doc.Line(right - 20 - width, y, right - 20, y);
+    doc.Text(left + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
+             Align::kCenter);
+    doc.Text(right - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
+             Align::kCenter);
 }
 
 void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,
@@ -345,7 +336,7 @@ void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
         doc, y,
         {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.withheld), ""},
         Face::kBold, false);
-    Signatures(doc, std::min(y - 60, kBottom + 50));
+    DrawSignatures(doc, std::min(y - 60, kBottom + 50), kLeft, kRight);
 }
 
 void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink) {

@@ -24,17 +24,22 @@ double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, co
 
 // A certificate's table of lines over as many pages as it needs, each page numbered "Comprobante N°
 // … · Página i de n" at its foot (right-aligned at right). new_page adds a page and page_top draws its
-// header, giving the y of the first row; draw_row draws row r from y down by heights[r]. The last row
-// keeps foot_room above bottom for the totals and signatures. Returns the y below the last row.
+// header, giving the y of the first row; draw_row draws row r from y down by heights[r], and a thin
+// rule from left to right closes it. The last row keeps foot_room above bottom for the totals and
+// signatures. Returns the y below the last row.
 struct PagedRows {
     std::vector<double> heights;
-    double bottom = 0, foot_room = 0, right = 0;
+    double bottom = 0, foot_room = 0, left = 0, right = 0;
     std::string number;
     std::function<void()> new_page;
     std::function<double()> page_top;
     std::function<void(std::size_t row, double y)> draw_row;
 };
 double DrawPagedRows(PdfDocument& doc, const PagedRows& rows);
+
+// The two signature blocks at y, "Agente de retención (firma y sello)" near left and "Recibido por /
+// fecha de entrega" near right.
+void DrawSignatures(PdfDocument& doc, double y, double left, double right);
 
 // The creation time a PDF carries, from the system clock; a zero year leaves the document without one
 // (tests and benchmarks compare bytes).

@@ -152,14 +152,7 @@ void DrawFoot(PdfDocument& doc, double y, const IvaCertificate& c) {
                  "Las notas de crédito llevan sus montos con signo menos: se restan en los totales.", 7);
         y -= 10;
     }
-    y = std::min(y - 34, kBottom + 50);
-    const double width = 220;
-    doc.Line(kLeft + 20, y, kLeft + 20 + width, y);
-    doc.Line(kRight - 20 - width, y, kRight - 20, y);
-    doc.Text(kLeft + 20 + width / 2, y - 10, "Agente de retención (firma y sello)", 8, Face::kRegular,
-             Align::kCenter);
-    doc.Text(kRight - 20 - width / 2, y - 10, "Recibido por / fecha de entrega", 8, Face::kRegular,
-             Align::kCenter);
+    DrawSignatures(doc, std::min(y - 34, kBottom + 50), kLeft, kRight);
 }
 
 }  // namespace
@@ -171,15 +164,12 @@ void DrawIvaCertificate(PdfDocument& doc, const IvaCertificate& c) {
     for (const Cells& row : rows) paged.heights.push_back(HeightOf(row));
     paged.bottom = kBottom;
     paged.foot_room = kFootRoom;
+    paged.left = kLeft;
     paged.right = kRight;
     paged.number = c.number;
     paged.new_page = [&] { doc.AddLandscapePage(); };
     paged.page_top = [&] { return TableHeader(doc, DrawHeader(doc, c)); };
-    paged.draw_row = [&](std::size_t r, double y) {
-        DrawCells(doc, y, rows[r], Face::kRegular);
-        y -= paged.heights[r];
-        doc.Line(kLeft, y, kRight, y, 0.2);
-    };
+    paged.draw_row = [&](std::size_t r, double y) { DrawCells(doc, y, rows[r], Face::kRegular); };
     DrawFoot(doc, DrawPagedRows(doc, paged), c);
 }
 
