@@ -1,10 +1,6 @@
 #include "iva/ui/Retenciones_IVA.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QShortcut>
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -36,28 +32,9 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     PageControl1->setCornerWidget(EmpresaActual, Qt::TopRightCorner);
     PageControl1->setUsesScrollButtons(false);  // two tabs always fit
     model_ = new WithholdingsModel(Grid);
-    Grid->setModel(model_);
-    // Fixed sizes, as in the ISLR window: a reset over a large table is instant, and the user
-    // cannot resize or move rows or columns.
-    for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-        header->setSectionsMovable(false);
-        header->setSectionsClickable(false);
-        header->setHighlightSections(false);
-    }
-    Grid->horizontalHeader()->setDefaultSectionSize(110);
-    Grid->verticalHeader()->setDefaultSectionSize(16);
-    Memo2->setTabStopDistance(96);
-    Grid->installEventFilter(this);
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, as in the ISLR window.
-    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
-    paste->setContext(Qt::WidgetShortcut);
-    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
-    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
-    });
+    ShowInGrid(Grid, model_, 110, this, [this] { PegarDatosClick(); });
+    Memo2->setTabStopDistance(96);
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
@@ -109,19 +86,6 @@ void TV_Retenciones_IVA::showEvent(QShowEvent* event) {
 }
 
 void TV_Retenciones_IVA::PegarDatosClick() { PasteTable(); }
-
-void TV_Retenciones_IVA::CopySelection() {
-    if (const auto text = SelectedBlockText(*Grid->selectionModel(), Table())) SetClipboardText(*text);
-}
-
-bool TV_Retenciones_IVA::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Grid && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        RunGuarded(this, [this] { CopySelection(); });
-        return true;
-    }
-    return Form::eventFilter(watched, event);
-}
 
 void TV_Retenciones_IVA::PasteTable() {
     // Cleared first, as the paste always starts from an empty table; the status line follows the

@@ -50,8 +50,6 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
   protected:
     // The company or its RIF may have changed while the window was hidden.
     void showEvent(QShowEvent* event) override;
-    // Ctrl+C in the grid copies the whole range, as in the ISLR window.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     IvaTexts CurrentTexts() const;
@@ -62,7 +60,6 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
     void ReviewTable(const IvaTexts& texts);
     // Reviews again when the company's RIF or the fortnight differ from what the last review saw.
     void RefreshReview();
-    void CopySelection();
 
     WithholdingsModel* model_;
     std::shared_ptr<const IvaReview> review_;

@@ -1,10 +1,6 @@
 #include "retenciones/ui/Retenciones_ISLR.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QShortcut>
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -44,34 +40,15 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     PageControl1->setCornerWidget(EmpresaActual, Qt::TopRightCorner);
     PageControl1->setUsesScrollButtons(false);  // three tabs always fit
     model_ = new WithholdingsModel(Grid);
-    Grid->setModel(model_);
-    // Fixed sizes: the headers then keep no per-row or per-column entries, so a reset over a
-    // million rows is instant, and the user cannot resize or move rows or columns.
-    for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-        header->setSectionsMovable(false);
-        header->setSectionsClickable(false);
-        header->setHighlightSections(false);
-    }
-    Grid->horizontalHeader()->setDefaultSectionSize(100);
+    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
+    ShowInGrid(Grid, model_, 100, this, [this] { PegarDatosClick(); });
     // The format page's example lines up under its header when a TAB reaches the next column.
     Memo2->setTabStopDistance(96);
-    Grid->verticalHeader()->setDefaultSectionSize(16);
-    Grid->installEventFilter(this);
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
     OnClick(Comprobantes, this, &TV_Retenciones_ISLR::ComprobantesClick);
     OnClick(Arcv, this, &TV_Retenciones_ISLR::ArcvClick);
-    // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
-    auto* paste = new QShortcut(QKeySequence::Paste, Grid);
-    paste->setContext(Qt::WidgetShortcut);
-    connect(paste, &QShortcut::activated, this, [this] { RunGuarded(this, [this] { PegarDatosClick(); }); });
-    // A new table puts the keyboard's cell on its first one, so the focus shows and the arrows start there.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (model_->rowCount() > 0 && model_->columnCount() > 0) Grid->setCurrentIndex(model_->index(0, 0));
-    });
     period_typed_.setSingleShot(true);
     period_typed_.setInterval(300);
     connect(&period_typed_, &QTimer::timeout, this, &TV_Retenciones_ISLR::RefreshReview);
@@ -172,19 +149,6 @@ void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
 }
 
 void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
-
-void TV_Retenciones_ISLR::CopySelection() {
-    if (const auto text = SelectedBlockText(*Grid->selectionModel(), Table())) SetClipboardText(*text);
-}
-
-bool TV_Retenciones_ISLR::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Grid && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        RunGuarded(this, [this] { CopySelection(); });
-        return true;
-    }
-    return Form::eventFilter(watched, event);
-}
 
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
     // Another copy of the program may have stored a new RIF since this one loaded the file.

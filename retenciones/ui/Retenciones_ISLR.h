@@ -43,10 +43,6 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // and writes the status line; the line above the table says which company is declared.
     void ReviewTable();
 
-    // Puts the grid's selected range (its bounding rectangle) on the clipboard as a spreadsheet
-    // takes it: Ctrl+C in the grid.
-    void CopySelection();
-
     WithholdingsModel* GridModel() const { return model_; }
     const WithholdingsTable& Table() const;
 
@@ -59,8 +55,6 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
   protected:
     // The company or its RIF may have changed while the window was hidden.
     void showEvent(QShowEvent* event) override;
-    // Ctrl+C in the grid copies the whole range, not the view's current cell alone.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     RelationTexts CurrentTexts() const;

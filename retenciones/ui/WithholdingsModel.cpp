@@ -1,9 +1,15 @@
 #include "retenciones/ui/WithholdingsModel.h"
 
 #include <QColor>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTableView>
 #include <algorithm>
 
+#include "platform/Clipboard.h"
+#include "platform/Guard.h"
 #include "retenciones/ui/TV_Revision.h"
 
 WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -88,6 +94,8 @@ Qt::ItemFlags WithholdingsModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
+namespace {
+
 std::optional<std::string> SelectedBlockText(const QItemSelectionModel& selection_model,
                                              const WithholdingsTable& table) {
     const QItemSelection selection = selection_model.selection();
@@ -101,4 +109,51 @@ std::optional<std::string> SelectedBlockText(const QItemSelectionModel& selectio
         right = std::max(right, range.right());
     }
     return RangeText(table, top, left, bottom, right);
+}
+
+// Takes Ctrl+C before the view's own copy, which copies the current cell alone.
+class GridCopy : public QObject {
+  public:
+    GridCopy(QTableView* grid, const WithholdingsModel* model, QWidget* form)
+        : QObject(grid), grid_(grid), model_(model), form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != grid_ || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+            return false;
+        RunGuarded(form_, [this] {
+            if (const auto text = SelectedBlockText(*grid_->selectionModel(), model_->Table()))
+                SetClipboardText(*text);
+        });
+        return true;
+    }
+
+  private:
+    QTableView* grid_;
+    const WithholdingsModel* model_;
+    QWidget* form_;
+};
+
+}  // namespace
+
+void ShowInGrid(QTableView* grid, WithholdingsModel* model, int column_width, QWidget* form,
+                std::function<void()> paste) {
+    grid->setModel(model);
+    for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    grid->horizontalHeader()->setDefaultSectionSize(column_width);
+    grid->verticalHeader()->setDefaultSectionSize(16);
+    grid->installEventFilter(new GridCopy(grid, model, form));
+    auto* paste_key = new QShortcut(QKeySequence::Paste, grid);
+    paste_key->setContext(Qt::WidgetShortcut);
+    QObject::connect(paste_key, &QShortcut::activated, form,
+                     [form, paste = std::move(paste)] { RunGuarded(form, paste); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid, model] {
+        if (model->rowCount() > 0 && model->columnCount() > 0) grid->setCurrentIndex(model->index(0, 0));
+    });
 }

@@ -9,7 +9,7 @@
 #include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
 
-class QItemSelectionModel;
+class QTableView;
 
 // The withholdings table as the grid shows it: read-only, one model over the table's own buffer, so
 // a million rows cost no per-cell objects and a cell's text is made only when it is drawn. Cells with
@@ -50,7 +50,10 @@ class WithholdingsModel : public QAbstractTableModel {
     std::optional<RelationTexts> reviewed_texts_;
 };
 
-// The text of the smallest block of cells that holds every selected cell, as a spreadsheet copies it
-// (the grid's Ctrl+C); nothing when no cell is selected.
-std::optional<std::string> SelectedBlockText(const QItemSelectionModel& selection,
-                                             const WithholdingsTable& table);
+// Shows model in grid as both withholdings windows do: fixed sizes (the headers then keep no per-row
+// or per-column entries, so a reset over a million rows is instant, and the user cannot resize or
+// move rows or columns), the keyboard's cell on the first cell of every new table so the focus shows,
+// Ctrl+V running paste, and Ctrl+C putting the smallest block that holds every selected cell on the
+// clipboard as a spreadsheet copies it, not the current cell alone. Errors go to form's error box.
+void ShowInGrid(QTableView* grid, WithholdingsModel* model, int column_width, QWidget* form,
+                std::function<void()> paste);
