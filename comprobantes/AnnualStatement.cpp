@@ -57,6 +57,8 @@ std::vector<AnnualStatement> BuildAnnualStatements(std::vector<MonthWithholdings
             line.rate = w.rate;
             line.paid += w.base;
             line.base += w.base;
+            line.tax += w.tax;
+            line.sustraendo += w.sustraendo;
             line.withheld += w.withheld;
         }
     }
@@ -65,6 +67,8 @@ std::vector<AnnualStatement> BuildAnnualStatements(std::vector<MonthWithholdings
         for (auto& [key, line] : lines[i]) {
             s.paid += line.paid;
             s.base += line.base;
+            s.tax += line.tax;
+            s.sustraendo += line.sustraendo;
             s.withheld += line.withheld;
             line.accumulated = s.withheld;
             s.lines.push_back(line);

@@ -12,7 +12,9 @@ struct AnnualLine {
     Hundredths rate{0};
     Hundredths paid{0};         // "Total cantidad pagada o abonada en cuenta"
     Hundredths base{0};         // "Cantidad objeto de retención"
-    Hundredths withheld{0};     // "Impuesto retenido"
+    Hundredths tax{0};          // "Impuesto": each withholding's base × rate
+    Hundredths sustraendo{0};   // "Sustraendo aplicado": never more than the tax
+    Hundredths withheld{0};     // "Impuesto retenido": tax − sustraendo
     Hundredths accumulated{0};  // "Impuesto retenido acumulado"
 };
 
@@ -22,7 +24,7 @@ struct AnnualStatement {
     Party agent;
     Party beneficiary;
     std::vector<AnnualLine> lines;  // by month, then rate
-    Hundredths paid{0}, base{0}, withheld{0};
+    Hundredths paid{0}, base{0}, tax{0}, sustraendo{0}, withheld{0};
 
     // ARCV_<AAAA>_<RIF retenido>.pdf
     std::string FileName() const;

@@ -54,6 +54,18 @@ Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
     return agent;
 }
 
+std::string MissingAgentDataText(const Party& agent, const std::string& who) {
+    const bool address = agent.address.empty(), phone = agent.phone.empty();
+    if (!address && !phone) return {};
+    const std::string what = address && phone ? "dirección fiscal ni teléfono"
+                             : address        ? "dirección fiscal"
+                                              : "teléfono";
+    const std::string it = address && phone ? "los" : address ? "la" : "lo";
+    return who + " no tiene " + what + " en la configuración; los comprobantes " + it +
+           " llevan y saldrán con «—» en su lugar. Escríba" + it +
+           " en «Configurar» para que los comprobantes estén completos.";
+}
+
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif) {
     return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
 }
@@ -118,18 +130,33 @@ void CertificateBatch::Write() {
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }
 
-std::string CertificateBatch::Summary() const {
+std::string NumberingSummary(std::string_view one, std::string_view many,
+                             const std::vector<Numbering>& numbering,
+                             const std::vector<std::pair<std::string, std::string>>& numbers_and_rifs) {
     std::size_t fresh = 0, changed = 0;
-    for (const Numbering n : numbering_) {
-        fresh += n == Numbering::kNew ? 1 : 0;
-        changed += n == Numbering::kChanged ? 1 : 0;
+    std::string which;
+    for (std::size_t i = 0; i < numbering.size(); ++i) {
+        fresh += numbering[i] == Numbering::kNew ? 1 : 0;
+        if (numbering[i] != Numbering::kChanged) continue;
+        ++changed;
+        which += (which.empty() ? ": " : "; ") + std::string("N° ") + numbers_and_rifs[i].first + " de " +
+                 PrintedRif(numbers_and_rifs[i].second);
     }
-    const std::size_t n = certificates_.size();
-    std::string out = std::to_string(n) + (n == 1 ? " comprobante" : " comprobantes") + " (" +
-                      std::to_string(fresh) + (fresh == 1 ? " nuevo, " : " nuevos, ") +
-                      std::to_string(changed) + (changed == 1 ? " cambiado" : " cambiados") + ") en " +
-                      FullPath(job_.folder);
-    return out;
+    const std::size_t n = numbering.size();
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many) + " (" + std::to_string(fresh) +
+           (fresh == 1 ? " nuevo, " : " nuevos, ") + std::to_string(changed) +
+           (changed == 1 ? " cambiado" : " cambiados") + which + ")";
+}
+
+std::string CertificateBatch::Summary() const {
+    std::vector<std::pair<std::string, std::string>> numbers;
+    Hundredths withheld = 0;
+    for (const Certificate& c : certificates_) {
+        numbers.emplace_back(c.number, c.beneficiary.rif);
+        withheld += c.withheld;
+    }
+    return NumberingSummary("comprobante", "comprobantes", numbering_, numbers) + " en " +
+           FullPath(job_.folder) + " · Retención: " + FormatVenezuelan(withheld);
 }
 
 // ---- The year ----------------------------------------------------------------------------------------

@@ -27,6 +27,11 @@ CertificateLog LoadCertificateLog(const std::string& path);
 // Nothing found: the RIF alone.
 Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);
 
+// What the certificates print of the agent that the settings file lacks, said before they are made:
+// "CE01 no tiene dirección fiscal ni teléfono; los comprobantes los llevan …"; empty when nothing is
+// missing. who names the company (its code, or its RIF on the command line).
+std::string MissingAgentDataText(const Party& agent, const std::string& who);
+
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'
     std::string folder;        // where the PDFs go
@@ -65,7 +70,8 @@ class CertificateBatch {
     // the beneficiaries file, each atomically; the PDFs as one AtomicFileBatch, so a failure leaves
     // the ones before it written and says how many.
     void Write();
-    // "3 comprobantes (1 nuevo, 1 cambiado) en /carpeta"
+    // "3 comprobantes (1 nuevo, 0 cambiados) en /carpeta · Retención: 1.092,50": the withheld total is
+    // the sum of the certificates, which is the month's (IslrDeclarationTotals).
     std::string Summary() const;
 
   private:
@@ -79,6 +85,13 @@ class CertificateBatch {
     std::vector<Numbering> numbering_;
     std::vector<std::string> paths_;
 };
+
+// "3 comprobantes (1 nuevo, 1 cambiado: N° 20261100000002 de V-12345678-9)": what numbering did, the
+// changed ones named, since their PDFs are issued again under the same number. numbers_and_rifs
+// holds each certificate's number and plain RIF, in the order of numbering.
+std::string NumberingSummary(std::string_view one, std::string_view many,
+                             const std::vector<Numbering>& numbering,
+                             const std::vector<std::pair<std::string, std::string>>& numbers_and_rifs);
 
 // COMPROBANTES_<AAAAMM>_<RIF agente>.pdf: all of a month's certificates, for printing.
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif);

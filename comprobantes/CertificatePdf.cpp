@@ -23,17 +23,19 @@ struct Column {
     double width;
     Align align;
 };
-// Widths add up to the page's width between the margins (540 points).
+// Widths add up to the page's width between the margins (540 points). The figures read across as
+// Base × % = Impuesto, Impuesto − Sustraendo aplicado = Impuesto retenido, so that every column sums.
 constexpr Column kColumns[] = {
-    {"N° factura", 60, Align::kLeft},
-    {"N° control", 62, Align::kLeft},
-    {"Fecha", 46, Align::kLeft},
-    {"Cód.", 28, Align::kLeft},
-    {"Concepto", 118, Align::kLeft},
-    {"Base de retención", 70, Align::kRight},
-    {"%", 30, Align::kRight},
-    {"Sustraendo", 58, Align::kRight},
-    {"Impuesto retenido", 68, Align::kRight},
+    {"N° factura", 56, Align::kLeft},
+    {"N° control", 56, Align::kLeft},
+    {"Fecha", 44, Align::kLeft},
+    {"Cód.", 24, Align::kLeft},
+    {"Concepto", 90, Align::kLeft},
+    {"Base de retención", 64, Align::kRight},
+    {"%", 26, Align::kRight},
+    {"Impuesto", 58, Align::kRight},
+    {"Sustraendo aplicado", 60, Align::kRight},
+    {"Impuesto retenido", 62, Align::kRight},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -53,6 +55,7 @@ std::vector<std::vector<std::string>> RowCells(const PdfDocument& doc, const Wit
                                              name.empty() ? "—" : name,
                                              FormatVenezuelan(w.base),
                                              FormatVenezuelan(w.rate),
+                                             FormatVenezuelan(w.tax),
                                              FormatVenezuelan(w.sustraendo),
                                              FormatVenezuelan(w.withheld)};
     std::vector<std::vector<std::string>> cells;
@@ -150,8 +153,9 @@ void DrawFoot(PdfDocument& doc, double y, const Certificate& c) {
     std::vector<std::vector<std::string>> cells(kColumnCount, std::vector<std::string>{""});
     cells[4] = {"Totales"};
     cells[5] = {FormatVenezuelan(c.base)};
-    cells[7] = {FormatVenezuelan(c.sustraendo)};
-    cells[8] = {FormatVenezuelan(c.withheld)};
+    cells[7] = {FormatVenezuelan(c.tax)};
+    cells[8] = {FormatVenezuelan(c.sustraendo)};
+    cells[9] = {FormatVenezuelan(c.withheld)};
     doc.Line(kLeft, y, kRight, y, 0.8);
     DrawCells(doc, y, cells, Face::kBold);
     y -= HeightOf(cells) + 10;
@@ -162,7 +166,7 @@ void DrawFoot(PdfDocument& doc, double y, const Certificate& c) {
         const std::string text = "Unidad tributaria aplicada: Bs " + FormatVenezuelan(w.ut->value) +
                                  ", vigente desde " + DayMonthYear(w.ut->from) +
                                  (w.ut->gaceta.empty() ? "" : " (" + w.ut->gaceta + ")") +
-                                 "; sustraendo = UT × 83,3334 × %.";
+                                 "; sustraendo = UT × 83,3334 × %, aplicado hasta el impuesto.";
         if (seen.insert(text).second) {
             doc.Text(kLeft, y, text, 7);
             y -= 10;
@@ -272,13 +276,17 @@ void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, c
 namespace {
 
 // At most 12 months × a few rates: one page always holds them.
+// As on the month's certificates: Cantidad objeto × % = Impuesto, Impuesto − Sustraendo aplicado =
+// Impuesto retenido.
 constexpr Column kAnnualColumns[] = {
-    {"Fecha de pago o abono en cuenta (año/mes)", 90, Align::kLeft},
-    {"Total cantidad pagada o abonada en cuenta", 100, Align::kRight},
-    {"Cantidad objeto de retención", 100, Align::kRight},
-    {"% o tarifa", 50, Align::kRight},
-    {"Impuesto retenido", 100, Align::kRight},
-    {"Impuesto retenido acumulado", 100, Align::kRight},
+    {"Fecha de pago o abono en cuenta (año/mes)", 64, Align::kLeft},
+    {"Total cantidad pagada o abonada en cuenta", 80, Align::kRight},
+    {"Cantidad objeto de retención", 80, Align::kRight},
+    {"% o tarifa", 36, Align::kRight},
+    {"Impuesto", 70, Align::kRight},
+    {"Sustraendo aplicado", 62, Align::kRight},
+    {"Impuesto retenido", 74, Align::kRight},
+    {"Impuesto retenido acumulado", 74, Align::kRight},
 };
 
 double AnnualRow(PdfDocument& doc, double top, const std::vector<std::string>& texts, Face face, bool shade) {
@@ -329,13 +337,14 @@ void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
         y = AnnualRow(
             doc, y,
             {month, FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
-             FormatVenezuelan(line.withheld), FormatVenezuelan(line.accumulated)},
+             FormatVenezuelan(line.tax), FormatVenezuelan(line.sustraendo), FormatVenezuelan(line.withheld),
+             FormatVenezuelan(line.accumulated)},
             Face::kRegular, false);
     }
-    y = AnnualRow(
-        doc, y,
-        {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.withheld), ""},
-        Face::kBold, false);
+    y = AnnualRow(doc, y,
+                  {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.tax),
+                   FormatVenezuelan(s.sustraendo), FormatVenezuelan(s.withheld), ""},
+                  Face::kBold, false);
     DrawSignatures(doc, std::min(y - 60, kBottom + 50), kLeft, kRight);
 }
 

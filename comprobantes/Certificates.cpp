@@ -71,6 +71,7 @@ void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, 
     std::map<std::tuple<std::string, int, Hundredths>, Hundredths> left;
     for (Withholding& w : withholdings) {
         const Hundredths tax = PercentOf(w.base, w.rate);
+        w.tax = tax;
         w.sustraendo = 0;
         w.ut.reset();
         if (CarriesSustraendo(w.code) && w.rate > 0) {
@@ -81,14 +82,14 @@ void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, 
                                 std::to_string(w.row + 1) + "): agréguela en la configuración.");
             const Hundredths full = SustraendoOf(w.ut->value, w.rate);
             if (mode == SustraendoMode::kPerPayment) {
-                w.sustraendo = full;
+                w.sustraendo = std::min(full, tax);
             } else {
                 const auto [it, fresh] = left.try_emplace({w.beneficiary, w.code, w.rate}, full);
                 w.sustraendo = std::min(it->second, tax);
                 it->second -= w.sustraendo;
             }
         }
-        w.withheld = std::max<Hundredths>(0, tax - w.sustraendo);
+        w.withheld = tax - w.sustraendo;
     }
 }
 
@@ -193,6 +194,7 @@ std::vector<Certificate> GroupCertificates(const std::vector<Withholding>& withh
         Certificate& c = out[at];
         c.lines.push_back(w);
         c.base += w.base;
+        c.tax += w.tax;
         c.sustraendo += w.sustraendo;
         c.withheld += w.withheld;
     }

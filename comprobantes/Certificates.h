@@ -20,6 +20,9 @@ struct Withholding {
     int code = 0;
     Hundredths base{0};  // MontoOperacion
     Hundredths rate{0};  // PorcentajeRetencion, in hundredths of a point
+    // base × rate = tax; tax − sustraendo = withheld, each to the cent, so that every column of a
+    // certificate sums. The sustraendo is the one applied: never more than the tax.
+    Hundredths tax{0};
     Hundredths sustraendo{0};
     Hundredths withheld{0};
     std::optional<UtValue> ut;  // the UT the sustraendo was computed with, for codes that carry one
@@ -29,8 +32,9 @@ struct Withholding {
 // its corrections written): a value that still cannot be read throws UserError naming row and column.
 std::vector<Withholding> ReadWithholdings(const WithholdingsTable& table);
 
-// Sets each withholding's sustraendo and withheld amount: withheld = max(0, base × rate − sustraendo),
-// to the cent, the sustraendo computed with the UT in force on the withholding's date. Per month, the
+// Sets each withholding's tax, sustraendo and withheld amount: tax = base × rate, to the cent; the
+// sustraendo applied is the one computed with the UT in force on the withholding's date, but never
+// more than the tax; withheld = tax − sustraendo. Per month, the
 // sustraendo of a beneficiary, code and rate is taken once, from that month's rows in order until it is
 // used up. Throws UserError when a code that carries a sustraendo falls on a day before every UT.
 void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, SustraendoMode mode);
@@ -40,7 +44,8 @@ Hundredths TotalWithheld(const std::vector<Withholding>& withholdings);
 
 // What the sustraendos take from the withheld total of a table as the review reads it (amounts such as
 // 1.234,50, codes such as 2, dates such as 5/11/2026 read as their corrections would leave them). Rows
-// that cannot be read, or fall before every UT, take nothing: the review reports them.
+// that cannot be read, or fall before every UT, take nothing: the review reports them. The month's
+// totals (IslrDeclarationTotals) take it so.
 Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, SustraendoMode mode);
 
 // The month every row's FechaOperacion falls in, as (year "2026", month "03"), for a table that is no
@@ -61,7 +66,7 @@ struct Certificate {
     Party agent;
     Party beneficiary;
     std::vector<Withholding> lines;
-    Hundredths base{0}, sustraendo{0}, withheld{0};
+    Hundredths base{0}, tax{0}, sustraendo{0}, withheld{0};
 
     // The invoices as the log keeps them: numbers separated by a blank.
     std::string Invoices() const;

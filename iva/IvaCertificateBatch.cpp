@@ -71,13 +71,14 @@ void IvaCertificateBatch::Write() {
 }
 
 std::string IvaCertificateBatch::Summary() const {
-    std::size_t fresh = 0, changed = 0;
-    for (const Numbering n : numbering_) {
-        fresh += n == Numbering::kNew ? 1 : 0;
-        changed += n == Numbering::kChanged ? 1 : 0;
+    std::vector<std::pair<std::string, std::string>> numbers;
+    Hundredths base = 0, withheld = 0;
+    for (const IvaCertificate& c : certificates_) {
+        numbers.emplace_back(c.number, c.supplier.rif);
+        base += c.base;
+        withheld += c.withheld;
     }
-    const std::size_t n = certificates_.size();
-    return std::to_string(n) + (n == 1 ? " comprobante de IVA" : " comprobantes de IVA") + " (" +
-           std::to_string(fresh) + (fresh == 1 ? " nuevo, " : " nuevos, ") + std::to_string(changed) +
-           (changed == 1 ? " cambiado" : " cambiados") + ") en " + FullPath(job_.folder);
+    return NumberingSummary("comprobante de IVA", "comprobantes de IVA", numbering_, numbers) + " en " +
+           FullPath(job_.folder) + " · Base imponible: " + FormatVenezuelan(base) +
+           " · IVA retenido: " + FormatVenezuelan(withheld);
 }

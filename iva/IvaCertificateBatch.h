@@ -47,7 +47,8 @@ class IvaCertificateBatch {
     // Writes the log first (no number is ever given twice), each PDF, the printing PDF and the
     // beneficiaries file, each atomically.
     void Write();
-    // "3 comprobantes de IVA (1 nuevo, 1 cambiado) en /carpeta"
+    // "3 comprobantes de IVA (1 nuevo, 0 cambiados) en /carpeta · Base imponible: … · IVA retenido: …",
+    // the sums of the certificates, which are the fortnight's (IvaDeclarationTotals).
     std::string Summary() const;
 
   private:

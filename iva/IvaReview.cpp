@@ -53,7 +53,6 @@ class IvaReviewBuilder {
     void Rows() {
         r_.first_cell_ = r_.findings_.size();
         const int rows = table_.RowCount();
-        r_.totals_.lines = rows - 1;
         // First pass: what a line's checks need of other lines. A document's lines (one per rate)
         // together make its total; a line's document and rate must not come twice; a certificate
         // number belongs to one supplier.
@@ -340,13 +339,6 @@ class IvaReviewBuilder {
         if (const int first = first_line_[static_cast<std::size_t>(row)]; first != row)
             Add(static_cast<std::uint32_t>(row), -1, IvaCode::kDuplicateLine, IvaColumn::kNone,
                 static_cast<std::uint32_t>(first));
-
-        if (base && withheld) {
-            r_.totals_.base += *base;
-            r_.totals_.withheld += *withheld;
-        } else {
-            ++r_.totals_.unreadable;
-        }
     }
 
     std::string SupplierOf(int row) const {
@@ -373,6 +365,7 @@ IvaReview ReviewIva(const WithholdingsTable& table, const IvaTexts& texts) {
         review.columns_.at.fill(-1);
         review.first_cell_ = review.findings_.size();
     }
+    review.totals_ = IvaDeclarationTotals(table);
     return review;
 }
 

@@ -9,6 +9,7 @@
 
 #include "iva/IvaColumns.h"
 #include "iva/IvaFile.h"
+#include "iva/IvaTotals.h"
 #include "retenciones/Decimal.h"
 #include "retenciones/Review.h"
 #include "retenciones/WithholdingsTable.h"
@@ -56,13 +57,6 @@ enum class IvaCode : std::uint8_t {
     kDuplicateLine,
 };
 FindingKind KindOf(IvaCode code);
-
-struct IvaTotals {
-    long long lines = 0;       // data rows
-    Hundredths base = 0;       // sum of BaseImponible
-    Hundredths withheld = 0;   // sum of IvaRetenido as the file carries it (computed where absent)
-    long long unreadable = 0;  // lines left out of the sums: a figure that cannot be read
-};
 
 class IvaReview : public Findings {
   public:

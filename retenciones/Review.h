@@ -133,9 +133,10 @@ class Review : public Findings {
 
     // "4 retenciones · Monto: 1.234.567,89 · Retención: 12.345,67 · 2 errores · 3 avisos"
     std::string StatusLine() const override;
-    // Takes from the withheld total what the sustraendos take (the certificates compute them), so
-    // that the status line agrees with the certificates and the payment.
-    void TakeSustraendo(Hundredths taken) { totals_.withheld -= taken; }
+    // The month's figures as IslrDeclarationTotals gives them (the sustraendo taken, which the review
+    // alone cannot know), so that the status line agrees with the command line, the certificates and
+    // the payment. Until then the line shows the withholding before any sustraendo.
+    void UseTotals(const Totals& totals) { totals_ = totals; }
 
   private:
     friend Review ReviewRelation(const WithholdingsTable&, std::string_view, std::string_view,

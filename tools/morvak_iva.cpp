@@ -53,6 +53,10 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
         throw UserError("No hay ninguna empresa con el RIF " + PrintedRif(texts.rif) +
                         " en el archivo de configuración \"" + FullPath(settings_path) +
                         "\": los comprobantes llevan su nombre, dirección y teléfono.");
+    if (const std::string missing =
+            MissingAgentDataText(job.agent, "La empresa con RIF " + PrintedRif(texts.rif));
+        !missing.empty())
+        report.Line("aviso: " + missing);
     job.fortnight = command.fortnight;
     job.issued = DayMonthYear(LocalDate());
     job.grouping =

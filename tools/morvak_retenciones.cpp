@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/Version.h"
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
+#include "comprobantes/IslrTotals.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
@@ -72,6 +74,19 @@ std::string RifList(const std::vector<std::string>& rifs) {
     return out;
 }
 
+// The month's totals as the window and the certificates give them: the sustraendo taken with the UT
+// table and the mode of the settings file, when there is one.
+Totals MonthTotals(const RelationCommand& command, const WithholdingsTable& table) {
+    CertificateSettings settings;
+    if (const auto bytes = ReadPlainFile(SettingsPath(command))) {
+        try {
+            settings = ReadCertificateSettings(SettingsList::FromFileBytes(*bytes));
+        } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
+        }
+    }
+    return IslrDeclarationTotals(table, settings.ut, settings.mode);
+}
+
 // --comprobantes and --arcv: every input reviewed first; nothing is made when the review finds an error
 // or a beneficiary has no name.
 int RunCertificates(const RelationCommand& command, const CalendarDate& today, LoadedInput& first) {
@@ -102,7 +117,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
             if (ApplyCorrections(review, in.table, in.texts) > 0)
                 review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
         }
-        review.TakeSustraendo(SustraendoTaken(in.table, from_settings.ut, from_settings.mode));
+        review.UseTotals(IslrDeclarationTotals(in.table, from_settings.ut, from_settings.mode));
         if (review.Count() > 0) {
             if (inputs.size() > 1) report.Line(in.name + ":");
             report.Findings(review, in.table);
@@ -124,12 +139,16 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     job.mode = from_settings.mode;
     job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
     job.created = PdfCreatedNow();
+    std::set<std::string> warned;  // the agents whose missing data was said, once each
     auto agent_of = [&](const std::string& rif) {
         Party agent = AgentFromSettings(settings, rif);
         if (agent.name.empty())
             throw UserError("No hay ninguna empresa con el RIF " + PrintedRif(rif) +
                             " en el archivo de configuración \"" + FullPath(settings_path) +
                             "\": los comprobantes llevan su nombre, dirección y teléfono.");
+        if (const std::string missing = MissingAgentDataText(agent, "La empresa con RIF " + PrintedRif(rif));
+            !missing.empty() && warned.insert(agent.rif).second)
+            report.Line("aviso: " + missing);
         return agent;
     };
     const FileFacts folder = FileFactsOf(job.folder);
@@ -227,8 +246,9 @@ int Run(const std::vector<std::string>& args) {
             if (reviewing.valid()) reviewing.wait();  // the table must outlive the review
             throw;
         }
-        const Review review =
+        Review review =
             reviewing.valid() ? reviewing.get() : ReviewRelation(table, texts.rif, texts.year, texts.month);
+        if (review.Count() > 0) review.UseTotals(MonthTotals(command, table));
         report.Findings(review, table);
         if (review.Count() > 0) report.Line(review.StatusLine());
         report.Flush();
@@ -246,7 +266,10 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     report.Findings(review, table);
-    if (review.Count() > 0 || command.review_only || command.correct) report.Line(review.StatusLine());
+    if (review.Count() > 0 || command.review_only || command.correct) {
+        review.UseTotals(MonthTotals(command, table));
+        report.Line(review.StatusLine());
+    }
 
     if (command.review_only) {
         report.Flush();

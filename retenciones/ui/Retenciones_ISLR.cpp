@@ -10,6 +10,7 @@
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/IslrTotals.h"
 #include "comprobantes/ui/Comprobantes.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
@@ -132,7 +133,7 @@ void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
             }
         }
     }
-    review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
+    review.UseTotals(IslrDeclarationTotals(Table(), settings.ut, settings.mode));
     model_->SetReview(std::move(review), texts);
     Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
 }

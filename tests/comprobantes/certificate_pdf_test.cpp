@@ -1,6 +1,7 @@
 // Certificates as a reader gets them back from the PDF (pdftotext), and the files a batch makes.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST_F(CertificatePdf, EveryFieldReadsBackAsText) {
                               "0,00",      // 30,00 is below the sustraendo
                               "1.234,50",  // rate 0: its line, nothing withheld
                               "14.580,17",
-                              "215,00",  // totals of base and sustraendo
+                              "137,50",  // the sustraendo applied: 107,50 and the 30,00 of the second
                               "Unidad tributaria aplicada: Bs 43,00, vigente desde 02/06/2025 (G.O. 43.140)",
                               "Agente de retención (firma y sello)",
                               "Recibido por / fecha de entrega",
@@ -92,6 +93,72 @@ TEST_F(CertificatePdf, EveryFieldReadsBackAsText) {
     EXPECT_NE(text.find("Totales"), std::string::npos);
     const std::size_t totals = text.find("Totales");
     EXPECT_LT(text.find("14.580,17", totals), text.find("262,87", totals)) << text;
+}
+
+// The words of the first line of text that begins with first (blanks around it aside).
+std::vector<std::string> LineWords(const std::string& text, const std::string& first) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::istringstream line(text.substr(at, end - at));
+        std::string word;
+        while (line >> word) words.push_back(word);
+        if (!words.empty() && words.front() == first) return words;
+        words.clear();
+        at = end + 1;
+    }
+    return words;
+}
+
+// Base × % = Impuesto and Impuesto − Sustraendo aplicado = Impuesto retenido, on each row and in the
+// totals: a tax under the sustraendo takes only as much of it as there is.
+TEST_F(CertificatePdf, EveryColumnSumsOnTheCertificateAndTheArcv) {
+    const std::string rows =
+        "V123456789\tF-1\t00-1\t05/11/2026\t002\t3500\t3\tJosé Pérez\t\n"
+        "V123456789\tF-2\t00-2\t06/11/2026\t002\t3500\t3\t\t\n"
+        "V123456789\tF-3\t00-3\t07/11/2026\t002\t40000\t3\t\t\n";
+    const auto certificates = Month(rows);
+    ASSERT_EQ(certificates.size(), 1u);
+    const std::string text = Text(Pdf(certificates[0]), true);
+    EXPECT_NE(text.find("Sustraendo"), std::string::npos) << text;
+    EXPECT_NE(text.find("aplicado"), std::string::npos) << text;
+    struct Row {
+        const char* first;
+        std::vector<std::string> figures;  // base, %, impuesto, sustraendo aplicado, retenido
+    } expected[] = {
+        {"F-1", {"3.500,00", "3,00", "105,00", "105,00", "0,00"}},
+        {"F-2", {"3.500,00", "3,00", "105,00", "105,00", "0,00"}},
+        {"F-3", {"40.000,00", "3,00", "1.200,00", "107,50", "1.092,50"}},
+        {"Totales", {"47.000,00", "1.410,00", "317,50", "1.092,50"}},
+    };
+    for (const Row& row : expected) {
+        const std::vector<std::string> words = LineWords(text, row.first);
+        ASSERT_GE(words.size(), row.figures.size()) << row.first << "\n" << text;
+        EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<std::ptrdiff_t>(row.figures.size()),
+                                           words.end()),
+                  row.figures)
+            << row.first << "\n"
+            << text;
+    }
+
+    auto withholdings = ReadWithholdings(Table(rows));
+    ApplySustraendo(withholdings, DefaultUtTable(), SustraendoMode::kPerPayment);
+    Beneficiaries known;
+    LearnFromTable(known, Table(rows));
+    const auto statements = BuildAnnualStatements({{11, withholdings}}, kAgent, known, "2026", "15/01/2027");
+    ASSERT_EQ(statements.size(), 1u);
+    StringSink sink;
+    WriteAnnualStatementPdf(statements[0], PdfCreated{}, sink);
+    const std::string annual = Text(sink.text, true);
+    EXPECT_EQ(LineWords(annual, "2026/11"),
+              (std::vector<std::string>{"2026/11", "47.000,00", "47.000,00", "3,00", "1.410,00", "317,50",
+                                        "1.092,50", "1.092,50"}))
+        << annual;
+    EXPECT_EQ(LineWords(annual, "Totales"), (std::vector<std::string>{"Totales", "47.000,00", "47.000,00",
+                                                                      "1.410,00", "317,50", "1.092,50"}))
+        << annual;
 }
 
 TEST_F(CertificatePdf, ThirtyWithholdingsGoOnTwoPagesWithEveryLine) {
@@ -169,13 +236,16 @@ TEST_F(CertificateFiles, ABatchWritesEachPdfThePrintingPdfTheLogAndTheNames) {
               "COMPROBANTE_202611_20261100000001_V123456789.pdf\r\n"
               "J308554839;20261100000002;01/12/2026;202611;J000000019;F-2;20,00;"
               "COMPROBANTE_202611_20261100000002_J000000019.pdf\r\n");
-    EXPECT_EQ(batch.Summary(), "2 comprobantes (2 nuevos, 0 cambiados) en " + Path("salida"));
+    EXPECT_EQ(batch.Summary(),
+              "2 comprobantes (2 nuevos, 0 cambiados) en " + Path("salida") + " · Retención: 105,00");
 
     // The same month again, with no name column: the names are known, the numbers the same, the files there.
     CertificateBatch again(Table("V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\t\t\n"), Job());
     again.Plan();
     EXPECT_EQ(again.Certificates()[0].number, "20261100000001");
     EXPECT_EQ(again.Numbers(), std::vector<Numbering>{Numbering::kChanged});  // F-3 is gone from it
+    EXPECT_EQ(again.Summary(), "1 comprobante (0 nuevos, 1 cambiado: N° 20261100000001 de V-12345678-9) en " +
+                                   Path("salida") + " · Retención: 42,50");
     EXPECT_EQ(again.Existing().size(), 2u);  // its certificate and the printing file
 }
 

@@ -157,7 +157,8 @@ TEST_F(IvaCertificateFiles, ABatchWritesThePdfsTheNamesAndKeepsAnOldIslrLogWhole
                   "J308554839;20261100000002;01/12/2026;202611Q2;J300000010;F-1;60,00;"
                   "COMPROBANTE_IVA_202611Q2_20261100000002_J300000010.pdf;IVA\r\n");
     EXPECT_EQ(batch.NumbersByRow(), (std::vector<std::string>{"", "20261100000001", "20261100000002"}));
-    EXPECT_EQ(batch.Summary(), "2 comprobantes de IVA (2 nuevos, 0 cambiados) en " + Path("salida"));
+    EXPECT_EQ(batch.Summary(), "2 comprobantes de IVA (2 nuevos, 0 cambiados) en " + Path("salida") +
+                                   " · Base imponible: 1.600,00 · IVA retenido: 192,00");
 
     // Again, with a changed amount for the first supplier: its number kept, a line added, files there.
     IvaCertificateBatch again(Sheet({Row("A-1001", "1200.00"), other}), Job());

@@ -8,6 +8,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/IslrTotals.h"
 #include "comprobantes/SemicolonCsv.h"
 #include "comprobantes/Sustraendo.h"
 #include "retenciones/Review.h"
@@ -59,23 +60,25 @@ TEST(Sustraendo, TheUtInForceIsTheLatestStartedOnOrBeforeTheDay) {
     EXPECT_EQ(UtOn(DefaultUtTable(), {2026, 11, 30})->gaceta, "G.O. 43.140");
 }
 
-TEST(Withheld, IsTheTaxLessTheSustraendoNeverBelowZero) {
+TEST(Withheld, IsTheTaxLessTheSustraendoAppliedNeverMoreThanTheTax) {
     struct Case {
         const char* row;
-        Hundredths sustraendo, withheld;
+        Hundredths tax, sustraendo, withheld;
     } cases[] = {
-        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t3\n", 10750, 4250},  // 150,00 − 107,50
-        {"V123456789\t1\t00-1\t10/11/2026\t002\t1000.00\t3\n", 10750, 0},     // 30,00 is below the sustraendo
-        {"J308554839\t1\t00-1\t10/11/2026\t001\t1000.00\t3\n", 0, 3000},      // a code without sustraendo
-        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t0\n", 0,
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t3\n", 15000, 10750, 4250},  // 150,00 − 107,50
+        // 30,00 is below the sustraendo of 107,50: only 30,00 of it is applied.
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t1000.00\t3\n", 3000, 3000, 0},
+        {"J308554839\t1\t00-1\t10/11/2026\t001\t1000.00\t3\n", 3000, 0, 3000},  // no sustraendo
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t5000.00\t0\n", 0, 0,
          0},  // rate 0: still a line, nothing withheld
-        {"V123456789\t1\t00-1\t10/11/2026\t053\t1234.57\t1.25\n", 4479, 0},  // 15,43 − 44,79
-        {"J308554839\t1\t00-1\t10/11/2026\t054\t1234.57\t1.25\n", 0, 1543},  // 15,432125 to the cent
-        {"V123456789\t1\t00-1\t10/11/2026\t002\t10000000.01\t3\n", 10750, 29989250},
+        {"V123456789\t1\t00-1\t10/11/2026\t053\t1234.57\t1.25\n", 1543, 1543, 0},  // 15,43 of 44,79
+        {"J308554839\t1\t00-1\t10/11/2026\t054\t1234.57\t1.25\n", 1543, 0, 1543},  // 15,432125 to the cent
+        {"V123456789\t1\t00-1\t10/11/2026\t002\t10000000.01\t3\n", 30000000, 10750, 29989250},
     };
     for (const Case& c : cases) {
         const auto w = Computed(c.row, DefaultUtTable(), SustraendoMode::kPerPayment);
         ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].tax, c.tax) << c.row;
         EXPECT_EQ(w[0].sustraendo, c.sustraendo) << c.row;
         EXPECT_EQ(w[0].withheld, c.withheld) << c.row;
     }
@@ -112,6 +115,43 @@ TEST(Withheld, PerMonthTheSustraendoIsTakenOncePerBeneficiaryCodeAndRate) {
     EXPECT_EQ(TotalWithheld(Computed(rows, DefaultUtTable(), SustraendoMode::kPerPayment)), 0);
 }
 
+// The month's totals are what its certificates add up to, in either grouping and either mode; each
+// certificate row reads base × rate = tax and tax − sustraendo applied = withheld.
+TEST(Withheld, TheCertificatesAddUpToTheMonthsTotals) {
+    const std::string rows =
+        "V123456781\t1\t1\t02/11/2026\t002\t3500\t3\n"      // 105,00, under the sustraendo
+        "V123456781\t2\t2\t03/11/2026\t002\t3500\t3\n"      // again
+        "V123456781\t3\t3\t04/11/2026\t002\t40000\t3\n"     // 1.200,00 − 107,50
+        "J308554839\t4\t4\t05/11/2026\t001\t1234.57\t2\n"   // no sustraendo
+        "V987654321\t5\t5\t06/11/2026\t053\t5000\t1.25\n";  // 62,50 − 44,79
+    for (const SustraendoMode mode : {SustraendoMode::kPerPayment, SustraendoMode::kPerMonth}) {
+        const Totals totals = IslrDeclarationTotals(Table(rows), DefaultUtTable(), mode);
+        auto withholdings = ReadWithholdings(Table(rows));
+        ApplySustraendo(withholdings, DefaultUtTable(), mode);
+        for (const Grouping grouping : {Grouping::kPerBeneficiary, Grouping::kPerWithholding}) {
+            Hundredths base = 0, withheld = 0;
+            for (const Certificate& c : GroupCertificates(withholdings, Party{}, Beneficiaries(), "202611",
+                                                          "01/12/2026", grouping)) {
+                base += c.base;
+                withheld += c.withheld;
+                EXPECT_EQ(c.tax - c.sustraendo, c.withheld);
+                for (const Withholding& w : c.lines) {
+                    EXPECT_EQ(w.tax, PercentOf(w.base, w.rate)) << w.row;
+                    EXPECT_LE(w.sustraendo, w.tax) << w.row;
+                    EXPECT_EQ(w.tax - w.sustraendo, w.withheld) << w.row;
+                }
+            }
+            EXPECT_EQ(base, totals.amount);
+            EXPECT_EQ(withheld, totals.withheld);
+        }
+        // Per payment the two rows under the sustraendo keep nothing; per month the code's 3 rows
+        // together take it once.
+        EXPECT_EQ(totals.withheld, mode == SustraendoMode::kPerPayment
+                                       ? 109250 + 2469 + 1771
+                                       : (21000 + 120000 - 10750) + 2469 + 1771);
+    }
+}
+
 TEST(Withheld, ADayBeforeEveryUtIsRefusedForCodesWithSustraendoOnly) {
     const std::string old_row = "V123456789\t1\t00-1\t10/11/2020\t002\t5000\t3\n";
     EXPECT_TRUE(ThrowsUserError([&] { Computed(old_row, DefaultUtTable(), SustraendoMode::kPerPayment); },
@@ -134,7 +174,11 @@ TEST(Withheld, TheReviewsTotalTakesTheSustraendoFromValuesStillToCorrect) {
     EXPECT_EQ(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerMonth), 10750);
     Review review = ReviewRelation(table, "J308554839", "2026", "11");
     EXPECT_EQ(review.Sums().withheld, 15000 + 3000 + 3000 + 3000);
-    review.TakeSustraendo(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerPayment));
+    const Totals totals = IslrDeclarationTotals(table, DefaultUtTable(), SustraendoMode::kPerPayment);
+    EXPECT_EQ(totals.withholdings, 5);
+    EXPECT_EQ(totals.amount, 500000 + 100000 + 100000 + 100000);
+    EXPECT_EQ(totals.unreadable, 1);
+    review.UseTotals(totals);
     EXPECT_NE(review.StatusLine().find("Retención: 102,50"), std::string::npos) << review.StatusLine();
 }
 

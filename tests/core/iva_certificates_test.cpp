@@ -7,6 +7,7 @@
 #include "comprobantes/Certificates.h"
 #include "comprobantes/SemicolonCsv.h"
 #include "iva/IvaCertificates.h"
+#include "iva/IvaTotals.h"
 #include "tests/IvaSheet.h"
 #include "tests/UserErrors.h"
 
@@ -46,6 +47,50 @@ std::vector<std::string> NumbersOf(const std::vector<IvaCertificate>& certificat
     std::vector<std::string> out;
     for (const IvaCertificate& c : certificates) out.push_back(c.number);
     return out;
+}
+
+// The fortnight's totals are what its certificates add up to: a credit note taken away, a debit note
+// added, whether the credit note's amounts are written positive, as SENIAT's sample does, or negative.
+TEST(IvaCertificates, TheCertificatesAddUpToTheFortnightsTotals) {
+    Cells negative = Row("V114702834", "NC-2", "", "-100.00", "03");
+    negative[6] = "-116.00";
+    struct Case {
+        const char* what;
+        std::vector<Cells> rows;
+        Hundredths base, withheld;
+    } cases[] = {
+        {"an invoice and a credit note",
+         {Row("V114702834", "A-1001"), Row("V114702834", "NC-1", "", "100.00", "03")},
+         110000 - 10000,
+         13200 - 1200},
+        {"a debit note",
+         {Row("V114702834", "A-1001"), Row("J300000010", "ND-1", "", "500.00", "02")},
+         110000 + 50000,
+         13200 + 6000},
+        {"a credit note written negative",
+         {Row("V114702834", "A-1001"), negative},
+         110000 - 10000,
+         13200 - 1200},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cells> all = {kHeader};
+        all.insert(all.end(), c.rows.begin(), c.rows.end());
+        const IvaTotals totals = IvaDeclarationTotals(iva_sheet::Table(all));
+        EXPECT_EQ(totals.base, c.base) << c.what;
+        EXPECT_EQ(totals.withheld, c.withheld) << c.what;
+        EXPECT_EQ(totals.unreadable, 0) << c.what;
+        if (c.rows.back()[7][0] == '-') continue;  // the certificates read the corrected sheet only
+        for (const CertificateGrouping grouping :
+             {CertificateGrouping::kPerSupplier, CertificateGrouping::kPerDocument}) {
+            Hundredths base = 0, withheld = 0;
+            for (const IvaCertificate& certificate : Fortnight_(c.rows, grouping)) {
+                base += certificate.base;
+                withheld += certificate.withheld;
+            }
+            EXPECT_EQ(base, totals.base) << c.what;
+            EXPECT_EQ(withheld, totals.withheld) << c.what;
+        }
+    }
 }
 
 TEST(IvaCertificates, RowsWithoutANumberShareTheirSuppliersAndRowsWithOneKeepIt) {

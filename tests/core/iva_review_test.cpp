@@ -257,7 +257,8 @@ TEST(IvaReview, CorrectionsLeaveALineThePortalTakes) {
     // The base reads as its correction leaves it, so the withheld amount is judged against it at once:
     // one round corrects all seven.
     EXPECT_EQ(SeenAt(table, review, 11, 1).correction, "132.00");
-    EXPECT_EQ(review.Sums().base, 110000 + 110000);
+    // The second line is a credit note once its type reads 03: its base is taken away.
+    EXPECT_EQ(review.Sums().base, 110000 - 110000);
     EXPECT_EQ(review.Sums().unreadable, 0);
     EXPECT_EQ(ApplyIvaCorrections(review, table, texts), 7u);
     EXPECT_EQ(texts, (IvaTexts{"J308554839", "2026", "11", 2}));

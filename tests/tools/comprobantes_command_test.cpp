@@ -133,6 +133,25 @@ TEST_F(CertificatesCommand, MissingNamesOrReviewErrorsMakeNothing) {
     EXPECT_NE(r.err.find("No hay ninguna empresa con el RIF G-20000000-3"), std::string::npos) << r.err;
 }
 
+// The certificates print the agent's address and telephone: the settings file lacking them is said,
+// once, on a line of its own; the certificates are made.
+TEST_F(CertificatesCommand, AnAgentWithoutAddressOrTelephoneIsWarnedAbout) {
+    WriteFile(Path("Morvak_Anexo.ini"),
+              "generales_General=\r\nempresa000_nombre=Distribuidora Morvak, C.A.\r\n"
+              "empresa000_rif=J308554839\r\nempresa000_codigo=DM\r\nempresa000_telefono=0212-5551234\r\n");
+    WriteFile(Path("nov.txt"),
+              kHeader + "\tNombreRetenido\nV123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé\n");
+    const Outcome r = Run({"--empresa", "DM", "--mes", "11", "--ano", "2026", "--comprobantes",
+                           Path("salida"), Path("nov.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("morvak-retenciones: aviso: La empresa con RIF J-30855483-9 no tiene dirección fiscal "
+                   "en la configuración; los comprobantes la llevan"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(Names(Path("salida")).size(), 2u);
+}
+
 TEST_F(CertificatesCommand, TheYearFromItsRelationFilesNamesTheMissingMonths) {
     const std::string names = kHeader + "\tNombreRetenido\n";
     WriteFile(Path("ene.txt"), names + "V123456781\t1\t1\t10/01/2026\t002\t5000\t3\tJosé Pérez\n");
