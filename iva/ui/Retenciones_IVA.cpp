@@ -101,8 +101,10 @@ void TV_Retenciones_IVA::PasteTable() {
             }
         }
     } review_at_end{this};
+    rows_company_.Forget();
     std::string text = ClipboardText();
     model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+    rows_company_.Arrived(RowsCompany::Arrival::kPasted);
 }
 
 void TV_Retenciones_IVA::AbrirArchivoClick() {
@@ -142,11 +144,13 @@ void TV_Retenciones_IVA::AbrirArchivoClick() {
     // Only now, with the whole file read, is the grid replaced.
     review_.reset();
     model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
+    rows_company_.Arrived(RowsCompany::Arrival::kOpened);
     ReviewTable();
 }
 
 void TV_Retenciones_IVA::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    if (!rows_company_.ConfirmFor(this)) return;
     IvaTexts texts = CurrentTexts();
     ValidateIvaTable(Table());
     if (Table().RowCount() < 2)
@@ -169,6 +173,7 @@ void TV_Retenciones_IVA::ComprobantesClick() {
 void TV_Retenciones_IVA::GenerarArchivoClick() {
     // Another copy of the program may have stored a new RIF since this one loaded the file.
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    if (!rows_company_.ConfirmFor(this)) return;
     IvaTexts texts = CurrentTexts();
     // A sheet without the columns the file needs is refused before anything is asked.
     ValidateIvaTable(Table());

@@ -10,6 +10,7 @@
 #include "platform/Form.h"
 #include "platform/OpenDialog.h"
 #include "platform/SaveDialog.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 #include "ui_TV_Retenciones_IVA.h"
 
 class WithholdingsModel;
@@ -63,6 +64,7 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
 
     WithholdingsModel* model_;
     std::shared_ptr<const IvaReview> review_;
+    RowsCompany rows_company_;
     std::optional<IvaTexts> reviewed_texts_;
     // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;

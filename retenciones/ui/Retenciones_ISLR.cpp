@@ -18,6 +18,7 @@
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
+#include "platform/Question.h"
 #include "platform/Today.h"
 #include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
@@ -69,6 +70,7 @@ void TV_Retenciones_ISLR::FormCreate() {
 
 void TV_Retenciones_ISLR::ClearGrid() {
     model_->Change([](WithholdingsTable& table) { table.ClearGrid(); });
+    rows_company_.Forget();
 }
 
 void TV_Retenciones_ISLR::PasteTable() {
@@ -87,6 +89,7 @@ void TV_Retenciones_ISLR::PasteTable() {
     } review_at_end{this};
     std::string text = ClipboardText();
     model_->Change([&text](WithholdingsTable& table) { table.PasteText(std::move(text)); });
+    rows_company_.Arrived(RowsCompany::Arrival::kPasted);
 }
 
 RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
@@ -115,6 +118,34 @@ QString SelectedCompanyLine() {
                    .arg(QString::fromStdString(text));
     }
     return line;
+}
+
+void RowsCompany::Arrived(Arrival how) {
+    how_ = how;
+    code_.clear();
+    rif_.clear();
+    if (!V_Configurar || !V_Configurar->HasSelectedCompany()) return;
+    code_ = V_Configurar->GetCompanyField(CompanyField::kCodigo);
+    rif_ = V_Configurar->GetCompanyField(CompanyField::kRif);
+}
+
+bool RowsCompany::ConfirmFor(QWidget* parent) {
+    if (code_.empty() || !V_Configurar || !V_Configurar->HasSelectedCompany()) return true;
+    const std::string code = V_Configurar->GetCompanyField(CompanyField::kCodigo);
+    const std::string rif = V_Configurar->GetCompanyField(CompanyField::kRif);
+    if (code == code_) return true;
+    auto named = [](const std::string& c, const std::string& r) {
+        return c + (r.empty() ? "" : " (RIF " + PrintedRif(r) + ")");
+    };
+    const std::string text = std::string("Estas filas se ") +
+                             (how_ == Arrival::kPasted ? "pegaron" : "abrieron") + " con " + code_ +
+                             " seleccionada; ahora está seleccionada " + named(code, rif) +
+                             ". Si sigue, lo que se genere llevará los datos de " + code +
+                             " con las filas de " + named(code_, rif_) + ".";
+    if (AskQuestion(parent, text, {"Generar para " + code, "Cancelar"}) != 0) return false;
+    code_ = code;
+    rif_ = rif;
+    return true;
 }
 
 void TV_Retenciones_ISLR::ShowCompany() { EmpresaActual->setText(SelectedCompanyLine()); }
@@ -154,6 +185,7 @@ void TV_Retenciones_ISLR::PegarDatosClick() { PasteTable(); }
 void TV_Retenciones_ISLR::GenerarArchivoClick() {
     // Another copy of the program may have stored a new RIF since this one loaded the file.
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    if (!rows_company_.ConfirmFor(this)) return;
     RelationTexts texts = CurrentTexts();
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
@@ -199,6 +231,7 @@ bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
 
 void TV_Retenciones_ISLR::ComprobantesClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    if (!rows_company_.ConfirmFor(this)) return;
     RelationTexts texts = CurrentTexts();
     if (!ReviewBeforeUse(texts)) return;
     // "Guardar así" may save a relation with errors, but a certificate with them would be handed to a
@@ -213,6 +246,7 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
 
 void TV_Retenciones_ISLR::ArcvClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
+    if (!rows_company_.ConfirmFor(this)) return;
     MakeYearStatements(this, SelectedCompanyContext(), certificates_folder_);
 }
 
@@ -267,6 +301,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     }
     // Only now, with the whole file read, is the grid replaced.
     model_->Change([&opened](WithholdingsTable& table) { table = std::move(opened.table); });
+    rows_company_.Arrived(RowsCompany::Arrival::kOpened);
     if (!opened.relation) return ReviewTable();
 
     std::string notice;

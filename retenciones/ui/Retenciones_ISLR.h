@@ -14,6 +14,26 @@
 class WithholdingsModel;
 class WithholdingsTable;
 
+// The company selected when a withholdings window's rows were pasted or opened. The rows are one
+// company's: choosing another on the main window afterwards must not send them out under its RIF
+// without a word.
+class RowsCompany {
+  public:
+    enum class Arrival { kPasted, kOpened };
+    // Remembers the company selected now; nothing when none is.
+    void Arrived(Arrival how);
+    void Forget() { code_.clear(); }
+    // True when the selected company is the rows' own or none was remembered. Otherwise one question
+    // names both, with "Generar para <selected>" and "Cancelar" (the default): true, and the rows are
+    // the selected company's from then on, only if the user goes on.
+    bool ConfirmFor(QWidget* parent);
+
+  private:
+    std::string code_;  // empty: no company remembered
+    std::string rif_;
+    Arrival how_ = Arrival::kPasted;
+};
+
 // The withholdings window: the period (Mes, Ano), the pasted table in Grid, the sample on the page
 // "Ejemplo", the format's rules on the page "Formato SENIAT", the review's status line at the foot
 // (Estado), and the two buttons that paste from the clipboard and export the relation file. Its
@@ -68,6 +88,7 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     void RefreshReview();
 
     WithholdingsModel* model_;
+    RowsCompany rows_company_;
     // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     std::string certificates_folder_;  // where the last certificates went

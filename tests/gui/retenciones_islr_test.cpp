@@ -29,6 +29,7 @@
 #include "configurar/ui/Configurar.h"
 #include "configurar/ui/Forma_Configurar_Empresa.h"
 #include "files/AtomicFile.h"
+#include "iva/ui/Retenciones_IVA.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Program.h"
@@ -42,6 +43,7 @@
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Modal.h"
 #include "tests/gui/ProgramFolderTest.h"
+#include "tests/gui/QuestionRecorder.h"
 #include "tests/gui/SaveDialogDouble.h"
 
 namespace {
@@ -412,6 +414,61 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
     ExpectWellFormedRelationFile(InFolder("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
+}
+
+// Rows pasted or opened with one company selected do not go out under another's RIF without a word:
+// in either window, each way out asks once, "Cancelar" first.
+TEST_F(WithholdingsWindow, RowsOfOneCompanyGoOutUnderAnotherOnlyAfterOneQuestion) {
+    WriteFile(
+        SettingsPath(),
+        "generales_General=\r\nempresa000_nombre=Comercial Este\r\nempresa000_rif=J123456789\r\n"
+        "empresa000_codigo=CE01\r\nempresa001_nombre=Distribuidora Iris\r\nempresa001_rif=J308554839\r\n"
+        "empresa001_codigo=DI02\r\n");
+    Start();
+    TV_Retenciones_IVA* iva = V_Retenciones_IVA;
+    ASSERT_NE(iva, nullptr);
+    const std::string text =
+        "Estas filas se pegaron con CE01 seleccionada; ahora está seleccionada DI02 (RIF J-30855483-9). Si "
+        "sigue, lo que se genere llevará los datos de DI02 con las filas de CE01 (RIF J-12345678-9).";
+    struct Way {
+        const char* what;
+        QPushButton* paste;
+        QPushButton* button;
+    } ways[] = {
+        {"Generar archivo ISLR", w->PegarDatos, w->GenerarArchivo},
+        {"Comprobantes ISLR", w->PegarDatos, w->Comprobantes},
+        {"AR-CV", w->PegarDatos, w->Arcv},
+        {"Generar archivo IVA", iva->PegarDatos, iva->GenerarArchivo},
+        {"Comprobantes IVA", iva->PegarDatos, iva->Comprobantes},
+    };
+    SaveDialogDouble dialog(InFolder("RELACION.XML"));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        V_Principal->Empresa->setCurrentIndex(0);
+        clipboard = ReadFixture("ejemplo_retenciones.txt");
+        QTest::mouseClick(way.paste, Qt::LeftButton);
+        V_Principal->Empresa->setCurrentIndex(1);
+        QuestionRecorder questions;  // "Cancelar"
+        QTest::mouseClick(way.button, Qt::LeftButton);
+        ASSERT_EQ(questions.texts.size(), 1u);
+        EXPECT_EQ(questions.texts[0], text);
+        EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Generar para DI02", "Cancelar"}));
+        EXPECT_TRUE(dialog.shown.empty());
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
+    }
+    // Going on: the file is DI02's, and the rows are DI02's from then on.
+    QuestionRecorder questions;
+    questions.answer = 0;
+    QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
+    V_Principal->Empresa->setCurrentIndex(0);
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(questions.texts.size(), 1u);
+    EXPECT_NE(questions.texts[0].find("ahora está seleccionada CE01"), std::string::npos)
+        << questions.texts[0];
+    EXPECT_EQ(ExpectWellFormedRelationFile(InFolder("RELACION.XML"), 4).rif_agente, "J123456789");
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    EXPECT_EQ(questions.texts.size(), 1u);
+    EXPECT_EQ(dialog.shown.size(), 2u);
 }
 
 TEST_F(WithholdingsWindow, CancellingTheDialogWritesNothing) {
