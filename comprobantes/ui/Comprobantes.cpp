@@ -128,10 +128,15 @@ bool MayReplace(QWidget* parent, const Batch& batch) {
     return AskQuestion(parent, text, {"Reemplazar", "Cancelar"}) == 0;
 }
 
-void RequireAgent(const Party& agent) {
+// The agent's name and RIF are required; without its address or phone the user is asked: false to stop.
+bool AgentReady(QWidget* parent, const CertificateContext& context) {
+    const Party& agent = context.agent;
     if (agent.rif.empty() || agent.name.empty())
         throw UserError(
             "Elija en la configuración una empresa con nombre y RIF: los comprobantes llevan sus datos.");
+    const std::string missing =
+        MissingAgentDataText(agent, context.code.empty() ? PrintedRif(agent.rif) : context.code);
+    return missing.empty() || AskQuestion(parent, missing, {"Hacer igual", "Cancelar"}) == 0;
 }
 
 }  // namespace
@@ -140,6 +145,7 @@ CertificateContext SelectedCompanyContext() {
     CertificateContext context;
     if (!V_Configurar) return context;
     context.settings_path = V_Configurar->SettingsFilePath();
+    context.code = V_Configurar->GetCompanyField(CompanyField::kCodigo);
     // The selected company's fields as the configuration window holds them, as for the export's RIF.
     context.agent.name = V_Configurar->GetCompanyField(CompanyField::kNombre);
     context.agent.rif = PlainRif(V_Configurar->GetCompanyField(CompanyField::kRif));
@@ -150,7 +156,7 @@ CertificateContext SelectedCompanyContext() {
 
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context, std::string& last_folder) {
-    RequireAgent(context.agent);
+    if (!AgentReady(parent, context)) return;
     const int how = AskQuestion(parent,
                                 "Comprobantes de retención de " + texts.month + "/" + texts.year +
                                     ": ¿uno por beneficiario, con todas sus retenciones del mes, o uno por "
@@ -177,7 +183,7 @@ void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, cons
 }
 
 void MakeYearStatements(QWidget* parent, const CertificateContext& context, std::string& last_folder) {
-    RequireAgent(context.agent);
+    if (!AgentReady(parent, context)) return;
     const std::vector<std::string> paths = ChooseFiles(
         parent, "Relaciones del año para los AR-CV",
         "Relaciones y hojas de cálculo (*.xml *.xlsx *.xlsm *.ods *.csv *.tsv *.txt)", last_folder);
@@ -258,7 +264,7 @@ std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* paren
                                                                   const Fortnight& fortnight,
                                                                   const CertificateContext& context,
                                                                   std::string& last_folder) {
-    RequireAgent(context.agent);
+    if (!AgentReady(parent, context)) return std::nullopt;
     const std::string which = fortnight.half == 1 ? "1.ª" : "2.ª";
     const int how =
         AskQuestion(parent,

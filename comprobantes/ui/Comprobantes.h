@@ -35,6 +35,7 @@ void SetMissingNamesAnswerer(MissingNamesAnswerer answerer);
 // Where the certificates' lists and settings are, and the agent printed on them.
 struct CertificateContext {
     std::string settings_path;  // the settings file; the lists live beside it
+    std::string code;           // the selected company's code, as questions name it
     Party agent;                // the selected company
 };
 

@@ -143,35 +143,42 @@ void TV_Configurar::SaveConfiguration() {
 
 void TV_Configurar::CheckGeneralSettings() {
     auto& rows = companies_.Settings().ut;
-    if (!rows) return;
+    // The table the certificates use goes to the file at the first save, the program's own too, so
+    // that the file says which UT they were made with.
+    if (!rows) rows = companies_.Settings().ShownUtRows();
     rows = OrderedUtRows(*rows);
     if (GeneralPage) GeneralPage->ShowSettings(companies_.Settings());
 }
 
 bool TV_Configurar::MaySaveCompanies() {
-    const std::vector<CompanyProblem> problems = FindCompanyProblems(companies_);
-    if (problems.empty()) return true;
-    const bool correctable = std::any_of(problems.begin(), problems.end(),
-                                         [](const CompanyProblem& p) { return !p.rifInSeniatForm.empty(); });
-    std::string text = "Con estas empresas un archivo para el SENIAT podría salir mal:\n\n" +
-                       CompanyProblemLines(companies_, problems) + "\n";
-    std::vector<std::string> buttons;
-    if (correctable) {
-        text += "Corregir RIF y guardar: los RIF se escriben como se indica y se guarda.\n";
-        buttons.push_back("Corregir RIF y guardar");
+    // Asked again after the RIFs are mended: what mending cannot reach (a code twice, an empty RIF)
+    // is asked about in its own turn, not saved unseen.
+    for (;;) {
+        const std::vector<CompanyProblem> problems = FindCompanyProblems(companies_);
+        if (problems.empty()) return true;
+        const bool correctable = std::any_of(problems.begin(), problems.end(), [](const CompanyProblem& p) {
+            return !p.rifInSeniatForm.empty();
+        });
+        std::string text = "Con estas empresas un archivo para el SENIAT podría salir mal:\n\n" +
+                           CompanyProblemLines(companies_, problems) + "\n";
+        std::vector<std::string> buttons;
+        if (correctable) {
+            text += "Corregir RIF y guardar: los RIF se escriben como se indica y se guarda.\n";
+            buttons.push_back("Corregir RIF y guardar");
+        }
+        text +=
+            "Guardar igual: se guarda tal como está escrito.\nVolver: la ventana sigue abierta, sin guardar.";
+        buttons.push_back("Guardar igual");
+        buttons.push_back("Volver");
+        const int choice = AskQuestion(MainForm(), text, buttons);
+        const int keep = correctable ? 1 : 0;
+        if (choice == keep) return true;
+        if (choice != 0) return false;  // "Volver", Escape, the close box
+        WriteRifsInSeniatForm(companies_, problems);
+        // Built pages show the RIFs as written now; the others show them when first built.
+        for (int i = 0; i < Empresas->count(); ++i)
+            if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
     }
-    text += "Guardar igual: se guarda tal como está escrito.\nVolver: la ventana sigue abierta, sin guardar.";
-    buttons.push_back("Guardar igual");
-    buttons.push_back("Volver");
-    const int choice = AskQuestion(MainForm(), text, buttons);
-    const int keep = correctable ? 1 : 0;
-    if (choice == keep) return true;
-    if (choice != 0) return false;  // "Volver", Escape, the close box
-    WriteRifsInSeniatForm(companies_, problems);
-    // Built pages show the RIFs as written now; the others show them when first built.
-    for (int i = 0; i < Empresas->count(); ++i)
-        if (QWidget* sheet = Empresas->MadeWidget(i)) ShowRecord(i, sheet);
-    return true;
 }
 
 bool TV_Configurar::MayReplaceFile() {

@@ -43,15 +43,17 @@ class TV_Configurar : public Form, public Ui::TV_Configurar {
     // and nothing else), keeping this window's version, and going back to the window. False when the
     // window is to be shown again. A file that cannot be read is never replaced: UserError.
     bool MayReplaceFile();
-    // Asked first after OK: the UT table the user edited must hold real days and amounts, one row per
-    // day; it is then put in date order, as the window shows it and the file keeps it. A row that is
+    // Asked first after OK: the UT table must hold real days and amounts, one row per day; it is then
+    // put in date order, as the window shows it and the file keeps it. The program's own table, which
+    // the page shows when the file has none, is kept as the user's from then on and saved. A row that is
     // wrong throws UserError naming it, and the window is to be shown again.
     void CheckGeneralSettings();
     // Asked after OK, before MayReplaceFile: whether the companies may be saved as they are. When
     // something in them would make an export wrong (a repeated or empty code, an empty RIF, a RIF not
     // in the SENIAT's form) one question lists it all: "Guardar igual", "Volver" (false: the window
     // shows again as it was left) and, when some RIF differs from its SENIAT form only in hyphens,
-    // dots, blanks or the letter's case, "Corregir RIF y guardar", which writes those in that form.
+    // dots, blanks or the letter's case, "Corregir RIF y guardar", which writes those in that form and
+    // then asks the same about whatever is still wrong (a code twice, an empty RIF).
     bool MaySaveCompanies();
     // Before an export: reloads the pages when the file changed on disk since the last load or save,
     // so that the RIF exported is the stored one. Not after a failed save, whose values the window

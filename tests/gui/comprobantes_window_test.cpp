@@ -58,7 +58,8 @@ class CertificatesWindow : public ProgramFolderTest {
         folder = InFolder("salida");
         WriteFile(SettingsPath(),
                   "generales_General=\r\nempresa000_nombre=Distribuidora Morvak, C.A.\r\n"
-                  "empresa000_rif=J308554839\r\nempresa000_codigo=DM\r\n");
+                  "empresa000_rif=J308554839\r\nempresa000_codigo=DM\r\n"
+                  "empresa000_direccion=Av. Urdaneta, Caracas\r\nempresa000_telefono=0212-5551234\r\n");
         CreateProgramWindows();
         w = V_Retenciones_ISLR;
         w->Mes->setEditText("11");
@@ -146,6 +147,38 @@ TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeR
     EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
     EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
     EXPECT_EQ(notices.size(), 2u);
+}
+
+// The agent's address and telephone are printed on every certificate: without them, a question first.
+TEST_F(CertificatesWindow, AnAgentWithoutAddressOrTelephoneIsAskedAboutFirst) {
+    Paste(kHeader + "\tNombreRetenido\r\nV123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé Pérez\r\n");
+    TV_Forma_Configurar_Empresa* company =
+        V_Configurar->Empresas->widget(0)->findChild<TV_Forma_Configurar_Empresa*>();
+    ASSERT_NE(company, nullptr);
+    struct Case {
+        const char *address, *phone, *text;
+    } cases[] = {
+        {"", "0212-5551234",
+         "DM no tiene dirección fiscal en la configuración; los comprobantes la llevan y saldrán con «—» en "
+         "su lugar. Escríbala en «Configurar» para que los comprobantes estén completos."},
+        {"Av. Urdaneta, Caracas", "", "DM no tiene teléfono en la configuración; los comprobantes lo llevan"},
+        {"", "", "DM no tiene dirección fiscal ni teléfono en la configuración; los comprobantes los llevan"},
+    };
+    for (const Case& c : cases) {
+        company->direccion->setText(QString::fromUtf8(c.address));
+        company->telefono->setText(QString::fromUtf8(c.phone));
+        QuestionRecorder questions;  // Cancelar
+        QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+        ASSERT_EQ(questions.texts.size(), 1u) << c.text;
+        EXPECT_EQ(questions.texts[0].rfind(c.text, 0), 0u) << questions.texts[0];
+        EXPECT_EQ(questions.buttons, (std::vector<std::string>{"Hacer igual", "Cancelar"}));
+        EXPECT_TRUE(folder_titles.empty());
+    }
+    QuestionRecorder questions;
+    questions.answer = 0;  // "Hacer igual", then one per beneficiary
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    EXPECT_EQ(questions.texts.size(), 2u);
+    EXPECT_EQ(Made().size(), 2u);
 }
 
 TEST_F(CertificatesWindow, CancellingAnyStepMakesNothing) {

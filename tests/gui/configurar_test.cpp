@@ -58,6 +58,16 @@ namespace {
 
 // Every test gets its own program folder (see ProgramFolderTest), holding the program's file and,
 // when the test writes one, the settings file beside it.
+// The UT table a save from the window writes when the file had none: the program's own, so that the file
+// says which UT the certificates use. Files the window saved before hold it.
+const std::string kUt =
+    "generales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\ngenerales_ut000_gaceta=G.O. 43.140\r\n";
+// file with kUt after its first line, the general value.
+std::string WithUt(std::string file) {
+    file.insert(file.find("\r\n") + 2, kUt);
+    return file;
+}
+
 class ConfigWindow : public ProgramFolderTest {
   public:
     // Start-up as the program runs it.
@@ -131,10 +141,13 @@ class ConfigWindow : public ProgramFolderTest {
     // Another copy of the program saving the file: it loads it, changes it and saves it, as the window
     // does, between this window's load and its OK.
     void SaveFromAnotherCopy(const std::function<void(MemorySettingsPages&)>& change) {
+        const std::string before = ReadIni();
         MemorySettingsPages pages;
-        LoadConfigurationText(ReadIni(), pages);
+        LoadConfigurationText(before, pages);
         change(pages);
         SaveSettingsFile(Utf8Of(SettingsPath()), pages);
+        // The pages hold no UT table; the other copy keeps the file's, as this version does.
+        if (before.find(kUt) != std::string::npos) WriteIni(WithUt(ReadIni()));
     }
 
     // Most tests store RIFs like "J1": the question about companies that would export wrong is not
@@ -144,7 +157,7 @@ class ConfigWindow : public ProgramFolderTest {
     ConfigWindow() { questions.passWith = "Guardar igual"; }
 };
 const std::string kThree =
-    "generales_General=\r\n"
+    "generales_General=\r\n" + kUt +
     "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\nempresa000_direccion="
     "\r\nempresa000_telefono=\r\n"
     "empresa001_nombre=Beta\r\nempresa001_rif=J2\r\nempresa001_codigo=B\r\nempresa001_direccion="
@@ -321,11 +334,13 @@ TEST_F(ConfigWindow, ASaveFromTheWindowKeepsTheUtTableAndTheSustraendo) {
 }
 
 // Without rows in the file the page shows the program's UT, with the note asking to confirm it, and
-// saves none of it. Rows added through the window are checked at OK: a wrong one is named and the
+// the first save writes it. Rows added through the window are checked at OK: a wrong one is named and the
 // window shows again with nothing saved; once right they are saved in date order, with the
 // sustraendo chosen.
 TEST_F(ConfigWindow, UtRowsTypedInTheWindowAreCheckedAtOkAndSavedInDateOrder) {
-    WriteIni(kThree);
+    std::string without = kThree;
+    without.erase(without.find(kUt), kUt.size());
+    WriteIni(without);
     Start();
     TV_Forma_Configurar_Generales* page = GeneralForm();
     ASSERT_NE(page, nullptr);
@@ -374,7 +389,7 @@ TEST_F(ConfigWindow, UtRowsTypedInTheWindowAreCheckedAtOkAndSavedInDateOrder) {
 
 // A settings file of count companies: codes E0, E1, ..., names "Empresa N", RIFs JN.
 std::string ManyCompanies(int count) {
-    std::string bytes = "generales_General=g\r\n";
+    std::string bytes = "generales_General=g\r\n" + kUt;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         bytes += CompanyPrefix(i) + "_nombre=Empresa " + n + "\r\n" + CompanyPrefix(i) + "_rif=J" + n +
@@ -447,7 +462,7 @@ TEST_F(ConfigWindow, CompaniesTypedInTheWindowAreSavedExactlyOnOk) {
         QTest::keyClick(Page(1)->codigo, Qt::Key_Return);
     }));
     const std::string expected =
-        "generales_General=v=1 \xE9\r\n"
+        "generales_General=v=1 \xE9\r\n" + kUt +
         "empresa000_nombre=Compa\xF1\xED"
         "a \xD1"
         "and\xFA, C.A.\r\nempresa000_rif=J123456789\r\n"
@@ -551,12 +566,13 @@ TEST_F(ConfigWindow, RemovingTheMiddleOfThreeAndOkRenumbersTheFile) {
         EXPECT_EQ(Tabs()->currentIndex(), 1);  // the page that followed
         V_Configurar->Ok->click();
     }));
-    EXPECT_EQ(ReadIni(),
-              "generales_General=\r\n"
-              "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\nempresa000_direccion="
-              "\r\nempresa000_telefono=\r\n"
-              "empresa001_nombre=Gama\r\nempresa001_rif=J3\r\nempresa001_codigo=C\r\nempresa001_direccion="
-              "\r\nempresa001_telefono=\r\n");
+    EXPECT_EQ(
+        ReadIni(),
+        "generales_General=\r\n" + kUt +
+            "empresa000_nombre=Alfa\r\nempresa000_rif=J1\r\nempresa000_codigo=A\r\nempresa000_direccion="
+            "\r\nempresa000_telefono=\r\n"
+            "empresa001_nombre=Gama\r\nempresa001_rif=J3\r\nempresa001_codigo=C\r\nempresa001_direccion="
+            "\r\nempresa001_telefono=\r\n");
     EXPECT_EQ(SelectorItems(), (QStringList{"A", "C"}));
     EXPECT_EQ(SelectorText(), "A");
 }
@@ -779,7 +795,7 @@ TEST_F(ConfigWindow, OkAsksBeforeReplacingAFileAnotherCopySavedMeanwhile) {
         {"reload after removals",
          0,
          {addBbbWhileAnotherCopySaves(removeBAndC), cancel},
-         onlyAFile,
+         WithUt(onlyAFile),
          {"A"},
          {"A", "B", "C"}},
         // Back in the window BBB is still there; cancelling keeps the other copy's file.
@@ -1124,9 +1140,9 @@ TEST_F(ConfigWindow, WithoutAWritableProgramFolderTheUsersFolderKeepsTheCompanie
 }
 
 namespace {
-const std::string kSound =
-    "generales_General=\r\nempresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo="
-    "A\r\nempresa000_direccion=\r\nempresa000_telefono=\r\n";
+const std::string kSound = "generales_General=\r\n" + kUt +
+                           "empresa000_nombre=Alfa\r\nempresa000_rif=J308554839\r\nempresa000_codigo="
+                           "A\r\nempresa000_direccion=\r\nempresa000_telefono=\r\n";
 std::string SecondCompany(const std::string& rif, const std::string& code) {
     return kSound + "empresa001_nombre=Beta\r\nempresa001_rif=" + rif + "\r\nempresa001_codigo=" + code +
            "\r\nempresa001_direccion=\r\nempresa001_telefono=\r\n";
@@ -1135,7 +1151,8 @@ std::string SecondCompany(const std::string& rif, const std::string& code) {
 
 // OK over companies that would export wrong asks once, listing them; "Volver" shows the window again
 // with what was typed and writes nothing, "Guardar igual" saves as typed, "Corregir RIF y guardar"
-// saves the RIFs in the SENIAT's form. Sound companies are saved without a question.
+// writes the RIFs in the SENIAT's form and then asks about what it could not mend (a repeated code, an
+// empty RIF) before saving. Sound companies are saved without a question.
 TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
     questions.passWith.clear();
     const std::vector<std::string> threeButtons = {"Corregir RIF y guardar", "Guardar igual", "Volver"};
@@ -1144,10 +1161,11 @@ TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
         const char* what;
         std::string rif, code;  // typed on a second company
         int answer;
-        std::vector<std::string> buttons;  // empty: no question
-        std::vector<std::string> listed;   // in the question
-        std::string file;                  // afterwards
-        const char* rifShown;              // on the second page afterwards
+        std::vector<std::string> buttons;    // empty: no question
+        std::vector<std::string> listed;     // in the question
+        std::string file;                    // afterwards
+        const char* rifShown;                // on the second page afterwards
+        std::vector<std::string> then = {};  // a second question's buttons, after the RIFs are mended
     };
     const std::string repeated = "Empresa 2 (código \"A\"): la empresa 1 tiene el mismo código";
     const std::string hyphens = "el RIF \"j-30855483-9\" no tiene la forma del SENIAT";
@@ -1169,13 +1187,23 @@ TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
          {repeated, hyphens},
          SecondCompany("j-30855483-9", "A"),
          "j-30855483-9"},
-        {"correct and save",
+        // The repeated code is asked about again, alone: "Guardar igual".
+        {"correct, then save the repeated code anyway",
          "j-30855483-9",
          "A",
          0,
          threeButtons,
          {repeated, hyphens},
          SecondCompany("J308554839", "A"),
+         "J308554839",
+         twoButtons},
+        {"correct and save",
+         "j-30855483-9",
+         "B",
+         0,
+         threeButtons,
+         {hyphens},
+         SecondCompany("J308554839", "B"),
          "J308554839"},
         {"nothing to correct",
          "J1",
@@ -1214,11 +1242,15 @@ TEST_F(ConfigWindow, OkAsksBeforeSavingCompaniesThatWouldExportWrong) {
         if (c.buttons.empty()) {
             EXPECT_TRUE(questions.texts.empty()) << c.what;
         } else {
-            ASSERT_EQ(questions.texts.size(), 1u) << c.what;
-            EXPECT_EQ(questions.buttons, c.buttons) << c.what;
+            ASSERT_EQ(questions.texts.size(), c.then.empty() ? 1u : 2u) << c.what;
+            EXPECT_EQ(questions.buttons, c.then.empty() ? c.buttons : c.then) << c.what;
             for (const std::string& line : c.listed)
                 EXPECT_NE(questions.texts[0].find(line), std::string::npos) << c.what << "\n"
                                                                             << questions.texts[0];
+            if (!c.then.empty()) {
+                EXPECT_NE(questions.texts[1].find(repeated), std::string::npos) << questions.texts[1];
+                EXPECT_EQ(questions.texts[1].find(hyphens), std::string::npos) << questions.texts[1];
+            }
         }
         EXPECT_EQ(ReadIni(), c.file) << c.what;
         EXPECT_EQ(Page(1)->rif->text().toStdString(), c.rifShown) << c.what;
