@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // The table column whose header is exactly name, or -1.
 int ColumnNamed(const WithholdingsTable& table, std::string_view name);

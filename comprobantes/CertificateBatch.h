@@ -8,7 +8,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // Making one month's certificates into a folder, in the steps both programs take: read what is
 // known, find the names still missing, number, write. The lists live beside the settings file.

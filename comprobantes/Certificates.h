@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "comprobantes/Beneficiaries.h"
-#include "comprobantes/Sustraendo.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "fiscal/Sustraendo.h"
+#include "tabla/WithholdingsTable.h"
 
 // One withholding as a certificate prints it.
 struct Withholding {

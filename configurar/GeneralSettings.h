@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Sustraendo.h"
 
 class SettingsList;
 

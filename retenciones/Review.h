@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "tabla/WithholdingsTable.h"
 
 // The review before export: what the tax authority's portal would refuse (errors) and what is
 // likely wrong (avisos) in a relation, with the corrections that keep each value, and the totals.

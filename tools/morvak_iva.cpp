@@ -14,7 +14,7 @@
 #include "iva/IvaCommand.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tools/CommandSupport.h"
 
 namespace {

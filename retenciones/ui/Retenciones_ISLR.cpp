@@ -13,16 +13,16 @@
 #include "comprobantes/ui/Comprobantes.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Period.h"
 #include "importar/OpenFile.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
 #include "platform/Today.h"
-#include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/ui/TV_Revision.h"
-#include "retenciones/ui/WithholdingsModel.h"
+#include "tabla/ui/TV_Revision.h"
+#include "tabla/ui/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
 

@@ -1,4 +1,4 @@
-#include "retenciones/ui/WithholdingsModel.h"
+#include "tabla/ui/WithholdingsModel.h"
 
 #include <QColor>
 #include <QHeaderView>
@@ -10,7 +10,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 

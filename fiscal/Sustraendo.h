@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/CalendarDate.h"
-#include "retenciones/Decimal.h"
+#include "fiscal/Decimal.h"
 
 // The unidad tributaria changes by Gaceta: a dated table, which the user sees and may edit.
 struct UtValue {

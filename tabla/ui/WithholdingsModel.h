@@ -7,7 +7,7 @@
 #include <string>
 
 #include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 class QTableView;
 

@@ -1,4 +1,4 @@
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "retenciones/Decimal.h"
+#include "fiscal/Decimal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Sustraendo.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 #include <algorithm>
 #include <bit>
