@@ -23,10 +23,6 @@ std::string InFolder(const std::string& folder, std::string_view name);
 Beneficiaries LoadBeneficiaries(const std::string& path);
 CertificateLog LoadCertificateLog(const std::string& path);
 
-// The agent's data from the settings file's company with this RIF (any form), or with this code.
-// Nothing found: the RIF alone.
-Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);
-
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'
     std::string folder;        // where the PDFs go

@@ -23,6 +23,11 @@ struct UtRowText {
     bool operator==(const UtRowText&) const = default;
 };
 
+// The keys of the settings file's lines, declared here only: a UT row's field ("desde", "valor",
+// "gaceta"): "generales_ut000_desde"; the sustraendo's: "generales_sustraendo".
+std::string UtRowKey(int row, std::string_view field);
+std::string SustraendoKey();
+
 inline constexpr std::string_view kSustraendoPerPayment = "pago";
 inline constexpr std::string_view kSustraendoPerMonth = "mensual";
 

@@ -20,6 +20,40 @@ std::string DigitsOf(Hundredths value) {
     return digits;
 }
 
+bool AllDigits(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c); });
+}
+
+std::string_view Trimmed(std::string_view t) {
+    TrimBlanks(t);
+    return t;
+}
+
+// Separators of thousands in groups of three after a first group of one to three digits.
+bool GroupsOfThree(std::string_view digits_and_seps, char sep) {
+    std::size_t group = 0;
+    bool first = true;
+    for (char c : digits_and_seps) {
+        if (c == sep) {
+            if (group == 0 || group > 3 || (!first && group != 3)) return false;
+            first = false;
+            group = 0;
+        } else if (IsDigit(c)) {
+            ++group;
+        } else {
+            return false;
+        }
+    }
+    return first || group == 3;
+}
+
+std::string WithoutChar(std::string_view t, char drop) {
+    std::string out;
+    for (char c : t)
+        if (c != drop) out.push_back(c);
+    return out;
+}
+
 }  // namespace
 
 std::optional<Hundredths> ParseHundredths(std::string_view text) {
@@ -85,4 +119,63 @@ Hundredths PercentOf(Hundredths value, Hundredths percent) {
             (static_cast<std::uint64_t>(value) * static_cast<std::uint64_t>(percent) + 5000) / 10000);
     }
     return (value * percent + 5000) / 10000;
+}
+
+// A single separator followed by exactly three digits: thousands or decimals, nobody can tell.
+bool IsAmbiguousAmountText(std::string_view t) {
+    t = Trimmed(t);
+    const auto points = std::count(t.begin(), t.end(), '.');
+    const auto commas = std::count(t.begin(), t.end(), ',');
+    if (points + commas != 1) return false;
+    const auto at = t.find_first_of(".,");
+    return at >= 1 && at <= 3 && t.size() - at - 1 == 3 && AllDigits(t.substr(0, at)) &&
+           AllDigits(t.substr(at + 1));
+}
+
+// "1.234,50" and "1,234.50" to "1234.50"; "1234,5" to "1234.5"; "1.234.567" to "1234567". A
+// single separator before three digits is left alone: it may be either.
+std::optional<std::string> CorrectedAmount(std::string_view t) {
+    t = Trimmed(t);
+    if (t.empty() || IsAmbiguousAmountText(t)) return std::nullopt;
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c) || c == '.' || c == ','; }))
+        return std::nullopt;
+    const auto last_point = t.rfind('.'), last_comma = t.rfind(',');
+    std::string out;
+    if (last_point != std::string_view::npos && last_comma != std::string_view::npos) {
+        // Both: the later one separates the decimals, the other the thousands.
+        const char decimal = last_point > last_comma ? '.' : ',';
+        const char thousands = decimal == '.' ? ',' : '.';
+        const auto at = std::max(last_point, last_comma);
+        if (!GroupsOfThree(t.substr(0, at), thousands)) return std::nullopt;
+        out = WithoutChar(t.substr(0, at), thousands) + "." + std::string(t.substr(at + 1));
+    } else {
+        const char sep = last_point != std::string_view::npos ? '.' : ',';
+        const auto count = std::count(t.begin(), t.end(), sep);
+        if (count >= 2) {
+            if (!GroupsOfThree(t, sep)) return std::nullopt;
+            out = WithoutChar(t, sep);
+        } else if (sep == ',') {
+            out = std::string(t);
+            out[t.find(',')] = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!ParseHundredths(out)) return std::nullopt;
+    return out;
+}
+
+// A decimal comma to a point, a "%" sign dropped.
+std::optional<std::string> CorrectedPercent(std::string_view t) {
+    t = Trimmed(t);
+    if (!t.empty() && t.back() == '%') {
+        t.remove_suffix(1);
+        TrimBlanks(t);
+    }
+    std::string out(t);
+    if (std::count(out.begin(), out.end(), ',') == 1 && out.find('.') == std::string::npos)
+        out[out.find(',')] = '.';
+    const auto value = ParseHundredths(out);
+    if (!value || *value > 10000) return std::nullopt;
+    return out;
 }

@@ -10,7 +10,7 @@
 #include "fiscal/Decimal.h"
 #include "iva/IvaColumns.h"
 #include "iva/IvaFile.h"
-#include "retenciones/Review.h"
+#include "tabla/Findings.h"
 #include "tabla/WithholdingsTable.h"
 
 // The review of a fortnight's IVA withholdings before the file is written: what the portal refuses

@@ -687,3 +687,9 @@ std::string RangeText(const WithholdingsTable& table, int top, int left, int bot
     }
     return text;
 }
+
+int ColumnNamed(const WithholdingsTable& table, std::string_view name) {
+    for (int c = 0; c < table.ColCount(); ++c)
+        if (table.Cell(c, 0) == name) return c;
+    return -1;
+}

@@ -5,9 +5,11 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
+#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
 #include "iva/IvaCertificateBatch.h"

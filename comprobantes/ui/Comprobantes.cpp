@@ -9,6 +9,7 @@
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/IvaCertificateBatch.h"
 #include "platform/Ask.h"
@@ -16,6 +17,7 @@
 #include "platform/FolderDialog.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
+#include "retenciones/Review.h"
 
 // ---- The missing names ---------------------------------------------------------------------------------
 

@@ -19,7 +19,8 @@
 #include "platform/Guard.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/ui/Retenciones_ISLR.h"
+#include "tabla/ui/CompanyLine.h"
+#include "tabla/ui/FolderMemory.h"
 #include "tabla/ui/TV_Revision.h"
 #include "tabla/ui/WithholdingsModel.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "retenciones/Review.h"
+#include "tabla/Findings.h"
 
 namespace {
 
