@@ -17,7 +17,6 @@
 #include "platform/FolderDialog.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/Review.h"
 
 // ---- The missing names ---------------------------------------------------------------------------------
 

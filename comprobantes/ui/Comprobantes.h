@@ -9,6 +9,7 @@
 #include "comprobantes/Certificates.h"
 #include "fiscal/Fortnight.h"
 #include "platform/Form.h"
+#include "retenciones/Review.h"
 #include "ui_TV_Nombres_Beneficiarios.h"
 
 // The certificates' windows: the dialog for the names still missing, and the two ways in from the
