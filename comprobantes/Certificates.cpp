@@ -8,7 +8,8 @@
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "retenciones/Review.h"
+#include "fiscal/Dates.h"
+#include "fiscal/Rif.h"
 
 namespace {
 
@@ -67,12 +68,10 @@ std::vector<Withholding> ReadWithholdings(const WithholdingsTable& table) {
 }
 
 void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, SustraendoMode mode) {
-    // Per month: what is left of the sustraendo of each (beneficiary, code, rate).
-    std::map<std::tuple<std::string, int, Hundredths>, Hundredths> left;
+    std::vector<SustraendoPayment> payments;
+    payments.reserve(withholdings.size());
     for (Withholding& w : withholdings) {
-        const Hundredths tax = PercentOf(w.base, w.rate);
-        w.tax = tax;
-        w.sustraendo = 0;
+        w.tax = PercentOf(w.base, w.rate);
         w.ut.reset();
         if (CarriesSustraendo(w.code) && w.rate > 0) {
             const auto day = ParseDayMonthYear(w.date);
@@ -80,16 +79,13 @@ void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, 
             if (!w.ut)
                 throw UserError("No hay unidad tributaria vigente el " + w.date + " (fila " +
                                 std::to_string(w.row + 1) + "): agréguela en la configuración.");
-            const Hundredths full = SustraendoOf(w.ut->value, w.rate);
-            if (mode == SustraendoMode::kPerPayment) {
-                w.sustraendo = std::min(full, tax);
-            } else {
-                const auto [it, fresh] = left.try_emplace({w.beneficiary, w.code, w.rate}, full);
-                w.sustraendo = std::min(it->second, tax);
-                it->second -= w.sustraendo;
-            }
         }
-        w.withheld = tax - w.sustraendo;
+        payments.push_back({w.beneficiary, w.code, w.rate, w.tax, w.ut ? w.ut->value : 0});
+    }
+    const std::vector<Hundredths> applied = AppliedSustraendos(payments, mode);
+    for (std::size_t i = 0; i < withholdings.size(); ++i) {
+        withholdings[i].sustraendo = applied[i];
+        withholdings[i].withheld = withholdings[i].tax - applied[i];
     }
 }
 
@@ -97,47 +93,6 @@ Hundredths TotalWithheld(const std::vector<Withholding>& withholdings) {
     Hundredths total = 0;
     for (const Withholding& w : withholdings) total += w.withheld;
     return total;
-}
-
-Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, SustraendoMode mode) {
-    const int rif = ColumnNamed(table, "RifRetenido");
-    const int date = ColumnNamed(table, "FechaOperacion");
-    const int code = ColumnNamed(table, "CodigoConcepto");
-    const int base = ColumnNamed(table, "MontoOperacion");
-    const int rate = ColumnNamed(table, "PorcentajeRetencion");
-    if (rif < 0 || date < 0 || code < 0 || base < 0 || rate < 0) return 0;
-    auto amount = [](std::string_view text, auto corrected) -> std::optional<Hundredths> {
-        if (auto plain = ParseHundredths(text)) return plain;
-        const auto fixed = corrected(text);
-        return fixed ? ParseHundredths(*fixed) : std::nullopt;
-    };
-    std::vector<Withholding> rows;
-    for (int row = 1; row < table.RowCount(); ++row) {
-        std::string_view code_text = table.Cell(code, row);
-        TrimBlanks(code_text);
-        if (code_text.empty() || code_text.size() > 3 ||
-            !std::all_of(code_text.begin(), code_text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        Withholding w;
-        w.code = std::stoi(std::string(code_text));
-        if (!CarriesSustraendo(w.code)) continue;
-        const auto day = ReadSheetDate(table.Cell(date, row));
-        const auto b = amount(table.Cell(base, row), CorrectedAmount);
-        const auto r = amount(table.Cell(rate, row), CorrectedPercent);
-        if (!day || !day->real || !b || !r || *r > 10000) continue;
-        const CalendarDate when{day->year, day->month, day->day};
-        if (!UtOn(ut, when)) continue;
-        w.row = row;
-        w.beneficiary = PlainRif(table.Cell(rif, row));
-        w.date = DayMonthYear(when);
-        w.base = *b;
-        w.rate = *r;
-        rows.push_back(std::move(w));
-    }
-    ApplySustraendo(rows, ut, mode);
-    Hundredths taken = 0;
-    for (const Withholding& w : rows) taken += PercentOf(w.base, w.rate) - w.withheld;
-    return taken;
 }
 
 std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table) {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "comprobantes/Beneficiaries.h"
-#include "comprobantes/Sustraendo.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "fiscal/Party.h"
+#include "fiscal/Sustraendo.h"
+#include "tabla/WithholdingsTable.h"
 
 // One withholding as a certificate prints it.
 struct Withholding {
@@ -33,8 +34,8 @@ struct Withholding {
 std::vector<Withholding> ReadWithholdings(const WithholdingsTable& table);
 
 // Sets each withholding's tax, sustraendo and withheld amount: tax = base × rate, to the cent; the
-// sustraendo applied is the one computed with the UT in force on the withholding's date, but never
-// more than the tax; withheld = tax − sustraendo. Per month, the
+// sustraendo applied (AppliedSustraendos) is the one computed with the UT in force on the
+// withholding's date, but never more than the tax; withheld = tax − sustraendo. Per month, the
 // sustraendo of a beneficiary, code and rate is taken once, from that month's rows in order until it is
 // used up. Throws UserError when a code that carries a sustraendo falls on a day before every UT.
 void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, SustraendoMode mode);
@@ -42,22 +43,9 @@ void ApplySustraendo(std::vector<Withholding>& withholdings, const UtTable& ut, 
 // The month's withheld total as the certificates give it; the withholdings window shows it.
 Hundredths TotalWithheld(const std::vector<Withholding>& withholdings);
 
-// What the sustraendos take from the withheld total of a table as the review reads it (amounts such as
-// 1.234,50, codes such as 2, dates such as 5/11/2026 read as their corrections would leave them). Rows
-// that cannot be read, or fall before every UT, take nothing: the review reports them. The month's
-// totals (IslrDeclarationTotals) take it so.
-Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, SustraendoMode mode);
-
 // The month every row's FechaOperacion falls in, as (year "2026", month "03"), for a table that is no
 // relation file and so names no period; nothing when the dates are missing, unreadable or of two months.
 std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table);
-
-struct Party {
-    std::string name;
-    std::string rif;  // plain
-    std::string address;
-    std::string phone;
-};
 
 struct Certificate {
     std::string number;  // AAAAMM + 8 digits, from the log

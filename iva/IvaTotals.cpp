@@ -1,9 +1,9 @@
 #include "iva/IvaTotals.h"
 
+#include "fiscal/Decimal.h"
 #include "iva/IvaColumns.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReviewRules.h"
-#include "retenciones/Review.h"
 
 using namespace iva_rules;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "tabla/WithholdingsTable.h"
 
 // The fortnight's IVA figures, the one source for every place that shows them: the window's status
 // line, morvak-iva's summary lines and the certificates, whose totals add up to the same figures.

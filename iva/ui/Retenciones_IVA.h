@@ -10,7 +10,7 @@
 #include "platform/Form.h"
 #include "platform/OpenDialog.h"
 #include "platform/SaveDialog.h"
-#include "retenciones/ui/Retenciones_ISLR.h"
+#include "tabla/ui/RowsCompany.h"
 #include "ui_TV_Retenciones_IVA.h"
 
 class WithholdingsModel;

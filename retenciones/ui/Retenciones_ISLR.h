@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,30 +10,11 @@
 #include "platform/OpenDialog.h"
 #include "platform/SaveDialog.h"
 #include "retenciones/Review.h"
+#include "tabla/ui/RowsCompany.h"
 #include "ui_TV_Retenciones_ISLR.h"
 
 class WithholdingsModel;
 class WithholdingsTable;
-
-// The company selected when a withholdings window's rows were pasted or opened. The rows are one
-// company's: choosing another on the main window afterwards must not send them out under its RIF
-// without a word.
-class RowsCompany {
-  public:
-    enum class Arrival { kPasted, kOpened };
-    // Remembers the company selected now; nothing when none is.
-    void Arrived(Arrival how);
-    void Forget() { code_.clear(); }
-    // True when the selected company is the rows' own or none was remembered. Otherwise one question
-    // names both, with "Generar para <selected>" and "Cancelar" (the default): true, and the rows are
-    // the selected company's from then on, only if the user goes on.
-    bool ConfirmFor(QWidget* parent);
-
-  private:
-    std::string code_;  // empty: no company remembered
-    std::string rif_;
-    Arrival how_ = Arrival::kPasted;
-};
 
 // The withholdings window: the period (Mes, Ano), the pasted table in Grid, the sample on the page
 // "Ejemplo", the format's rules on the page "Formato SENIAT", the review's status line at the foot
@@ -84,11 +66,16 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Who is being declared: the selected company's code, name and RIF, or why there is none.
     void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
+    // Whether the last review saw the table as it is (the model drops the review with any change)
+    // and these texts.
+    bool ReviewFits(const RelationTexts& texts) const;
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();
 
     WithholdingsModel* model_;
     RowsCompany rows_company_;
+    std::shared_ptr<const Review> review_;
+    std::optional<RelationTexts> reviewed_texts_;
     // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     std::string certificates_folder_;  // where the last certificates went
@@ -105,9 +92,3 @@ extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
                                           std::string_view rif, std::string_view year, std::string_view month,
                                           const std::string& folder = {});
-
-// Who is being declared, as the withholdings windows show it on their tab row: the selected
-// company's code, name and RIF, or why there is none.
-QString SelectedCompanyLine();
-// The folder of a file chosen in a dialog, where the next dialog opens.
-std::string FolderOf(const std::string& file);

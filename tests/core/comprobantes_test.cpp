@@ -8,9 +8,10 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
-#include "comprobantes/IslrTotals.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Rif.h"
+#include "fiscal/Sustraendo.h"
+#include "retenciones/IslrTotals.h"
 #include "retenciones/Review.h"
 #include "tests/UserErrors.h"
 
@@ -169,9 +170,12 @@ TEST(Withheld, TheReviewsTotalTakesTheSustraendoFromValuesStillToCorrect) {
         "J308554839\t3\t3\t06/11/2026\t001\t1000\t3\n"    // no sustraendo
         "V123456781\t4\t4\t06/11/2020\t002\t1000\t3\n"    // before every UT: the review says so
         "V123456781\t5\t5\t06/11/2026\t002\tmil\t3\n");   // unreadable: counted nowhere
-    EXPECT_EQ(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerPayment), 10750 + 3000);
+    const Hundredths gross = 15000 + 3000 + 3000 + 3000;
+    EXPECT_EQ(IslrDeclarationTotals(table, DefaultUtTable(), SustraendoMode::kPerPayment).withheld,
+              gross - (10750 + 3000));
     // Per month the second row uses up what the first left: 180,00 − 107,50.
-    EXPECT_EQ(SustraendoTaken(table, DefaultUtTable(), SustraendoMode::kPerMonth), 10750);
+    EXPECT_EQ(IslrDeclarationTotals(table, DefaultUtTable(), SustraendoMode::kPerMonth).withheld,
+              gross - 10750);
     Review review = ReviewRelation(table, "J308554839", "2026", "11");
     EXPECT_EQ(review.Sums().withheld, 15000 + 3000 + 3000 + 3000);
     const Totals totals = IslrDeclarationTotals(table, DefaultUtTable(), SustraendoMode::kPerPayment);

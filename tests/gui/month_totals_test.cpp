@@ -9,10 +9,11 @@
 
 #include "app/Startup.h"
 #include "comprobantes/SemicolonCsv.h"
+#include "configurar/ui/Configurar.h"
+#include "fiscal/Decimal.h"
 #include "iva/ui/Retenciones_IVA.h"
 #include "platform/Clipboard.h"
 #include "platform/Today.h"
-#include "retenciones/Decimal.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
 #include "tests/IvaSheet.h"
 #include "tests/gui/ProgramFolderTest.h"
@@ -134,8 +135,9 @@ TEST_F(MonthTotals, IslrRetencionIsTheSameOnTheStatusLineTheCommandLineAndTheCer
     w->Ano->setEditText("2026");
     for (const Month& m : months) {
         SCOPED_TRACE(m.what);
-        // The window reads the sustraendo's mode from the file at each review, as the programs do.
+        // The sustraendo's mode as the configuration window holds it, and the programs read it.
         WriteFile(SettingsPath(), kCompany + (m.monthly ? "generales_sustraendo=mensual\r\n" : ""));
+        V_Configurar->ReloadIfChangedOnDisk();
         clipboard_ = kIslrHeader + m.rows;
         QTest::mouseClick(w->PegarDatos, Qt::LeftButton);
         const std::string status = w->Estado->text().toStdString();

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/CalendarDate.h"
-#include "retenciones/Decimal.h"
+#include "fiscal/Dates.h"
+#include "fiscal/Decimal.h"
 
 // The unidad tributaria changes by Gaceta: a dated table, which the user sees and may edit.
 struct UtValue {
@@ -37,6 +38,17 @@ Hundredths SustraendoOf(Hundredths ut, Hundredths rate);
 // per beneficiary, code and month, from the month's total of that code.
 enum class SustraendoMode { kPerPayment, kPerMonth };
 
-// "dd/mm/aaaa" as a real day, or nothing.
-std::optional<CalendarDate> ParseDayMonthYear(std::string_view text);
-std::string DayMonthYear(const CalendarDate& day);
+// One payment as the sustraendo sees it.
+struct SustraendoPayment {
+    std::string beneficiary;  // plain RIF
+    int code = 0;             // the concept; one that carries no sustraendo takes none
+    Hundredths rate{0};       // in hundredths of a point
+    Hundredths tax{0};        // base × rate, to the cent
+    Hundredths ut{0};         // the UT in force on the payment's day, in cents
+};
+
+// The sustraendo each payment takes, in order, never more than its tax: per payment each its own;
+// per month one per beneficiary, code and rate, used up by that month's payments in order. The one
+// rule for the month's totals and for the certificates, so that they agree to the cent.
+std::vector<Hundredths> AppliedSustraendos(const std::vector<SustraendoPayment>& payments,
+                                           SustraendoMode mode);
