@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ItemEditing.h"
 #include "retenciones/Review.h"
 
 namespace {
@@ -173,8 +174,8 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     // a double click shows the finding's cell.
     Hallazgos->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                QAbstractItemView::SelectedClicked);
-    // Tab leaves the list for the buttons.
-    Hallazgos->setTabKeyNavigation(false);
+    // Tab leaves the list for the buttons, also from a correction being written.
+    LetTabLeave(Hallazgos);
     // One cell at a time, so that Left and Right move between the columns.
     Hallazgos->setSelectionBehavior(QAbstractItemView::SelectItems);
     Hallazgos->setWordWrap(false);
