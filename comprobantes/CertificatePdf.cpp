@@ -4,7 +4,8 @@
 #include <ctime>
 #include <set>
 
-#include "retenciones/Period.h"
+#include "fiscal/Period.h"
+#include "fiscal/Rif.h"
 #include "retenciones/Review.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "retenciones/Period.h"
-#include "retenciones/Review.h"
+#include "fiscal/Period.h"
+#include "fiscal/Rif.h"
 
 namespace {
 

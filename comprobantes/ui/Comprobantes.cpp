@@ -13,16 +13,17 @@
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/IvaCertificateBatch.h"
 #include "platform/Ask.h"
 #include "platform/ErrorBox.h"
 #include "platform/FolderDialog.h"
-#include "platform/FolderMemory.h"
+#include "platform/FolderPreferences.h"
 #include "platform/ItemEditing.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/Period.h"
+#include "fiscal/Period.h"
 
 // ---- The missing names ---------------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/Certificates.h"
-#include "iva/Fortnight.h"
+#include "fiscal/Fortnight.h"
 #include "platform/Form.h"
 #include "retenciones/Review.h"
 #include "ui_TV_Nombres_Beneficiarios.h"
@@ -51,7 +51,7 @@ CertificateContext SelectedCompanyContext();
 
 // After the review: asks for the names still missing, then how (one per beneficiary or per withholding)
 // and where, and once before replacing files that exist; writes; says what was made.
-// Each folder dialog opens where its kind of papers last went (platform/FolderMemory.h).
+// Each folder dialog opens where its kind of papers last went (platform/FolderPreferences.h).
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Set up anew by each export.
     SaveDialog SaveDialog1;
     // Set up anew by each opening. Each dialog opens where its kind of file last went
-    // (platform/FolderMemory.h), else where any did.
+    // (platform/FolderPreferences.h), else where any did.
     OpenDialog OpenDialog1;
 
   protected:
@@ -64,10 +65,15 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Who is being declared: the selected company's code, name and RIF, or why there is none.
     void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
+    // Whether the last review saw the table as it is (the model drops the review with any change)
+    // and these texts.
+    bool ReviewFits(const RelationTexts& texts) const;
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();
 
     WithholdingsModel* model_;
+    std::shared_ptr<const Review> review_;
+    std::optional<RelationTexts> reviewed_texts_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };
@@ -81,9 +87,3 @@ extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
                                           std::string_view rif, std::string_view year, std::string_view month,
                                           const std::string& folder = {});
-
-// Who is being declared, as the withholdings windows show it on their tab row: the selected
-// company's code, name and RIF, or why there is none.
-QString SelectedCompanyLine();
-// The folder of a file chosen in a dialog, where the next dialog opens.
-std::string FolderOf(const std::string& file);

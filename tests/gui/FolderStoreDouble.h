@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FolderMemory.h"
+#include "platform/FolderPreferences.h"
 
 // The folders' memory kept in a map, in place of the user's real preferences; it outlives the windows,
 // as the preferences outlive the program, so that a test restarts the program over it.

@@ -24,7 +24,7 @@
 #include "iva/ui/Retenciones_IVA.h"
 #include "retenciones/Review.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/gui/ProgramFolderTest.h"
 
 namespace {

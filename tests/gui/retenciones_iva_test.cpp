@@ -28,7 +28,7 @@
 #include "platform/Question.h"
 #include "platform/Today.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Modal.h"

@@ -1,4 +1,4 @@
-#include "platform/FolderMemory.h"
+#include "platform/FolderPreferences.h"
 
 #include <QSettings>
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/FolderMemory.h"
+#include "platform/FolderPreferences.h"
 #include "tests/gui/FolderStoreDouble.h"
 
 namespace {
 
-TEST(FolderMemory, EachKindKeepsItsFolderAndTheOthersTakeTheLastOfAll) {
+TEST(FolderPreferences, EachKindKeepsItsFolderAndTheOthersTakeTheLastOfAll) {
     auto store = std::make_shared<MemoryFolderStore>();
     SetFolderStore(store);
     struct Step {

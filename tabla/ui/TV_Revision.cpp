@@ -1,4 +1,4 @@
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/ItemEditing.h"
-#include "retenciones/Review.h"
+#include "tabla/Findings.h"
 
 namespace {
 
