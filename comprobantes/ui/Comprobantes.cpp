@@ -13,6 +13,7 @@
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Period.h"
 #include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/IvaCertificateBatch.h"
@@ -23,7 +24,6 @@
 #include "platform/ItemEditing.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "fiscal/Period.h"
 
 // ---- The missing names ---------------------------------------------------------------------------------
 

@@ -147,8 +147,8 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     if (!saved) return;
     RememberFolder(FolderKind::kRelacion, FolderOf(*saved));
     // Said where the user looks, so that a save is never a silent guess; the figures stay.
-    Estado->setText(QString::fromStdString(review_->StatusLine()) +
-                    QStringLiteral(" · Guardado en ") + QString::fromStdString(*saved));
+    Estado->setText(QString::fromStdString(review_->StatusLine()) + QStringLiteral(" · Guardado en ") +
+                    QString::fromStdString(*saved));
 }
 
 bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
@@ -158,7 +158,8 @@ bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
         if (review_->Count() == 0) break;
         std::map<std::size_t, std::string> typed;
         const ReviewChoice choice = ShowReview(
-            this, *review_, Table(), [this](int row, int col) { return ShowGridCell(Grid, row, col); }, &typed);
+            this, *review_, Table(), [this](int row, int col) { return ShowGridCell(Grid, row, col); },
+            &typed);
         if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
