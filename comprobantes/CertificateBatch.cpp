@@ -54,6 +54,10 @@ std::string PrintingFileName(const std::string& period, const std::string& agent
     return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
 }
 
+std::string AnnualPrintingFileName(const std::string& year, const std::string& agent_rif) {
+    return "ARCV_TODOS_" + year + "_" + PlainRif(agent_rif) + ".pdf";
+}
+
 CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJob job)
     : job_(std::move(job)) {
     withholdings_ = ReadWithholdings(table);
@@ -196,6 +200,7 @@ void AnnualBatch::Plan() {
     statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
     paths_.clear();
     for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+    paths_.push_back(InFolder(job_.folder, AnnualPrintingFileName(job_.year, job_.agent.rif)));
 }
 
 std::vector<std::string> AnnualBatch::Existing() const {
@@ -207,9 +212,13 @@ std::vector<std::string> AnnualBatch::Existing() const {
 
 void AnnualBatch::Write() {
     AtomicFileBatch files;
-    for (std::size_t i = 0; i < statements_.size(); ++i)
+    std::vector<const AnnualStatement*> all;
+    for (std::size_t i = 0; i < statements_.size(); ++i) {
+        all.push_back(&statements_[i]);
         files.Add(paths_[i],
                   [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+    }
+    files.Add(paths_.back(), [&](ByteSink& sink) { WriteAnnualStatementsPdf(all, job_.created, sink); });
     files.Finish();
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
