@@ -30,8 +30,9 @@ void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* data) {
     }
 }
 
-// The Windows code page's bytes of a UTF-8 text, '?' for what it lacks.
-std::string CodePage(std::string_view utf8) {
+}  // namespace
+
+std::string PdfCodePage(std::string_view utf8) {
     if (auto direct = Utf8ToCp1252(utf8)) return *direct;
     std::string out;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -44,8 +45,6 @@ std::string CodePage(std::string_view utf8) {
     }
     return out;
 }
-
-}  // namespace
 
 PdfDocument::PdfDocument() : lib_(std::make_unique<Library>()) {
     lib_->doc = HPDF_New(OnError, lib_.get());
@@ -61,7 +60,7 @@ PdfDocument::~PdfDocument() {
 }
 
 void PdfDocument::SetTitle(std::string_view utf8) {
-    HPDF_SetInfoAttr(lib_->doc, HPDF_INFO_TITLE, CodePage(utf8).c_str());
+    HPDF_SetInfoAttr(lib_->doc, HPDF_INFO_TITLE, PdfCodePage(utf8).c_str());
 }
 
 void PdfDocument::SetCreated(int year, int month, int day, int hour, int minute, int second) {
@@ -89,7 +88,7 @@ void PdfDocument::AddPage() {
 
 void PdfDocument::Text(double x, double y, std::string_view utf8, double size, Face face, Align align) {
     if (!lib_->page) AddPage();
-    const std::string text = CodePage(utf8);
+    const std::string text = PdfCodePage(utf8);
     HPDF_Page page = lib_->page;
     HPDF_Page_SetFontAndSize(page, lib_->FontOf(face), static_cast<HPDF_REAL>(size));
     double left = x;
@@ -103,7 +102,7 @@ void PdfDocument::Text(double x, double y, std::string_view utf8, double size, F
 }
 
 double PdfDocument::TextWidth(std::string_view utf8, double size, Face face) const {
-    const std::string text = CodePage(utf8);
+    const std::string text = PdfCodePage(utf8);
     HPDF_Font font = lib_->FontOf(face);
     const HPDF_TextWidth w = HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(text.data()),
                                                  static_cast<HPDF_UINT>(text.size()));
