@@ -12,6 +12,10 @@ struct PdfDocument::Library {
     HPDF_Page page = nullptr;
     HPDF_Font regular = nullptr;
     HPDF_Font bold = nullptr;
+    // The page's font and size as last set: set again only when they change, for a page sets them
+    // for almost every text it draws, and each setting costs the library as much as the text.
+    HPDF_Font font = nullptr;
+    double size = 0;
     // The library reports errors through a callback; the first is kept and thrown at Save, since an
     // exception must not cross the library's C frames.
     HPDF_STATUS error = HPDF_OK;
@@ -82,6 +86,7 @@ void PdfDocument::AddLandscapePage() {
 
 void PdfDocument::AddPage() {
     lib_->page = HPDF_AddPage(lib_->doc);
+    lib_->font = nullptr;
     if (lib_->page) HPDF_Page_SetSize(lib_->page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
     ++pages_;
 }
@@ -90,7 +95,11 @@ void PdfDocument::Text(double x, double y, std::string_view utf8, double size, F
     if (!lib_->page) AddPage();
     const std::string text = PdfCodePage(utf8);
     HPDF_Page page = lib_->page;
-    HPDF_Page_SetFontAndSize(page, lib_->FontOf(face), static_cast<HPDF_REAL>(size));
+    if (lib_->font != lib_->FontOf(face) || lib_->size != size) {
+        lib_->font = lib_->FontOf(face);
+        lib_->size = size;
+        HPDF_Page_SetFontAndSize(page, lib_->font, static_cast<HPDF_REAL>(size));
+    }
     double left = x;
     if (align != Align::kLeft) {
         const double width = HPDF_Page_TextWidth(page, text.c_str());
