@@ -106,7 +106,7 @@ std::vector<std::string> CertificateBatch::Existing() const {
 void CertificateBatch::Write() {
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
-    AtomicFileBatch files;
+    AtomicFileBatch files(kPdfFlushGroup);
     AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
         WriteCertificatesPdf({&certificates_[i]}, job_.created, sink);
     });
@@ -194,7 +194,7 @@ std::vector<std::string> AnnualBatch::Existing() const {
 }
 
 void AnnualBatch::Write() {
-    AtomicFileBatch files;
+    AtomicFileBatch files(kPdfFlushGroup);
     AddDrawnPdfs(files, paths_, statements_.size(), [&](std::size_t i, ByteSink& sink) {
         WriteAnnualStatementPdf(statements_[i], job_.created, sink);
     });

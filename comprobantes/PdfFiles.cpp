@@ -20,7 +20,8 @@ class Drawings {
         : count_(count), draw_(draw) {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers = std::min<std::size_t>({cores, 8, count});
-        slots_.resize(std::max<std::size_t>(4 * workers, 1));
+        // Drawings go on while the writer waits for a group's flushes: room for half a group ahead.
+        slots_.resize(std::max<std::size_t>(kPdfFlushGroup / 2, 4 * workers));
         try {
             for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {  // fewer threads, or none: Take draws what is left

@@ -13,6 +13,10 @@
 // writes and flushes those before them; the files come out in order, with the bytes one drawing after
 // another would give.
 
+// Files a batch of PDFs flushes together: each round of flushes waits for the disk once, and a file
+// is a few kilobytes, so larger groups than the batch's own; still far below any limit of open files.
+inline constexpr std::size_t kPdfFlushGroup = 256;
+
 // Adds the count PDFs draw makes to files, the i-th at paths[i]. A drawing that throws fails its own
 // file in its turn, as if drawn there: the files before it are written.
 void AddDrawnPdfs(AtomicFileBatch& files, const std::vector<std::string>& paths, std::size_t count,

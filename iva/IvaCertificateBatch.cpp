@@ -58,7 +58,7 @@ std::vector<std::string> IvaCertificateBatch::Existing() const {
 void IvaCertificateBatch::Write() {
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time, as ISLR's batch does.
-    AtomicFileBatch files;
+    AtomicFileBatch files(kPdfFlushGroup);
     AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
         WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
     });
