@@ -7,7 +7,8 @@
 // PDF joined from them) followed by the floor of the same PDFs' bytes (bench/DurableFloor.h); the
 // medians of both, so that a load that comes and goes weighs on both alike. Then the same PDFs drawn
 // into memory one after another, on one thread. --memoria makes one batch only and prints its peak
-// resident memory, the figure that must not grow with the beneficiaries.
+// resident memory, and the peak before the first PDF (the month read, named and numbered): the PDFs
+// must add nothing that grows with the beneficiaries.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,11 +81,14 @@ void Clear(const std::string& dir) {
     ::sync();
 }
 
-double Batch(const WithholdingsTable& table, const std::string& dir, std::size_t& made) {
+// planned_mb: the peak once the month is read, named and numbered, before a PDF is drawn.
+double Batch(const WithholdingsTable& table, const std::string& dir, std::size_t& made,
+             double* planned_mb = nullptr) {
     Clear(dir);
     const auto start = std::chrono::steady_clock::now();
     CertificateBatch batch(table, Job(dir));
     batch.Plan();
+    if (planned_mb) *planned_mb = PeakMb();
     batch.Write();
     made = batch.Certificates().size();
     return Seconds(start);
@@ -124,15 +128,16 @@ int main(int argc, char** argv) {
 
     std::size_t made = 0;
     if (memory_only) {
-        const double seconds = Batch(table, dir, made);
+        double planned_mb = 0;
+        const double seconds = Batch(table, dir, made, &planned_mb);
         double printing_mb = 0;
         for (const auto& e : fs::directory_iterator(dir + "/salida"))
             if (e.path().filename().string().starts_with("COMPROBANTES_"))
                 printing_mb = static_cast<double>(e.file_size()) / 1e6;
-        std::printf("%8s %7s %12s %8s %10s %8s %8s\n", "filas", "benef.", "comprob. s", "PDFs", "impr. MB",
-                    "base MB", "pico MB");
-        std::printf("%8ld %7ld %12.3f %8zu %10.1f %8.1f %8.1f\n", rows, beneficiaries, seconds, made,
-                    printing_mb, idle_mb, PeakMb());
+        std::printf("%8s %7s %12s %8s %10s %8s %8s %8s\n", "filas", "benef.", "comprob. s", "PDFs",
+                    "impr. MB", "base MB", "plan MB", "pico MB");
+        std::printf("%8ld %7ld %12.3f %8zu %10.1f %8.1f %8.1f %8.1f\n", rows, beneficiaries, seconds, made,
+                    printing_mb, idle_mb, planned_mb, PeakMb());
         if (own_dir) fs::remove_all(dir);
         return 0;
     }
