@@ -4,10 +4,9 @@
 #include <unordered_set>
 
 #include "common/UserError.h"
-#include "comprobantes/PdfFiles.h"
-#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 
 namespace {
 
@@ -37,22 +36,6 @@ Beneficiaries LoadBeneficiaries(const std::string& path) {
 CertificateLog LoadCertificateLog(const std::string& path) {
     const auto bytes = ReadIfThere(path, "de comprobantes");
     return bytes ? CertificateLog::Parse(*bytes) : CertificateLog();
-}
-
-Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
-    Party agent;
-    agent.rif = PlainRif(rif);
-    Companies companies;
-    companies.Load(settings_bytes);
-    for (int i = 0; i < companies.Count(); ++i) {
-        const CompanyRecord& company = companies.At(i);
-        if (PlainRif(company.Get(CompanyField::kRif)) != agent.rif) continue;
-        agent.name = company.Get(CompanyField::kNombre);
-        agent.address = company.Get(CompanyField::kDireccion);
-        agent.phone = company.Get(CompanyField::kTelefono);
-        break;
-    }
-    return agent;
 }
 
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif) {

@@ -8,7 +8,8 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
-#include "retenciones/WithholdingsTable.h"
+#include "comprobantes/PdfFiles.h"  // the file step both batches share
+#include "tabla/WithholdingsTable.h"
 
 // Making one month's certificates into a folder, in the steps both programs take: read what is
 // known, find the names still missing, number, write. The lists live beside the settings file.
@@ -22,10 +23,6 @@ std::string InFolder(const std::string& folder, std::string_view name);
 // The list at path; an absent file is an empty list. Throws UserError when it cannot be read.
 Beneficiaries LoadBeneficiaries(const std::string& path);
 CertificateLog LoadCertificateLog(const std::string& path);
-
-// The agent's data from the settings file's company with this RIF (any form), or with this code.
-// Nothing found: the RIF alone.
-Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);
 
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'

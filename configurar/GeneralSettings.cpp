@@ -5,14 +5,14 @@
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
-#include "retenciones/Review.h"
+#include "fiscal/Dates.h"
 
-namespace {
-
-std::string Key(int row, std::string_view field) {
+std::string UtRowKey(int row, std::string_view field) {
     return std::string(kGeneralPrefix) + "_ut" + ZeroPad3(row) + "_" + std::string(field);
 }
 std::string SustraendoKey() { return std::string(kGeneralPrefix) + "_sustraendo"; }
+
+namespace {
 
 std::optional<std::string> ValueOf(const SettingsList& list, const std::string& key) {
     const std::string line = list.FindSettingLine(key);
@@ -114,12 +114,12 @@ GeneralSettings ReadGeneralSettings(const SettingsList& list) {
     GeneralSettings settings;
     std::vector<UtRowText> rows;
     for (int row = 0;; ++row) {
-        const auto value = ValueOf(list, Key(row, "valor"));
+        const auto value = ValueOf(list, UtRowKey(row, "valor"));
         if (!value || value->empty()) break;
         const auto plain = ParseHundredths(*value);
-        rows.push_back({ValueOf(list, Key(row, "desde")).value_or(std::string()),
+        rows.push_back({ValueOf(list, UtRowKey(row, "desde")).value_or(std::string()),
                         plain ? FormatVenezuelan(*plain) : *value,
-                        ValueOf(list, Key(row, "gaceta")).value_or(std::string())});
+                        ValueOf(list, UtRowKey(row, "gaceta")).value_or(std::string())});
     }
     if (!rows.empty()) settings.ut = std::move(rows);
     settings.sustraendo = ValueOf(list, SustraendoKey());
@@ -141,9 +141,9 @@ void AppendGeneralSettingsLines(SettingsList& list, const GeneralSettings& setti
         const UtTable table = CheckedUtTable(*settings.ut);
         for (std::size_t i = 0; i < table.size(); ++i) {
             const int row = static_cast<int>(i);
-            list.Append(Key(row, "desde") + "=" + DayMonthYear(table[i].from));
-            list.Append(Key(row, "valor") + "=" + FormatPlain(table[i].value));
-            list.Append(Key(row, "gaceta") + "=" + table[i].gaceta);
+            list.Append(UtRowKey(row, "desde") + "=" + DayMonthYear(table[i].from));
+            list.Append(UtRowKey(row, "valor") + "=" + FormatPlain(table[i].value));
+            list.Append(UtRowKey(row, "gaceta") + "=" + table[i].gaceta);
         }
     }
     if (settings.sustraendo) list.Append(SustraendoKey() + "=" + *settings.sustraendo);

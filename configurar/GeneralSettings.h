@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Sustraendo.h"
 
 class SettingsList;
 
@@ -22,6 +22,11 @@ struct UtRowText {
     std::string from, value, gaceta;
     bool operator==(const UtRowText&) const = default;
 };
+
+// The keys of the settings file's lines, declared here only: a UT row's field ("desde", "valor",
+// "gaceta"): "generales_ut000_desde"; the sustraendo's: "generales_sustraendo".
+std::string UtRowKey(int row, std::string_view field);
+std::string SustraendoKey();
 
 inline constexpr std::string_view kSustraendoPerPayment = "pago";
 inline constexpr std::string_view kSustraendoPerMonth = "mensual";

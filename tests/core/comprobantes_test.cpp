@@ -9,7 +9,8 @@
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Rif.h"
+#include "fiscal/Sustraendo.h"
 #include "retenciones/Review.h"
 #include "tests/UserErrors.h"
 
