@@ -42,6 +42,10 @@ std::string PrintingFileName(const std::string& period, const std::string& agent
     return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
 }
 
+std::string AnnualPrintingFileName(const std::string& year, const std::string& agent_rif) {
+    return "ARCV_TODOS_" + year + "_" + PlainRif(agent_rif) + ".pdf";
+}
+
 CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJob job)
     : job_(std::move(job)) {
     withholdings_ = ReadWithholdings(table);
@@ -167,6 +171,7 @@ void AnnualBatch::Plan() {
     statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
     paths_.clear();
     for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+    paths_.push_back(InFolder(job_.folder, AnnualPrintingFileName(job_.year, job_.agent.rif)));
 }
 
 std::vector<std::string> AnnualBatch::Existing() const {
@@ -182,6 +187,7 @@ void AnnualBatch::Write() {
         WriteAnnualStatementPdf(statements_[i], job_.created, sink);
     });
     files.Finish();
+    WriteJoinedPdf(paths_.back(), paths_, statements_.size(), "AR-CV " + job_.year);
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }

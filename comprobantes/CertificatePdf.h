@@ -58,3 +58,6 @@ void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, c
 // rate with the running total, the totals, the signature blocks.
 void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& statement);
 void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink);
+// Several statements in one PDF, each on a page of its own: the year's file for printing.
+void WriteAnnualStatementsPdf(const std::vector<const AnnualStatement*>& statements,
+                              const PdfCreated& created, ByteSink& sink);
