@@ -8,6 +8,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/PdfFiles.h"  // the file step both batches share
 #include "tabla/WithholdingsTable.h"
 
 // Making one month's certificates into a folder, in the steps both programs take: read what is
