@@ -1,6 +1,7 @@
 #include "comprobantes/CertificateBatch.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <unordered_set>
 
 #include "common/UserError.h"
@@ -11,8 +12,9 @@
 namespace {
 
 std::optional<std::string> ReadIfThere(const std::string& path, std::string_view what) {
+    // A FIFO or a device in the list's place is refused at once rather than waited on or read for ever.
     int error = 0;
-    auto bytes = ReadWholeFile(path, &error);
+    auto bytes = ReadPlainFile(path, &error);
     if (!bytes && error == ENOENT) return std::nullopt;
     if (!bytes)
         throw UserError("No se pudo leer el archivo " + std::string(what) + " \"" + FullPath(path) +
@@ -35,7 +37,41 @@ Beneficiaries LoadBeneficiaries(const std::string& path) {
 
 CertificateLog LoadCertificateLog(const std::string& path) {
     const auto bytes = ReadIfThere(path, "de comprobantes");
-    return bytes ? CertificateLog::Parse(*bytes) : CertificateLog();
+    return bytes ? CertificateLog::Parse(*bytes, FullPath(path)) : CertificateLog();
+}
+
+void RefuseProgramFile(const std::string& target, const std::string& lists_folder,
+                       const std::string& settings_path) {
+    const std::pair<std::string, std::string_view> own[] = {
+        {settings_path, "el archivo de configuración"},
+        {InFolder(lists_folder, kCertificateLogFileName), "el registro de comprobantes"},
+        {InFolder(lists_folder, kBeneficiariesFileName), "el archivo de beneficiarios"},
+        {InFolder(lists_folder, kNumberingLockFileName), "el bloqueo de la numeración"},
+    };
+    auto normal = [](const std::string& path) {
+        // Through char8_t: a narrow path is read in the ANSI code page on Windows.
+        const std::string full = FullPath(path);
+        return std::filesystem::path(std::u8string(full.begin(), full.end())).lexically_normal();
+    };
+    const auto followed = normal(FollowLink(target));
+    for (const auto& [path, what] : own) {
+        if (path.empty()) continue;
+        if (SameExistingFile(target, path) || followed == normal(path))
+            throw UserError("\"" + FullPath(target) + "\" es " + std::string(what) +
+                            " del programa: no se escribe encima. Elija otro nombre u otra carpeta.");
+    }
+}
+
+FileLock LockNumbering(const std::string& lists_folder, const std::function<void()>& waiting) {
+    const std::string path = InFolder(lists_folder, kNumberingLockFileName);
+    FileLock::Wait wait;
+    wait.waiting = waiting;
+    std::optional<FileLock> lock = FileLock::Acquire(path, wait);
+    if (!lock)
+        throw UserError("Otro programa lleva más de dos minutos numerando comprobantes en \"" +
+                        FullPath(lists_folder) + "\" (tiene tomado \"" + FullPath(path) +
+                        "\"): no se numeró nada. Inténtelo otra vez cuando termine.");
+    return std::move(*lock);
 }
 
 Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
@@ -54,6 +90,14 @@ Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
     return agent;
 }
 
+bool ReloadBeneficiaries(Beneficiaries& known, const Beneficiaries& taught, const std::string& lists_folder) {
+    known = LoadBeneficiaries(InFolder(lists_folder, kBeneficiariesFileName));
+    bool changed = false;
+    for (const Beneficiary& b : taught.All())
+        if (known.Learn(b.rif, b.name, b.address)) changed = true;
+    return changed;
+}
+
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif) {
     return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
 }
@@ -66,12 +110,14 @@ CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJo
     ApplySustraendo(withholdings_, job_.ut, job_.mode);
     known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
     const LearnedFromTable learned = LearnFromTable(known_, table);
+    LearnFromTable(taught_, table);
     known_changed_ = learned.changed;
     conflicting_ = learned.conflicting;
     missing_ = MissingNames(known_, table);
 }
 
 void CertificateBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    taught_.Learn(rif, name, address);
     if (known_.Learn(rif, name, address)) known_changed_ = true;
     std::erase_if(missing_, [&](const std::string& r) {
         const Beneficiary* b = known_.Find(r);
@@ -86,6 +132,11 @@ void CertificateBatch::Plan() {
         throw UserError("Faltan los nombres de estos beneficiarios: " + list +
                         ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
     }
+    Number();
+}
+
+void CertificateBatch::Number() {
+    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
     const std::string period = job_.year + job_.month;
     certificates_ = GroupCertificates(withholdings_, job_.agent, known_, period, job_.issued, job_.grouping);
@@ -103,6 +154,9 @@ std::vector<std::string> CertificateBatch::Existing() const {
 }
 
 void CertificateBatch::Write() {
+    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
+    Number();
+    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
     AtomicFileBatch files;
@@ -161,6 +215,7 @@ AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJo
     std::unordered_set<std::string> asked;
     for (const RelationMonth& m : months) {
         if (LearnFromTable(known_, *m.table).changed) known_changed_ = true;
+        LearnFromTable(taught_, *m.table);
     }
     for (const RelationMonth& m : months)
         for (const std::string& rif : MissingNames(known_, *m.table))
@@ -168,6 +223,7 @@ AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJo
 }
 
 void AnnualBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    taught_.Learn(rif, name, address);
     if (known_.Learn(rif, name, address)) known_changed_ = true;
     std::erase_if(missing_, [&](const std::string& r) {
         const Beneficiary* b = known_.Find(r);
@@ -195,6 +251,11 @@ std::vector<std::string> AnnualBatch::Existing() const {
 }
 
 void AnnualBatch::Write() {
+    // The statements take no number; the lock keeps the beneficiaries file whole when runs meet.
+    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
+    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
+    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     AtomicFileBatch files;
     for (std::size_t i = 0; i < statements_.size(); ++i)
         files.Add(paths_[i],

@@ -1,6 +1,11 @@
 #include "comprobantes/CertificateSettings.h"
 
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "common/UserError.h"
+#include "configurar/GeneralSettings.h"
 
 namespace {
 
@@ -16,12 +21,33 @@ std::string ValueOf(const SettingsList& list, const std::string& key) {
 
 }  // namespace
 
+std::vector<int> UtRowIndices(const SettingsList& list) {
+    const std::string prefix = std::string(kGeneralPrefix) + "_ut";
+    constexpr std::string_view kValue = "_valor";
+    std::set<int> indices;
+    for (std::size_t i = 0; i < list.LineCount(); ++i) {
+        const std::string_view line = list.Line(i);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
+        const std::string_view key = line.substr(0, eq);
+        if (key.size() <= prefix.size() + kValue.size() ||
+            !FoldsEqual(key.substr(0, prefix.size()), prefix) ||
+            !FoldsEqual(key.substr(key.size() - kValue.size()), kValue))
+            continue;
+        const std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - kValue.size());
+        if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        indices.insert(std::stoi(std::string(digits)));
+    }
+    return {indices.begin(), indices.end()};
+}
+
 CertificateSettings ReadCertificateSettings(const SettingsList& list) {
     CertificateSettings out;
     UtTable rows;
-    for (int row = 0;; ++row) {
+    std::map<std::tuple<int, int, int>, int> row_of_day;
+    // A gap in the numbering (a row removed by hand) hides none of the rows after it.
+    for (const int row : UtRowIndices(list)) {
         const std::string value = ValueOf(list, Key(row, "valor"));
-        if (value.empty()) break;
         const std::string from = ValueOf(list, Key(row, "desde"));
         const auto day = ParseDayMonthYear(from);
         if (!day)
@@ -31,10 +57,25 @@ CertificateSettings ReadCertificateSettings(const SettingsList& list) {
         if (!cents || *cents == 0)
             throw UserError("El valor de la unidad tributaria " + Key(row, "valor") + " no es un monto: «" +
                             value + "».");
+        if (*cents > kMaxUtValue)
+            throw UserError("El valor de la unidad tributaria " + Key(row, "valor") + ", «" + value +
+                            "», pasa de " + FormatVenezuelan(kMaxUtValue) +
+                            " bolívares: corríjalo en la configuración.");
+        const auto [it, fresh] = row_of_day.try_emplace({day->year, day->month, day->day}, row);
+        if (!fresh)
+            throw UserError("Dos valores de la unidad tributaria rigen desde el mismo día, " + from + ": " +
+                            Key(it->second, "desde") + " y " + Key(row, "desde") +
+                            ". Deje uno solo en la configuración.");
         rows.push_back({*day, *cents, ValueOf(list, Key(row, "gaceta"))});
     }
     if (!rows.empty()) out.ut = rows;
-    if (ValueOf(list, std::string(kGeneralPrefix) + "_sustraendo") == "mensual")
+    const std::string key = std::string(kGeneralPrefix) + "_sustraendo";
+    const std::string mode = ValueOf(list, key);
+    if (mode == kSustraendoPerMonth)
         out.mode = SustraendoMode::kPerMonth;
+    else if (!mode.empty() && mode != kSustraendoPerPayment)
+        throw UserError("El archivo de configuración dice «" + list.FindSettingLine(key) +
+                        "»: el sustraendo se toma «pago» (de cada pago) o «mensual» (una vez al mes). "
+                        "Elíjalo en la configuración.");
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
+#include "comprobantes/CertificateSettings.h"
 #include "configurar/SettingsFile.h"
 #include "retenciones/Review.h"
 
@@ -77,6 +78,9 @@ std::vector<CheckedRow> CheckedRows(const std::vector<UtRowText>& rows) {
             Refuse(row + " tiene «" + r.value +
                    "» como valor, que no es un monto en bolívares (escríbalo como 43,00).");
         if (*value == 0) Refuse(row + " tiene valor cero; la unidad tributaria vale más que cero.");
+        if (*value > kMaxUtValue)
+            Refuse(row + " tiene un valor de más de " + FormatVenezuelan(kMaxUtValue) +
+                   " bolívares, que no es el de ninguna Gaceta.");
         std::string offending;
         if (r.gaceta.find_first_of("\r\n") != std::string::npos || r.gaceta.find('\0') != std::string::npos)
             Refuse(row + " tiene un salto de línea en la Gaceta; debe ocupar una sola línea.");
@@ -113,9 +117,8 @@ std::vector<UtRowText> UtRowsOf(const UtTable& table) {
 GeneralSettings ReadGeneralSettings(const SettingsList& list) {
     GeneralSettings settings;
     std::vector<UtRowText> rows;
-    for (int row = 0;; ++row) {
+    for (const int row : UtRowIndices(list)) {
         const auto value = ValueOf(list, Key(row, "valor"));
-        if (!value || value->empty()) break;
         const auto plain = ParseHundredths(*value);
         rows.push_back({ValueOf(list, Key(row, "desde")).value_or(std::string()),
                         plain ? FormatVenezuelan(*plain) : *value,

@@ -42,7 +42,7 @@ struct GeneralSettings {
 // The rows of a table, in its order.
 std::vector<UtRowText> UtRowsOf(const UtTable& table);
 
-// The rows of the file: the consecutive indices from 000 that have a value, as the certificates
+// The rows of the file: every index that has a value, whatever the gaps, as the certificates
 // read them; a value in the file's form shows in Venezuelan form, any other text as it is.
 GeneralSettings ReadGeneralSettings(const SettingsList& list);
 

@@ -1,8 +1,11 @@
 #include "comprobantes/ui/Comprobantes.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QTableWidgetItem>
 #include <filesystem>
+#include <memory>
 
 #include "common/UserError.h"
 #include "comprobantes/CertificateBatch.h"
@@ -128,6 +131,36 @@ bool MayReplace(QWidget* parent, const Batch& batch) {
     return AskQuestion(parent, text, {"Reemplazar", "Cancelar"}) == 0;
 }
 
+// Shown while a write waits for another run's numbering (a command line, another window) to end,
+// so that nobody takes the still window for a hung one; gone when the making ends.
+class WaitingNote {
+  public:
+    explicit WaitingNote(QWidget* parent) : parent_(parent) {}
+    ~WaitingNote() {
+        if (box_) QApplication::restoreOverrideCursor();
+    }
+    WaitingNote(const WaitingNote&) = delete;
+    WaitingNote& operator=(const WaitingNote&) = delete;
+
+    std::function<void()> Callback() {
+        return [this] {
+            box_ = std::make_unique<QMessageBox>(
+                QMessageBox::Information, QStringLiteral("Morvak Anexo"),
+                QStringLiteral("Otro programa está numerando comprobantes con esta configuración: se espera "
+                               "a que termine…"),
+                QMessageBox::NoButton, parent_);
+            box_->setWindowModality(Qt::NonModal);
+            box_->show();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+
+  private:
+    QWidget* parent_;
+    std::unique_ptr<QMessageBox> box_;
+};
+
 void RequireAgent(const Party& agent) {
     if (agent.rif.empty() || agent.name.empty())
         throw UserError(
@@ -148,6 +181,12 @@ CertificateContext SelectedCompanyContext() {
     return context;
 }
 
+void RefuseProgramFileAsTarget(const std::string& path) {
+    if (!V_Configurar) return;
+    const std::string settings = V_Configurar->SettingsFilePath();
+    RefuseProgramFile(path, FolderOf(settings), settings);
+}
+
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context, std::string& last_folder) {
     RequireAgent(context.agent);
@@ -165,6 +204,8 @@ void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, cons
     job.year = texts.year;
     job.month = texts.month;
     job.grouping = how == 0 ? Grouping::kPerBeneficiary : Grouping::kPerWithholding;
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     CertificateBatch batch(table, job);
     if (!NameTheMissing(parent, batch)) return;
     batch.Plan();
@@ -245,6 +286,8 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context, std:
     if (!folder) return;
     last_folder = *folder;
     job.folder = *folder;
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     AnnualBatch batch(months, job);
     if (!NameTheMissing(parent, batch)) return;
     batch.Plan();
@@ -279,6 +322,8 @@ std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* paren
     job.issued = DayMonthYear(Today());
     job.grouping = how == 0 ? CertificateGrouping::kPerSupplier : CertificateGrouping::kPerDocument;
     job.created = PdfCreatedNow();
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     IvaCertificateBatch batch(table, job);
     if (!NameTheMissing(parent, batch)) return std::nullopt;
     batch.Plan();

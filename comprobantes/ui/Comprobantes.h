@@ -41,6 +41,10 @@ struct CertificateContext {
 // The selected company in the settings window, and the settings file's path.
 CertificateContext SelectedCompanyContext();
 
+// Throws UserError when a file chosen in a save dialog is one of the program's own: the settings
+// file the configuration window uses, or a list beside it (RefuseProgramFile).
+void RefuseProgramFileAsTarget(const std::string& path);
+
 // After the review: asks how (one per beneficiary or per withholding) and where, asks for the names
 // still missing and, once, before replacing files that exist; writes; says what was made.
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
