@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/UserError.h"
+#include "comprobantes/PrintableText.h"
 #include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
@@ -139,7 +140,20 @@ void CertificateBatch::Number() {
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
     const std::string period = job_.year + job_.month;
-    certificates_ = GroupCertificates(withholdings_, job_.agent, known_, period, job_.issued, job_.grouping);
+    // What the page cannot show is refused here, before a number is given for a paper that would
+    // print "?" or lose a line.
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    certificates_ = GroupCertificates(withholdings_, agent, known_, period, job_.issued, job_.grouping);
+    for (Certificate& c : certificates_) {
+        MakePrintable(c.beneficiary, "del beneficiario");
+        for (Withholding& w : c.lines) {
+            MakePrintable(w.invoice,
+                          "El número de factura del beneficiario " + PrintedRif(c.beneficiary.rif));
+            MakePrintable(w.control,
+                          "El número de control del beneficiario " + PrintedRif(c.beneficiary.rif));
+        }
+    }
     numbering_ = log_.Number(certificates_, job_.grouping);
     paths_.clear();
     for (const Certificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
@@ -238,9 +252,16 @@ void AnnualBatch::Plan() {
         throw UserError("Faltan los nombres de estos beneficiarios: " + list +
                         ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
     }
-    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    Statements();
     paths_.clear();
     for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+}
+
+void AnnualBatch::Statements() {
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    statements_ = BuildAnnualStatements(months_, agent, known_, job_.year, job_.issued);
+    for (AnnualStatement& s : statements_) MakePrintable(s.beneficiary, "del beneficiario");
 }
 
 std::vector<std::string> AnnualBatch::Existing() const {
@@ -254,7 +275,7 @@ void AnnualBatch::Write() {
     // The statements take no number; the lock keeps the beneficiaries file whole when runs meet.
     const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
-    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    Statements();
     for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     AtomicFileBatch files;
     for (std::size_t i = 0; i < statements_.size(); ++i)

@@ -142,6 +142,9 @@ class AnnualBatch {
     std::string Summary() const;
 
   private:
+    // The statements from what is known, their texts brought to what the page shows.
+    void Statements();
+
     CertificateJob job_;
     std::vector<MonthWithholdings> months_;
     std::vector<int> missing_months_;

@@ -1,6 +1,7 @@
 #include "iva/IvaCertificateBatch.h"
 
 #include "common/UserError.h"
+#include "comprobantes/PrintableText.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 
@@ -42,8 +43,19 @@ void IvaCertificateBatch::Plan() {
 void IvaCertificateBatch::Number() {
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
-    certificates_ =
-        GroupIvaCertificates(lines_, job_.agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    // What the page cannot show is refused before any number is given, as ISLR's batch does.
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    certificates_ = GroupIvaCertificates(lines_, agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    for (IvaCertificate& c : certificates_) {
+        MakePrintable(c.supplier, "del proveedor");
+        const std::string of = " del proveedor " + PrintedRif(c.supplier.rif);
+        for (IvaLine& l : c.lines) {
+            MakePrintable(l.document, "El número de documento" + of);
+            MakePrintable(l.control, "El número de control" + of);
+            MakePrintable(l.affected, "El documento afectado" + of);
+        }
+    }
     numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping);
     paths_.clear();
     for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));

@@ -1,6 +1,7 @@
 // The certificates' figures, names and numbers, without drawing them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/PrintableText.h"
 #include "comprobantes/SemicolonCsv.h"
 #include "comprobantes/Sustraendo.h"
 #include "retenciones/Review.h"
@@ -434,6 +436,56 @@ TEST(CertificateLog, TheSequenceStopsAtItsLastEightDigitNumberGivingNone) {
     auto one = Month("V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n");
     log.Number(one, Grouping::kPerBeneficiary);
     EXPECT_EQ(one[0].number, "20261199999999");
+}
+
+// ---- What the page can show ------------------------------------------------------------------------
+
+TEST(PrintableText, AccentsWrittenApartAreComposedAndWhatTheFontsLackIsNamed) {
+    const struct {
+        std::string text;
+        std::optional<std::string> printed;
+        std::string offending;
+    } cases[] = {
+        {"Jose\xCC\x81 Pe\xCC\x81rez Mun\xCC\x83oz", "José Pérez Muñoz", ""},  // e + U+0301, n + U+0303
+        {"A\xCC\x8A"
+         "ngstro\xCC\x88m S\xCC\x8C",
+         "Ångström Š", ""},
+        {"Ya compuesto: Ñandú, €, œ", "Ya compuesto: Ñandú, €, œ", ""},
+        {"Zbigniew Ą", std::nullopt, "«Ą» (U+0104)"},
+        {"x\xCC\x81", std::nullopt, "U+0301"},          // an accent no letter of the code page takes
+        {"e\xCC\x81\xCC\x81", std::nullopt, "U+0301"},  // a second accent on a composed letter
+        {std::string("Acme\0 C.A.", 10), std::nullopt, "U+0000"},
+        {"Dos\nlíneas", std::nullopt, "U+000A"},
+        {"\xE2\x80\x8B", std::nullopt, "U+200B"},  // a zero-width space
+    };
+    for (const auto& c : cases) {
+        std::string offending;
+        EXPECT_EQ(PrintableText(c.text, &offending), c.printed) << c.text;
+        EXPECT_NE(offending.find(c.offending), std::string::npos) << c.text << ": " << offending;
+    }
+}
+
+TEST(PrintableText, APartyOverItsLimitsOrWithAnUnshowableLetterIsRefusedNamingItsRif) {
+    Party fine{
+        "Mari\xCC\x81"
+        "a",
+        "V123456789", std::string(kMaxAddressCharacters, 'x'), ""};
+    MakePrintable(fine, "del beneficiario");
+    EXPECT_EQ(fine.name, "María");
+    const struct {
+        Party party;
+        std::vector<std::string> says;
+    } cases[] = {
+        {{std::string(kMaxNameCharacters + 1, 'n'), "V123456789", "", ""},
+         {"El nombre del beneficiario V-12345678-9", "151 caracteres", "150"}},
+        {{"Ana", "V123456789", std::string(kMaxAddressCharacters + 1, 'd'), ""}, {"La dirección", "251"}},
+        {{"Ana \xE2\x98\x83", "V123456789", "", ""}, {"El nombre del beneficiario V-12345678-9", "U+2603"}},
+    };
+    for (const auto& c : cases) {
+        Party party = c.party;
+        EXPECT_TRUE(ThrowsUserError([&] { MakePrintable(party, "del beneficiario"); }, c.says))
+            << c.says.front();
+    }
 }
 
 // ---- The year ---------------------------------------------------------------------------------------
