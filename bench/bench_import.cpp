@@ -22,7 +22,7 @@
 #include "bench/WithholdingRows.h"
 #include "files/AtomicFile.h"
 #include "importar/OpenFile.h"
-#include "retenciones/InputText.h"
+#include "tabla/InputText.h"
 
 namespace {
 

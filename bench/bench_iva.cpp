@@ -16,7 +16,7 @@
 #include "files/AtomicFile.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "bench/WithholdingRows.h"
 #include "files/AtomicFile.h"
-#include "retenciones/InputText.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/InputText.h"
+#include "tabla/WithholdingsTable.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/Form.h"
 #include "platform/SaveDialog.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 namespace {
 

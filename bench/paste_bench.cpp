@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/WithholdingRows.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 #include "comprobantes/SemicolonCsv.h"
+#include "fiscal/Rif.h"
 
 namespace {
 
@@ -16,29 +17,6 @@ std::string Trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-int ColumnNamed(const WithholdingsTable& table, std::string_view name) {
-    for (int c = 0; c < table.ColCount(); ++c)
-        if (table.Cell(c, 0) == name) return c;
-    return -1;
-}
-
-std::string PlainRif(std::string_view rif) {
-    std::string out;
-    for (const char c : rif) {
-        if (c == '-' || IsBlank(c)) continue;
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
-    return out;
-}
-
-std::string PrintedRif(std::string_view rif) {
-    const std::string plain = PlainRif(rif);
-    bool shaped = plain.size() == 10 && plain[0] >= 'A' && plain[0] <= 'Z';
-    for (std::size_t i = 1; shaped && i < plain.size(); ++i) shaped = plain[i] >= '0' && plain[i] <= '9';
-    if (!shaped) return std::string(rif);
-    return plain.substr(0, 1) + "-" + plain.substr(1, 8) + "-" + plain.substr(9);
-}
 
 Beneficiaries Beneficiaries::Parse(std::string_view bytes) {
     Beneficiaries out;

@@ -6,15 +6,7 @@
 #include <vector>
 
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
-
-// The table column whose header is exactly name, or -1.
-int ColumnNamed(const WithholdingsTable& table, std::string_view name);
-
-// A RIF as tables and files keep it: letter and nine digits, upper case, without hyphens or blanks.
-std::string PlainRif(std::string_view rif);
-// A RIF as printed: "J-30855483-9"; a text that is not a letter and nine digits is printed as it is.
-std::string PrintedRif(std::string_view rif);
+#include "tabla/WithholdingsTable.h"
 
 struct Beneficiary {
     std::string rif;  // plain

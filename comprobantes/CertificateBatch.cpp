@@ -6,9 +6,9 @@
 
 #include "common/UserError.h"
 #include "comprobantes/PrintableText.h"
-#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 
 namespace {
 
@@ -73,22 +73,6 @@ FileLock LockNumbering(const std::string& lists_folder, const std::function<void
                         FullPath(lists_folder) + "\" (tiene tomado \"" + FullPath(path) +
                         "\"): no se numeró nada. Inténtelo otra vez cuando termine.");
     return std::move(*lock);
-}
-
-Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
-    Party agent;
-    agent.rif = PlainRif(rif);
-    Companies companies;
-    companies.Load(settings_bytes);
-    for (int i = 0; i < companies.Count(); ++i) {
-        const CompanyRecord& company = companies.At(i);
-        if (PlainRif(company.Get(CompanyField::kRif)) != agent.rif) continue;
-        agent.name = company.Get(CompanyField::kNombre);
-        agent.address = company.Get(CompanyField::kDireccion);
-        agent.phone = company.Get(CompanyField::kTelefono);
-        break;
-    }
-    return agent;
 }
 
 bool ReloadBeneficiaries(Beneficiaries& known, const Beneficiaries& taught, const std::string& lists_folder) {

@@ -9,8 +9,10 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
+// Both batches bring their texts to what the page shows before numbering.
+#include "comprobantes/PrintableText.h"
 #include "files/FileLock.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // Making one month's certificates into a folder, in the steps both programs take: read what is
 // known, find the names still missing, number, write. The lists live beside the settings file.
@@ -42,10 +44,6 @@ void RefuseProgramFile(const std::string& target, const std::string& lists_folde
 // after a second of it); UserError when it does not come. Whatever reads the log or the beneficiaries
 // file to write them again holds it from the read to the write.
 FileLock LockNumbering(const std::string& lists_folder, const std::function<void()>& waiting);
-
-// The agent's data from the settings file's company with this RIF (any form), or with this code.
-// Nothing found: the RIF alone.
-Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);
 
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "fiscal/Rif.h"
 #include "retenciones/Review.h"
 
 namespace {

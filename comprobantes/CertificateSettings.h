@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "comprobantes/Sustraendo.h"
 #include "configurar/SettingsFile.h"
+#include "fiscal/Sustraendo.h"
 
 // What the certificates take from the settings file, under generales_ keys:
 //   generales_ut000_desde=02/06/2025   generales_ut000_valor=43.00   generales_ut000_gaceta=G.O. 43.140
@@ -21,5 +21,3 @@ struct CertificateSettings {
 // the line).
 CertificateSettings ReadCertificateSettings(const SettingsList& list);
 
-// The indices of the list's generales_utNNN_valor lines that have a value, in ascending order.
-std::vector<int> UtRowIndices(const SettingsList& list);

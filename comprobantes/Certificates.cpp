@@ -9,7 +9,8 @@
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "retenciones/Review.h"
+#include "fiscal/Dates.h"
+#include "fiscal/Rif.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "comprobantes/Beneficiaries.h"
-#include "comprobantes/Sustraendo.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "fiscal/Party.h"
+#include "fiscal/Sustraendo.h"
+#include "tabla/WithholdingsTable.h"
 
 // One withholding as a certificate prints it.
 struct Withholding {
@@ -46,13 +47,6 @@ Hundredths SustraendoTaken(const WithholdingsTable& table, const UtTable& ut, Su
 // The month every row's FechaOperacion falls in, as (year "2026", month "03"), for a table that is no
 // relation file and so names no period; nothing when the dates are missing, unreadable or of two months.
 std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table);
-
-struct Party {
-    std::string name;
-    std::string rif;  // plain
-    std::string address;
-    std::string phone;
-};
 
 struct Certificate {
     std::string number;  // AAAAMM + 8 digits, from the log

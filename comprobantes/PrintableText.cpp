@@ -4,7 +4,7 @@
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
-#include "comprobantes/Beneficiaries.h"
+#include "fiscal/Rif.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "configurar/Companies.h"
 
 #include "configurar/SettingsFile.h"
-#include "retenciones/Review.h"
+#include "fiscal/Rif.h"
 
 void Companies::Append() { records_.push_back(std::make_unique<CompanyRecord>()); }
 
@@ -89,4 +89,28 @@ int WriteRifsInSeniatForm(Companies& companies, const std::vector<CompanyProblem
         ++written;
     }
     return written;
+}
+
+std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code) {
+    Companies companies;
+    companies.Load(fileBytes);
+    const auto index = companies.FindCode(code);
+    if (!index) return std::nullopt;
+    return companies.At(*index).Get(CompanyField::kRif);
+}
+
+Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif) {
+    Party agent;
+    agent.rif = PlainRif(rif);
+    Companies companies;
+    companies.Load(settings_bytes);
+    for (int i = 0; i < companies.Count(); ++i) {
+        const CompanyRecord& company = companies.At(i);
+        if (PlainRif(company.Get(CompanyField::kRif)) != agent.rif) continue;
+        agent.name = company.Get(CompanyField::kNombre);
+        agent.address = company.Get(CompanyField::kDireccion);
+        agent.phone = company.Get(CompanyField::kTelefono);
+        break;
+    }
+    return agent;
 }

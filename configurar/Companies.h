@@ -10,6 +10,7 @@
 #include "configurar/CompanySchema.h"
 #include "configurar/GeneralSettings.h"
 #include "configurar/SettingsPages.h"
+#include "fiscal/Party.h"
 
 // The companies and the general value the settings file keeps: the one model both programs load the
 // file into and save it from. The configuration window's pages show and edit its records; the
@@ -106,3 +107,9 @@ std::vector<CompanyProblem> FindCompanyProblems(const Companies& companies);
 std::string CompanyProblemLines(const Companies& companies, const std::vector<CompanyProblem>& problems);
 // Writes each RIF that has a SENIAT form in problems in that form; gives how many were written.
 int WriteRifsInSeniatForm(Companies& companies, const std::vector<CompanyProblem>& problems);
+
+// Lookups in a settings file's bytes, for the command line, which reads no pages.
+// The RIF of the first stored company whose code equals code exactly, if there is one.
+std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code);
+// The agent's data from the company with this RIF (any form). Nothing found: the RIF alone.
+Party AgentFromSettings(std::string_view settings_bytes, std::string_view rif);

@@ -1,19 +1,19 @@
 #include "configurar/GeneralSettings.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
-#include "comprobantes/CertificateSettings.h"
 #include "configurar/SettingsFile.h"
-#include "retenciones/Review.h"
+#include "fiscal/Dates.h"
 
-namespace {
-
-std::string Key(int row, std::string_view field) {
+std::string UtRowKey(int row, std::string_view field) {
     return std::string(kGeneralPrefix) + "_ut" + ZeroPad3(row) + "_" + std::string(field);
 }
 std::string SustraendoKey() { return std::string(kGeneralPrefix) + "_sustraendo"; }
+
+namespace {
 
 std::optional<std::string> ValueOf(const SettingsList& list, const std::string& key) {
     const std::string line = list.FindSettingLine(key);
@@ -114,15 +114,35 @@ std::vector<UtRowText> UtRowsOf(const UtTable& table) {
     return rows;
 }
 
+std::vector<int> UtRowIndices(const SettingsList& list) {
+    const std::string prefix = std::string(kGeneralPrefix) + "_ut";
+    constexpr std::string_view kValue = "_valor";
+    std::set<int> indices;
+    for (std::size_t i = 0; i < list.LineCount(); ++i) {
+        const std::string_view line = list.Line(i);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
+        const std::string_view key = line.substr(0, eq);
+        if (key.size() <= prefix.size() + kValue.size() ||
+            !FoldsEqual(key.substr(0, prefix.size()), prefix) ||
+            !FoldsEqual(key.substr(key.size() - kValue.size()), kValue))
+            continue;
+        const std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - kValue.size());
+        if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        indices.insert(std::stoi(std::string(digits)));
+    }
+    return {indices.begin(), indices.end()};
+}
+
 GeneralSettings ReadGeneralSettings(const SettingsList& list) {
     GeneralSettings settings;
     std::vector<UtRowText> rows;
     for (const int row : UtRowIndices(list)) {
-        const auto value = ValueOf(list, Key(row, "valor"));
+        const auto value = ValueOf(list, UtRowKey(row, "valor"));
         const auto plain = ParseHundredths(*value);
-        rows.push_back({ValueOf(list, Key(row, "desde")).value_or(std::string()),
+        rows.push_back({ValueOf(list, UtRowKey(row, "desde")).value_or(std::string()),
                         plain ? FormatVenezuelan(*plain) : *value,
-                        ValueOf(list, Key(row, "gaceta")).value_or(std::string())});
+                        ValueOf(list, UtRowKey(row, "gaceta")).value_or(std::string())});
     }
     if (!rows.empty()) settings.ut = std::move(rows);
     settings.sustraendo = ValueOf(list, SustraendoKey());
@@ -144,9 +164,9 @@ void AppendGeneralSettingsLines(SettingsList& list, const GeneralSettings& setti
         const UtTable table = CheckedUtTable(*settings.ut);
         for (std::size_t i = 0; i < table.size(); ++i) {
             const int row = static_cast<int>(i);
-            list.Append(Key(row, "desde") + "=" + DayMonthYear(table[i].from));
-            list.Append(Key(row, "valor") + "=" + FormatPlain(table[i].value));
-            list.Append(Key(row, "gaceta") + "=" + table[i].gaceta);
+            list.Append(UtRowKey(row, "desde") + "=" + DayMonthYear(table[i].from));
+            list.Append(UtRowKey(row, "valor") + "=" + FormatPlain(table[i].value));
+            list.Append(UtRowKey(row, "gaceta") + "=" + table[i].gaceta);
         }
     }
     if (settings.sustraendo) list.Append(SustraendoKey() + "=" + *settings.sustraendo);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Sustraendo.h"
 
 class SettingsList;
 
@@ -22,6 +22,14 @@ struct UtRowText {
     std::string from, value, gaceta;
     bool operator==(const UtRowText&) const = default;
 };
+
+// The keys of the settings file's lines, declared here only: a UT row's field ("desde", "valor",
+// "gaceta"): "generales_ut000_desde"; the sustraendo's: "generales_sustraendo".
+std::string UtRowKey(int row, std::string_view field);
+std::string SustraendoKey();
+// The indices of the list's generales_utNNN_valor lines that have a value, in ascending order: every
+// row, whatever the gaps in the numbering.
+std::vector<int> UtRowIndices(const SettingsList& list);
 
 inline constexpr std::string_view kSustraendoPerPayment = "pago";
 inline constexpr std::string_view kSustraendoPerMonth = "mensual";

@@ -6,7 +6,6 @@
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
-#include "configurar/Companies.h"
 
 namespace {
 
@@ -363,12 +362,4 @@ std::string SaveConfigurationBytes(SettingsPages& pages) {
         bytes += "\r\n";
     }
     return bytes;
-}
-
-std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code) {
-    Companies companies;
-    companies.Load(fileBytes);
-    const auto index = companies.FindCode(code);
-    if (!index) return std::nullopt;
-    return companies.At(*index).Get(CompanyField::kRif);
 }

@@ -81,6 +81,3 @@ int LoadConfigurationText(std::string_view fileBytes, SettingsPages& pages);
 // Throws UserError, naming the company and the field, when a value holds a character that code
 // page 1252 cannot hold or one that would break the file's lines (CR, LF, NUL).
 std::string SaveConfigurationBytes(SettingsPages& pages);
-
-// The RIF of the first stored company whose code equals code exactly, if there is one.
-std::optional<std::string> FindCompanyRif(std::string_view fileBytes, std::string_view code);

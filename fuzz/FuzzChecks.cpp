@@ -9,9 +9,9 @@
 #include "common/UserError.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
-#include "retenciones/InputText.h"
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/InputText.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/RelationXml.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "importar/CellText.h"
 #include "importar/ImportLimits.h"
 #include "importar/Readers.h"
-#include "retenciones/InputText.h"
+#include "tabla/InputText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

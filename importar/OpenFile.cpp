@@ -7,7 +7,7 @@
 
 #include "common/UserError.h"
 #include "importar/Readers.h"
-#include "retenciones/InputText.h"
+#include "tabla/InputText.h"
 
 namespace {
 

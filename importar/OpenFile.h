@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // Opening a file of withholdings: a workbook (.xlsx, .xlsm, .ods), a CSV file, rows of text as the
 // paste reads them (.txt, .tsv), or a relation file written earlier (.xml). Every failure throws

@@ -15,7 +15,7 @@
 #include "importar/StringPool.h"
 #include "importar/Styles.h"
 #include "importar/WorkbookSettings.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // One cell of the row being read, kept until the row is complete: its value is turned into text
 // only then, when its format is known whichever of the two came first.

@@ -12,7 +12,7 @@
 #include "importar/StringPool.h"
 #include "importar/Styles.h"
 #include "importar/WorkbookSettings.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // What liborcus fills while it reads a workbook: the sheets' names, the chosen sheet's cells, and
 // what those need (shared texts, number formats, the date system).

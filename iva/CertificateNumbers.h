@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "iva/Fortnight.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Fortnight.h"
+#include "tabla/WithholdingsTable.h"
 
 // IVA withholding certificates are numbered with 14 digits: the period AAAAMM and 8 digits of the
 // company's own sequence. A supplier's lines of one fortnight may share one certificate.

@@ -1,9 +1,9 @@
 #include "iva/IvaCertificateBatch.h"
 
 #include "common/UserError.h"
-#include "comprobantes/PrintableText.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 
 std::string IvaPrintingFileName(const Fortnight& fortnight, const std::string& agent_rif) {
     return "COMPROBANTES_IVA_" + IvaLogPeriod(fortnight) + "_" + PlainRif(agent_rif) + ".pdf";

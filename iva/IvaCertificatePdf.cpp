@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "retenciones/Review.h"
+#include "fiscal/Rif.h"
 
 namespace {
 

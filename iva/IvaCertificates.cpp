@@ -7,9 +7,9 @@
 
 #include "common/LibreriaGeneral.h"
 #include "common/UserError.h"
+#include "fiscal/Rif.h"
 #include "iva/IvaColumns.h"
 #include "iva/IvaFile.h"
-#include "retenciones/Review.h"
 
 namespace {
 

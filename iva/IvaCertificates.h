@@ -5,10 +5,10 @@
 
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/Certificates.h"
+#include "fiscal/Decimal.h"
+#include "fiscal/Fortnight.h"
 #include "iva/CertificateNumbers.h"
-#include "iva/Fortnight.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // The IVA withholding certificates of a fortnight: the sheet's rows grouped per supplier (or per
 // document), numbered from the company's IVA sequence in the certificates' log, and the numbers given

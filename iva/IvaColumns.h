@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // The columns of an IVA withholdings sheet, named in its first row and matched by name in any order.
 // These are our own names (the portal's file has no header); the file's 16 fields are built from them.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "iva/Fortnight.h"
+#include "fiscal/Fortnight.h"
 #include "retenciones/RelationCommand.h"
 
 // The command line of morvak-iva, parsed: the options it shares with morvak-retenciones, read the

@@ -5,8 +5,8 @@
 #include "common/LibreriaGeneral.h"
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
+#include "fiscal/Dates.h"
 #include "iva/IvaColumns.h"
-#include "retenciones/Review.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/ByteSink.h"
-#include "iva/Fortnight.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "fiscal/Fortnight.h"
+#include "tabla/WithholdingsTable.h"
 
 // The fortnight's IVA withholdings file for the SENIAT portal: no header, one line per document and
 // rate, 16 fields separated by TAB, every line ended by CR LF; amounts with a decimal point and two

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/Decimal.h"
 #include "iva/IvaColumns.h"
 #include "iva/IvaFile.h"
-#include "retenciones/Decimal.h"
-#include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/Findings.h"
+#include "tabla/WithholdingsTable.h"
 
 // The review of a fortnight's IVA withholdings before the file is written: what the portal refuses
 // (errors) and what is likely wrong (avisos), with the corrections that keep each value, and the

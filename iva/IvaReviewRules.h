@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fiscal/Dates.h"
+#include "fiscal/Rif.h"
 #include "iva/IvaReview.h"
 
 // The IVA review's rules for single values, and the corrections that keep a value: what ReviewIva

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "retenciones/Decimal.h"
+#include "fiscal/Decimal.h"
 
 // The concept codes of the withholdings of income tax, with their usual rates: the data that changes
 // when SENIAT changes it. The codes run from 001 to kLastConcept; a code's usual rate is what the

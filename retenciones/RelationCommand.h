@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "retenciones/Period.h"
+#include "fiscal/Period.h"
 
 // The command line of morvak-retenciones, parsed. The program itself (tools/) only does the reading
 // and writing around it, so everything a user can get wrong here is tested without running it.

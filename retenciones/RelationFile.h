@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/ByteSink.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // The withholding relation file: an XML declaration, the root element carrying the agent's RIF and
 // the period (year text then month text), one DetalleRetencion block per data row whose elements are

@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "tabla/Findings.h"
+#include "tabla/WithholdingsTable.h"
 
 // The review before export: what the tax authority's portal would refuse (errors) and what is
 // likely wrong (avisos) in a relation, with the corrections that keep each value, and the totals.
 // It never changes the table or refuses anything by itself; callers decide what to do with it.
-
-enum class FindingKind : std::uint8_t { kError, kAviso };
 
 // The elements of a withholding, in the order the file must give them.
 enum class Field : std::uint8_t {
@@ -68,52 +67,12 @@ enum class FindingCode : std::uint8_t {
 };
 FindingKind KindOf(FindingCode code);
 
-// The column a finding about the relation's own texts names: the agent's RIF and the period, as the
-// file's root element calls them. The corrections find those findings by these names.
-inline constexpr std::string_view kAgentRifColumn = "RifAgente";
-inline constexpr std::string_view kPeriodColumn = "Periodo";
-
-// One finding as people read it.
-struct FindingText {
-    int row = 0;         // as the spreadsheet counts, from 1; 0 when about no row (RIF, period)
-    int col = -1;        // the table's column, from 0; -1 when about no single column
-    std::string column;  // the column's header text, or kAgentRifColumn / kPeriodColumn
-    std::string value;   // the text found
-    FindingKind kind = FindingKind::kError;
-    FindingCode code = FindingCode::kEmptyValue;  // the rule broken
-    std::string message;                          // one line, Spanish
-    std::optional<std::string> correction;        // the text that keeps the value, where one is known
-    // What a routine conversion does, in the plural, for the review dialog's line that counts them
-    // ("montos con coma decimal → punto"); empty for a finding that is not one. Routine: an error of
-    // form whose correction keeps the value, the same way each time.
-    std::string_view routine;
-};
-
 // The relation's figures, read from the values as the corrections would leave them.
 struct Totals {
     long long withholdings = 0;  // data rows
     Hundredths amount = 0;       // sum of MontoOperacion
     Hundredths withheld = 0;     // sum of MontoOperacion × PorcentajeRetencion / 100, each row to the cent
     long long unreadable = 0;    // rows left out of both sums: an amount or a rate that cannot be read
-};
-
-// What a review found, as the review dialog, the grid's tints and the command line read it,
-// whichever module's review made it (this one, or the IVA withholdings').
-class Findings {
-  public:
-    virtual ~Findings() = default;
-    virtual std::size_t Count() const = 0;
-    virtual std::size_t Errors() const = 0;
-    std::size_t Avisos() const { return Count() - Errors(); }
-    virtual FindingKind KindAt(std::size_t i) const = 0;
-    // Finding i, spelled out; table is the one reviewed, unchanged since.
-    virtual FindingText Describe(const WithholdingsTable& table, std::size_t i) const = 0;
-    // The finding on cell (col, row) of the reviewed table, for tinting a grid: its index, or nothing.
-    virtual std::optional<std::size_t> FindingAtCell(int col, int row) const = 0;
-    // The count, the totals, the errors and avisos, on one line.
-    virtual std::string StatusLine() const = 0;
-    // The review dialog's title: what was reviewed.
-    virtual std::string_view Title() const { return "Revisión de la relación"; }
 };
 
 class Review : public Findings {
@@ -196,24 +155,5 @@ struct RelationTexts {
 std::size_t ApplyCorrections(const Review& review, WithholdingsTable& table, RelationTexts& texts,
                              const std::map<std::size_t, std::string>& typed = {});
 
-// The RIF's check digit from its letter and the 8 digits that follow, or -1 when those are not a
-// letter V, E, J, P, G and 8 digits.
-int RifCheckDigit(std::string_view rif);
-
 // The name of a concept code of the SENIAT's table (1 to 86) as certificates print it, or an empty text.
 std::string_view ConceptName(int code);
-
-// Rules the IVA review shares with this one, so that both read a RIF, an amount, a rate and a date
-// alike.
-bool IsRifText(std::string_view text);                               // a letter V, E, J, P, G and 9 digits
-std::optional<std::string> CorrectedRif(std::string_view text);      // "j-12345678-9" to "J123456789"
-std::optional<std::string> CorrectedAmount(std::string_view text);   // "1.234,50" to "1234.50"
-bool IsAmbiguousAmountText(std::string_view text);                   // "1.234": thousands or decimals
-std::optional<std::string> CorrectedPercent(std::string_view text);  // "16 %", "16,5" to "16", "16.5"
-// A date written d/m/aaaa or aaaa-m-d (one or two digits for day and month), real or not; nothing
-// for any other form.
-struct SheetDate {
-    int year = 0, month = 0, day = 0;
-    bool real = false;  // a day the calendar has
-};
-std::optional<SheetDate> ReadSheetDate(std::string_view text);

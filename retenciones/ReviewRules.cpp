@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/LibreriaGeneral.h"
+#include "fiscal/Dates.h"
+#include "fiscal/Rif.h"
 #include "retenciones/ConceptTable.h"
 
 namespace review_rules {
@@ -32,35 +34,9 @@ std::string TwoDigits(int n) {
 
 // ---- RIF ------------------------------------------------------------------------------------------
 
-int LetterValue(char c) {
-    switch (c) {
-        case 'V':
-            return 1;
-        case 'E':
-            return 2;
-        case 'J':
-            return 3;
-        case 'P':
-            return 4;
-        case 'G':
-            return 5;
-        default:
-            return 0;
-    }
-}
+bool IsRif(std::string_view t) { return IsRifText(t); }
 
-bool IsRif(std::string_view t) { return t.size() == 10 && LetterValue(t[0]) != 0 && AllDigits(t.substr(1)); }
-
-// Hyphens, dots and blanks dropped, the letter upper-cased.
-std::optional<std::string> RifCorrection(std::string_view t) {
-    std::string out;
-    for (char c : t) {
-        if (c == '-' || c == '.' || IsBlank(c)) continue;
-        out.push_back(out.empty() ? Upper(c) : c);
-    }
-    if (!IsRif(out) || out == t) return std::nullopt;
-    return out;
-}
+std::optional<std::string> RifCorrection(std::string_view t) { return CorrectedRif(t); }
 
 FindingCode CheckRif(std::string_view t) {
     if (t.empty()) return FindingCode::kEmptyValue;
@@ -110,26 +86,7 @@ std::optional<std::string> ControlCorrection(std::string_view t) {
 
 // ---- Dates ----------------------------------------------------------------------------------------
 
-bool IsRealDate(const Date& d) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    return d.day <= kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
-}
-
-// Splits t at sep into exactly three runs of digits of the given most lengths (the first and last
-// with the exact length when exact_first / exact_last say so).
-bool SplitDate(std::string_view t, char sep, std::array<std::string_view, 3>& parts) {
-    for (int i = 0; i < 3; ++i) {
-        const auto at = i < 2 ? t.find(sep) : t.size();
-        if (at == std::string_view::npos) return false;
-        parts[static_cast<std::size_t>(i)] = t.substr(0, at);
-        if (parts[static_cast<std::size_t>(i)].empty() || !AllDigits(parts[static_cast<std::size_t>(i)]))
-            return false;
-        t.remove_prefix(i < 2 ? at + 1 : at);
-    }
-    return true;
-}
+bool IsRealDate(const Date& d) { return IsRealDay(d.year, d.month, d.day); }
 
 // The strict form dd/mm/aaaa, read in place: every row has one.
 std::optional<Date> StrictDate(std::string_view t) {
@@ -139,15 +96,10 @@ std::optional<Date> StrictDate(std::string_view t) {
     return Date{Number(t.substr(0, 2)), Number(t.substr(3, 2)), Number(t.substr(6, 4))};
 }
 
-// d/m/aaaa with one or two digits for day and month, or aaaa-mm-dd.
 std::optional<Date> LooseDate(std::string_view t) {
-    t = Trimmed(t);
-    std::array<std::string_view, 3> p;
-    if (SplitDate(t, '/', p) && p[0].size() <= 2 && p[1].size() <= 2 && p[2].size() == 4)
-        return Date{Number(p[0]), Number(p[1]), Number(p[2])};
-    if (SplitDate(t, '-', p) && p[0].size() == 4 && p[1].size() <= 2 && p[2].size() <= 2)
-        return Date{Number(p[2]), Number(p[1]), Number(p[0])};
-    return std::nullopt;
+    const auto d = ReadSheetDate(t);
+    if (!d) return std::nullopt;
+    return Date{d->day, d->month, d->year};
 }
 
 std::optional<std::string> DateCorrection(std::string_view t) {
@@ -197,74 +149,8 @@ int RowConcept(std::string_view t) {
 
 // ---- Amounts and rates ----------------------------------------------------------------------------
 
-// Separators of thousands in groups of three after a first group of one to three digits.
-bool GroupsOfThree(std::string_view digits_and_seps, char sep) {
-    std::size_t group = 0;
-    bool first = true;
-    for (char c : digits_and_seps) {
-        if (c == sep) {
-            if (group == 0 || group > 3 || (!first && group != 3)) return false;
-            first = false;
-            group = 0;
-        } else if (IsDigit(c)) {
-            ++group;
-        } else {
-            return false;
-        }
-    }
-    return first || group == 3;
-}
-
-std::string WithoutChar(std::string_view t, char drop) {
-    std::string out;
-    for (char c : t)
-        if (c != drop) out.push_back(c);
-    return out;
-}
-
-// A single separator followed by exactly three digits: thousands or decimals, nobody can tell.
-bool IsAmbiguousAmount(std::string_view t) {
-    t = Trimmed(t);
-    const auto points = std::count(t.begin(), t.end(), '.');
-    const auto commas = std::count(t.begin(), t.end(), ',');
-    if (points + commas != 1) return false;
-    const auto at = t.find_first_of(".,");
-    return at >= 1 && at <= 3 && t.size() - at - 1 == 3 && AllDigits(t.substr(0, at)) &&
-           AllDigits(t.substr(at + 1));
-}
-
-// "1.234,50" and "1,234.50" to "1234.50"; "1234,5" to "1234.5"; "1.234.567" to "1234567". A
-// single separator before three digits is left alone: it may be either.
-std::optional<std::string> AmountCorrection(std::string_view t) {
-    t = Trimmed(t);
-    if (t.empty() || IsAmbiguousAmount(t)) return std::nullopt;
-    if (!std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c) || c == '.' || c == ','; }))
-        return std::nullopt;
-    const auto last_point = t.rfind('.'), last_comma = t.rfind(',');
-    std::string out;
-    if (last_point != std::string_view::npos && last_comma != std::string_view::npos) {
-        // Both: the later one separates the decimals, the other the thousands.
-        const char decimal = last_point > last_comma ? '.' : ',';
-        const char thousands = decimal == '.' ? ',' : '.';
-        const auto at = std::max(last_point, last_comma);
-        if (!GroupsOfThree(t.substr(0, at), thousands)) return std::nullopt;
-        out = WithoutChar(t.substr(0, at), thousands) + "." + std::string(t.substr(at + 1));
-    } else {
-        const char sep = last_point != std::string_view::npos ? '.' : ',';
-        const auto count = std::count(t.begin(), t.end(), sep);
-        if (count >= 2) {
-            if (!GroupsOfThree(t, sep)) return std::nullopt;
-            out = WithoutChar(t, sep);
-        } else if (sep == ',') {
-            out = std::string(t);
-            out[t.find(',')] = '.';
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!ParseHundredths(out)) return std::nullopt;
-    return out;
-}
+bool IsAmbiguousAmount(std::string_view t) { return IsAmbiguousAmountText(t); }
+std::optional<std::string> AmountCorrection(std::string_view t) { return CorrectedAmount(t); }
 
 FindingCode CheckAmount(std::string_view t) {
     if (Trimmed(t).empty()) return FindingCode::kEmptyValue;
@@ -272,20 +158,7 @@ FindingCode CheckAmount(std::string_view t) {
     return IsAmbiguousAmount(t) ? FindingCode::kAmountAmbiguous : FindingCode::kAmountFormat;
 }
 
-// A decimal comma to a point, a "%" sign dropped.
-std::optional<std::string> RateCorrection(std::string_view t) {
-    t = Trimmed(t);
-    if (!t.empty() && t.back() == '%') {
-        t.remove_suffix(1);
-        TrimBlanks(t);
-    }
-    std::string out(t);
-    if (std::count(out.begin(), out.end(), ',') == 1 && out.find('.') == std::string::npos)
-        out[out.find(',')] = '.';
-    const auto value = ParseHundredths(out);
-    if (!value || *value > 10000) return std::nullopt;
-    return out;
-}
+std::optional<std::string> RateCorrection(std::string_view t) { return CorrectedPercent(t); }
 
 // ---- Header names ---------------------------------------------------------------------------------
 
@@ -338,28 +211,3 @@ PeriodCheck CheckPeriod(std::string_view year, std::string_view month) {
 }
 
 }  // namespace review_rules
-
-using namespace review_rules;
-
-int RifCheckDigit(std::string_view rif) {
-    static constexpr int kWeights[] = {3, 2, 7, 6, 5, 4, 3, 2};
-    if (rif.size() < 9 || LetterValue(rif[0]) == 0 || !AllDigits(rif.substr(1, 8))) return -1;
-    int sum = 4 * LetterValue(rif[0]);
-    for (int i = 0; i < 8; ++i) sum += (rif[static_cast<std::size_t>(i) + 1] - '0') * kWeights[i];
-    const int check = 11 - sum % 11;
-    return check >= 10 ? 0 : check;
-}
-
-// ---- Rules shared with the IVA review -------------------------------------------------------------
-
-bool IsRifText(std::string_view text) { return IsRif(text); }
-std::optional<std::string> CorrectedRif(std::string_view text) { return RifCorrection(text); }
-std::optional<std::string> CorrectedAmount(std::string_view text) { return AmountCorrection(text); }
-bool IsAmbiguousAmountText(std::string_view text) { return IsAmbiguousAmount(text); }
-std::optional<std::string> CorrectedPercent(std::string_view text) { return RateCorrection(text); }
-
-std::optional<SheetDate> ReadSheetDate(std::string_view text) {
-    const auto d = LooseDate(text);
-    if (!d) return std::nullopt;
-    return SheetDate{d->year, d->month, d->day, IsRealDate(*d)};
-}

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fiscal/Dates.h"
+#include "fiscal/Rif.h"
 #include "retenciones/Review.h"
 
 // The review's rules for each field of a withholding, and the corrections that keep a value: what

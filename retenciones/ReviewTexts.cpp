@@ -74,7 +74,7 @@ std::string CellMessage(FindingCode code, std::string_view text) {
 // What a routine conversion does (FindingText::routine), by the rule broken.
 std::string_view RoutineConversion(const FindingText& f) {
     if (f.kind != FindingKind::kError || !f.correction) return {};
-    switch (f.code) {
+    switch (static_cast<FindingCode>(f.code.value)) {
         case FindingCode::kAmountFormat:
             return f.value.find(',') != std::string::npos ? "montos con coma decimal → punto"
                                                           : "montos con separador de miles → sin separador";

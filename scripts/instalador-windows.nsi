@@ -1,7 +1,10 @@
-; The Windows installer, built by scripts/build-windows with Debian's makensis:
+; The Windows installer, built by scripts/build-windows with Debian's makensis (make_installer in
+; scripts/windows-common.sh):
 ;   makensis -DVERSION=0.1.0 -DORIGEN=folder -DICONO=file.ico -DLADO=side.bmp
-;            -DSALIDA=installer.exe instalador-windows.nsi
-; ORIGEN holds what is installed: Morvak_Anexo.exe, morvak-retenciones.exe, LICENSE.txt, guia-de-uso.md.
+;            -DSALIDA=installer.exe -DPROGRAMAS=programas.nsh instalador-windows.nsi
+; ORIGEN holds what is installed: every program the build installs (Morvak_Anexo.exe, morvak-retenciones.exe,
+; morvak-iva.exe…), LICENSE.txt, guia-de-uso.md. PROGRAMAS, written from that folder, installs and
+; removes each program (installer_programs in scripts/windows-common.sh).
 ;
 ; Per user, without administrator rights: into %LOCALAPPDATA%\Programs\Morvak Anexo, a folder the user
 ; can write, so the settings file lives beside the program as for a portable copy. The uninstaller
@@ -22,6 +25,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include Sections.nsh
+!include "${PROGRAMAS}"
 
 !define NOMBRE "Morvak Anexo"
 ; The uninstall entry's key: what Windows lists in "Aplicaciones" (for this user only).
@@ -66,8 +70,7 @@ Section "${NOMBRE}" SeccionPrograma
   SectionIn RO
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  File "${ORIGEN}\Morvak_Anexo.exe"
-  File "${ORIGEN}\morvak-retenciones.exe"
+  !insertmacro InstalarProgramas
   File "${ORIGEN}\LICENSE.txt"
   File "${ORIGEN}\guia-de-uso.md"
   WriteUninstaller "$INSTDIR\Desinstalar.exe"
@@ -106,11 +109,9 @@ FunctionEnd
 ; Only what the installer put there; RMDir without /r leaves the folder while the user's files are in it.
 Section "Uninstall"
   SetShellVarContext current
-  Delete "$INSTDIR\Morvak_Anexo.exe"
-  Delete "$INSTDIR\morvak-retenciones.exe"
+  !insertmacro BorrarProgramas
   ; A program still open cannot be deleted: say so and stop, rather than drop the entry and leave it.
-  ${If} ${FileExists} "$INSTDIR\Morvak_Anexo.exe"
-  ${OrIf} ${FileExists} "$INSTDIR\morvak-retenciones.exe"
+  !insertmacro SiQuedaUnPrograma
     MessageBox MB_OK|MB_ICONEXCLAMATION "No se pudo quitar ${NOMBRE}: el programa está abierto. Ciérrelo y vuelva a desinstalar." /SD IDOK
     Abort
   ${EndIf}

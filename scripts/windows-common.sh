@@ -14,6 +14,8 @@ if command -v ccache >/dev/null; then
 fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# What the zip and the installer carry.
+. "$root/scripts/windows-package.sh"
 
 # Debian's deb-src lines, which apt-get source needs; added once when the system has none.
 add_deb_src() {
@@ -190,6 +192,9 @@ make_installer() {
   # makensis reads and writes relative to the .nsi's folder: full paths.
   local origin output
   origin=$(realpath "$1") output=$(realpath -m "$2")
+  local programs
+  programs=$(mktemp --suffix=.nsh)
+  installer_programs "$origin" >"$programs"
   # The picture of the first and last pages: the presentation logo on its own blue, in the size and
   # the BMP kind those pages take.
   local side
@@ -197,6 +202,7 @@ make_installer() {
   convert "$root/resources/logo.png" -resize 164x314 -background '#0b2d5b' -gravity center -extent 164x314 \
     BMP3:"$side"
   makensis -V2 -DVERSION="$(project_version)" -DORIGEN="$origin" -DICONO="$root/resources/morvak-anexo.ico" \
-    -DLADO="$side" -DSALIDA="$output" "$root/scripts/instalador-windows.nsi" >/dev/null || { rm -f "$side"; return 1; }
-  rm -f "$side"
+    -DLADO="$side" -DSALIDA="$output" -DPROGRAMAS="$programs" "$root/scripts/instalador-windows.nsi" >/dev/null ||
+    { rm -f "$side" "$programs"; return 1; }
+  rm -f "$side" "$programs"
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // IVA sheets for tests: a header and rows, pasted as a spreadsheet copies them.
 namespace iva_sheet {

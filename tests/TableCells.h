@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // A table's cells as plain strings, so a test compares a whole table with one expectation.
 using Rows = std::vector<std::vector<std::string>>;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/UserError.h"
+#include "configurar/Companies.h"
 #include "configurar/ProgramDir.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsSave.h"

@@ -11,7 +11,7 @@
 #include "files/FileSystem.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 // What the command-line programs share: standard output as a sink, reading the input, the company's
 // RIF from the settings file, and the review's lines on standard error.

@@ -5,16 +5,18 @@
 
 #include "common/UserError.h"
 #include "common/Version.h"
+#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
 #include "iva/IvaCertificateBatch.h"
 #include "iva/IvaCommand.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tools/CommandSupport.h"
 
 namespace {

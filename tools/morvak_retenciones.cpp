@@ -10,14 +10,16 @@
 #include "common/Version.h"
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
+#include "configurar/Companies.h"
 #include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "retenciones/RelationCommand.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tools/CommandSupport.h"
 
 namespace {

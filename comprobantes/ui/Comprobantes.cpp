@@ -12,6 +12,7 @@
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/IvaCertificateBatch.h"
 #include "platform/Ask.h"

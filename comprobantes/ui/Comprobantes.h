@@ -7,7 +7,7 @@
 
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/Certificates.h"
-#include "iva/Fortnight.h"
+#include "fiscal/Fortnight.h"
 #include "platform/Form.h"
 #include "retenciones/Review.h"
 #include "ui_TV_Nombres_Beneficiarios.h"

@@ -10,18 +10,19 @@
 #include "comprobantes/ui/Comprobantes.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Fortnight.h"
 #include "importar/OpenFile.h"
 #include "iva/CertificateNumbers.h"
-#include "iva/Fortnight.h"
 #include "iva/IvaCertificates.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
-#include "retenciones/ui/WithholdingsModel.h"
+#include "tabla/ui/CompanyLine.h"
+#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/TV_Revision.h"
+#include "tabla/ui/WithholdingsModel.h"
 
 TV_Retenciones_IVA* V_Retenciones_IVA = nullptr;
 

@@ -13,24 +13,21 @@
 #include "comprobantes/ui/Comprobantes.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Period.h"
+#include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
 #include "platform/Today.h"
-#include "retenciones/Period.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
-#include "retenciones/ui/TV_Revision.h"
-#include "retenciones/ui/WithholdingsModel.h"
+#include "tabla/ui/CompanyLine.h"
+#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/TV_Revision.h"
+#include "tabla/ui/WithholdingsModel.h"
 
 TV_Retenciones_ISLR* V_Retenciones_ISLR = nullptr;
-
-// Through Qt, whose strings are UTF-8 on every system: std::filesystem would read our UTF-8 bytes in
-// Windows' ANSI code page.
-std::string FolderOf(const std::string& file) {
-    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
-}
 
 TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     setupUi(this);
@@ -95,25 +92,8 @@ RelationTexts TV_Retenciones_ISLR::CurrentTexts() const {
 
 void TV_Retenciones_ISLR::ReviewTable() { ReviewTable(CurrentTexts()); }
 
-QString SelectedCompanyLine() {
-    QString line;
-    if (!V_Configurar) {
-        line.clear();
-    } else if (V_Configurar->HasSelectedCompany()) {
-        line = QString::fromUtf8("Empresa: %1 · %2 · RIF %3")
-                   .arg(QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kCodigo)),
-                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kNombre)),
-                        QString::fromStdString(V_Configurar->GetCompanyField(CompanyField::kRif)));
-    } else if (const std::string text = V_Configurar->SelectorText(); text.empty()) {
-        line = QString::fromUtf8(
-            "Ninguna empresa elegida: agréguela con «Configurar» en la ventana principal; sin ella el "
-            "archivo "
-            "no lleva el RIF del agente.");
-    } else {
-        line = QString::fromUtf8("Ninguna empresa tiene el código «%1»: elija una en la ventana principal.")
-                   .arg(QString::fromStdString(text));
-    }
-    return line;
+bool TV_Retenciones_ISLR::ReviewFits(const RelationTexts& texts) const {
+    return review_ && model_->LastFindings() == review_.get() && reviewed_texts_ == texts;
 }
 
 void TV_Retenciones_ISLR::ShowCompany() { EmpresaActual->setText(SelectedCompanyLine()); }
@@ -122,24 +102,26 @@ void TV_Retenciones_ISLR::ReviewTable(const RelationTexts& texts) {
     ShowCompany();
     Review review = ReviewRelation(Table(), texts.rif, texts.year, texts.month);
     // "Retención" as the certificates and the payment give it: the sustraendos taken, with the UT table
-    // and the setting stored in the settings file.
+    // and the setting the configuration window holds.
     CertificateSettings settings;
     if (V_Configurar) {
-        if (const auto bytes = ReadPlainFile(V_Configurar->SettingsFilePath())) {
-            try {
-                settings = ReadCertificateSettings(SettingsList::FromFileBytes(*bytes));
-            } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
-            }
+        const GeneralSettings& general = V_Configurar->CompanyList().Settings();
+        try {
+            if (general.ut) settings.ut = CheckedUtTable(*general.ut);
+            if (general.SustraendoPerMonth()) settings.mode = SustraendoMode::kPerMonth;
+        } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
         }
     }
     review.TakeSustraendo(SustraendoTaken(Table(), settings.ut, settings.mode));
-    model_->SetReview(std::move(review), texts);
-    Estado->setText(QString::fromStdString(model_->LastReview().StatusLine()));
+    review_ = std::make_shared<const Review>(std::move(review));
+    reviewed_texts_ = texts;
+    model_->SetFindings(review_);
+    Estado->setText(QString::fromStdString(review_->StatusLine()));
 }
 
 void TV_Retenciones_ISLR::RefreshReview() {
     period_typed_.stop();
-    if (const RelationTexts texts = CurrentTexts(); model_->ReviewedTexts() != texts) ReviewTable(texts);
+    if (const RelationTexts texts = CurrentTexts(); !ReviewFits(texts)) ReviewTable(texts);
 }
 
 void TV_Retenciones_ISLR::showEvent(QShowEvent* event) {
@@ -171,11 +153,11 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
 bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
     for (;;) {
         // The paste's review serves while the table, the company and the period are as it saw them.
-        if (model_->ReviewedTexts() != texts) ReviewTable(texts);
-        if (model_->LastReview().Count() == 0) break;
+        if (!ReviewFits(texts)) ReviewTable(texts);
+        if (review_->Count() == 0) break;
         std::map<std::size_t, std::string> typed;
         const ReviewChoice choice = ShowReview(
-            this, model_->LastReview(), Table(),
+            this, *review_, Table(),
             [this](int row, int col) {
                 // The finding's cell, selected and scrolled into view in the grid behind the dialog.
                 const QModelIndex cell = Grid->model()->index(row, col);
@@ -188,8 +170,8 @@ bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
         if (choice == ReviewChoice::kSaveAsIs) break;
         // Applied, then reviewed again: with nothing left the save dialog follows, otherwise the
         // dialog shows what remains.
-        const Review review = model_->LastReview();
-        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(review, table, texts, typed); });
+        const std::shared_ptr<const Review> review = review_;
+        model_->Change([&](WithholdingsTable& table) { ApplyCorrections(*review, table, texts, typed); });
         Mes->setEditText(QString::fromStdString(texts.month));
         Ano->setEditText(QString::fromStdString(texts.year));
     }
@@ -202,7 +184,7 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
     if (!ReviewBeforeUse(texts)) return;
     // "Guardar así" may save a relation with errors, but a certificate with them would be handed to a
     // beneficiary: refused before any question, as the command line refuses them.
-    if (const std::size_t errors = model_->LastReview().Errors(); errors > 0)
+    if (const std::size_t errors = review_->Errors(); errors > 0)
         throw UserError(
             "La revisión halló " + std::to_string(errors) + (errors == 1 ? " error" : " errores") +
             ": los comprobantes no se hacen mientras la tabla tenga errores. Corríjalos (con "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,10 +65,15 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     // Who is being declared: the selected company's code, name and RIF, or why there is none.
     void ShowCompany();
     void ReviewTable(const RelationTexts& texts);
+    // Whether the last review saw the table as it is (the model drops the review with any change)
+    // and these texts.
+    bool ReviewFits(const RelationTexts& texts) const;
     // Reviews again when the company's RIF or the period differ from what the last review saw.
     void RefreshReview();
 
     WithholdingsModel* model_;
+    std::shared_ptr<const Review> review_;
+    std::optional<RelationTexts> reviewed_texts_;
     // The folder of the file last opened or saved, where both dialogs open next.
     std::string last_folder_;
     std::string certificates_folder_;  // where the last certificates went
@@ -84,9 +90,3 @@ extern TV_Retenciones_ISLR* V_Retenciones_ISLR;
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
                                           std::string_view rif, std::string_view year, std::string_view month,
                                           const std::string& folder = {});
-
-// Who is being declared, as the withholdings windows show it on their tab row: the selected
-// company's code, name and RIF, or why there is none.
-QString SelectedCompanyLine();
-// The folder of a file chosen in a dialog, where the next dialog opens.
-std::string FolderOf(const std::string& file);

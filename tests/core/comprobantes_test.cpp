@@ -11,7 +11,8 @@
 #include "comprobantes/Certificates.h"
 #include "comprobantes/PrintableText.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "comprobantes/Sustraendo.h"
+#include "fiscal/Rif.h"
+#include "fiscal/Sustraendo.h"
 #include "retenciones/Review.h"
 #include "tests/UserErrors.h"
 

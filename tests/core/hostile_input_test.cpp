@@ -9,7 +9,7 @@
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "retenciones/InputText.h"
+#include "tabla/InputText.h"
 #include "tests/UserErrors.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/Fortnight.h"
 #include "iva/CertificateNumbers.h"
-#include "iva/Fortnight.h"
 #include "iva/IvaFile.h"
 #include "tests/IvaSheet.h"
 #include "tests/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "retenciones/Period.h"
+#include "fiscal/Period.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "common/UserError.h"
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/TestFiles.h"
 #include "tests/UserErrors.h"
 #include "tests/XmlJudge.h"

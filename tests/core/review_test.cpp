@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "retenciones/Decimal.h"
-#include "retenciones/WithholdingsTable.h"
+#include "fiscal/Decimal.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/TestFiles.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/UserError.h"
+#include "configurar/Companies.h"
 #include "configurar/SettingsFile.h"
 #include "configurar/SettingsPages.h"
 #include "tests/TestFiles.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/UserError.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/TableCells.h"
 #include "tests/TestFiles.h"
 #include "tests/UserErrors.h"

@@ -20,7 +20,7 @@
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 #include "retenciones/RelationFile.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 #include "tests/InjectedFaults.h"
 #include "tests/TempFolderTest.h"
 #include "tests/XmlJudge.h"

@@ -26,7 +26,7 @@
 #include "platform/Today.h"
 #include "retenciones/Review.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/ProgramFolderTest.h"
 

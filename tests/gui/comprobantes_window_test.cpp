@@ -20,7 +20,7 @@
 #include "platform/Today.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/comprobantes/PdfText.h"
 #include "tests/gui/ErrorRecorder.h"
 #include "tests/gui/ProgramFolderTest.h"

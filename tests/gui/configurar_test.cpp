@@ -40,7 +40,7 @@
 #include "platform/PageControl.h"
 #include "platform/Program.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/InjectedFaults.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFiles.h"

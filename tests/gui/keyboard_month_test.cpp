@@ -23,7 +23,7 @@
 #include "platform/PageControl.h"
 #include "platform/Today.h"
 #include "retenciones/ui/Retenciones_ISLR.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/Keys.h"
 #include "tests/gui/ProgramFolderTest.h"

@@ -27,7 +27,7 @@
 #include "platform/OpenDialog.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/Modal.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "iva/Fortnight.h"
+#include "fiscal/Fortnight.h"
 #include "tests/tools/ProgramTest.h"
 
 namespace {

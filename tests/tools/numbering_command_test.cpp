@@ -15,7 +15,7 @@
 
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/SemicolonCsv.h"
-#include "retenciones/Review.h"
+#include "fiscal/Rif.h"
 #include "tests/IvaSheet.h"
 #include "tests/TempFolderTest.h"
 #include "tests/tools/RunProgram.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "retenciones/Review.h"
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/Findings.h"
+#include "tabla/WithholdingsTable.h"
 
 class QTableView;
 
@@ -21,17 +21,13 @@ class WithholdingsModel : public QAbstractTableModel {
     explicit WithholdingsModel(QObject* parent = nullptr);
 
     const WithholdingsTable& Table() const { return table_; }
-    const Review& LastReview() const { return review_; }
-    // The texts the last review was made with; nothing when the table changed after it.
-    const std::optional<RelationTexts>& ReviewedTexts() const { return reviewed_texts_; }
+    // The last review's findings; nothing when the table changed after it.
+    const Findings* LastFindings() const { return findings_.get(); }
 
     // Runs change on the table as one reset of the model; views are told even when change throws.
     // The last review no longer fits the table and is dropped.
     void Change(const std::function<void(WithholdingsTable&)>& change);
-    // A review of the table as it is now, made with texts; the views redraw its tints.
-    void SetReview(Review review, RelationTexts texts);
-    // The tints of another module's review (the IVA withholdings') of the table as it is now, in
-    // place of SetReview's; Change and SetReview drop it.
+    // A review of the table as it is now, by any declaration's review; the views redraw its tints.
     void SetFindings(std::shared_ptr<const Findings> findings);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,9 +41,7 @@ class WithholdingsModel : public QAbstractTableModel {
 
   private:
     WithholdingsTable table_;
-    Review review_;
     std::shared_ptr<const Findings> findings_;
-    std::optional<RelationTexts> reviewed_texts_;
 };
 
 // Shows model in grid as both withholdings windows do: fixed sizes (the headers then keep no per-row

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/CalendarDate.h"
-#include "retenciones/Decimal.h"
+#include "fiscal/Dates.h"
+#include "fiscal/Decimal.h"
 
 // The unidad tributaria changes by Gaceta: a dated table, which the user sees and may edit.
 struct UtValue {
@@ -40,7 +41,3 @@ Hundredths SustraendoOf(Hundredths ut, Hundredths rate);
 // How the sustraendo is taken: from every payment (the law's literal reading, the default) or once
 // per beneficiary, code and month, from the month's total of that code.
 enum class SustraendoMode { kPerPayment, kPerMonth };
-
-// "dd/mm/aaaa" as a real day, or nothing.
-std::optional<CalendarDate> ParseDayMonthYear(std::string_view text);
-std::string DayMonthYear(const CalendarDate& day);

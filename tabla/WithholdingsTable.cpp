@@ -1,4 +1,4 @@
-#include "retenciones/WithholdingsTable.h"
+#include "tabla/WithholdingsTable.h"
 
 #include <algorithm>
 #include <bit>
@@ -686,4 +686,10 @@ std::string RangeText(const WithholdingsTable& table, int top, int left, int bot
         text += "\r\n";
     }
     return text;
+}
+
+int ColumnNamed(const WithholdingsTable& table, std::string_view name) {
+    for (int c = 0; c < table.ColCount(); ++c)
+        if (table.Cell(c, 0) == name) return c;
+    return -1;
 }

@@ -1,4 +1,4 @@
-#include "retenciones/ui/WithholdingsModel.h"
+#include "tabla/ui/WithholdingsModel.h"
 
 #include <QColor>
 #include <QHeaderView>
@@ -10,7 +10,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Guard.h"
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 WithholdingsModel::WithholdingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -20,23 +20,12 @@ void WithholdingsModel::Change(const std::function<void(WithholdingsTable&)>& ch
         WithholdingsModel* model;
         ~EndReset() { model->endResetModel(); }
     } end{this};
-    review_ = Review();
     findings_.reset();
-    reviewed_texts_.reset();
     change(table_);
-}
-
-void WithholdingsModel::SetReview(Review review, RelationTexts texts) {
-    review_ = std::move(review);
-    findings_.reset();
-    reviewed_texts_ = std::move(texts);
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 void WithholdingsModel::SetFindings(std::shared_ptr<const Findings> findings) {
     findings_ = std::move(findings);
-    reviewed_texts_.reset();
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                      {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
@@ -59,8 +48,8 @@ QVariant WithholdingsModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         case Qt::ToolTipRole: {
-            const Findings& review = findings_ ? *findings_ : static_cast<const Findings&>(review_);
-            if (review.Count() == 0) return {};
+            if (!findings_ || findings_->Count() == 0) return {};
+            const Findings& review = *findings_;
             const auto finding = review.FindingAtCell(index.column(), index.row());
             if (!finding) return {};
             const bool error = review.KindAt(*finding) == FindingKind::kError;

@@ -178,3 +178,6 @@ class WithholdingsTable::Builder {
 // double quote goes between quotes, each of its quotes doubled, so the range pastes back whole (here
 // too). Cells outside the table read empty.
 std::string RangeText(const WithholdingsTable& table, int top, int left, int bottom, int right);
+
+// The column whose header (first row's cell) is exactly name, or -1.
+int ColumnNamed(const WithholdingsTable& table, std::string_view name);

@@ -1,4 +1,4 @@
-#include "retenciones/InputText.h"
+#include "tabla/InputText.h"
 
 #include <string_view>
 

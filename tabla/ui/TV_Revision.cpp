@@ -1,4 +1,4 @@
-#include "retenciones/ui/TV_Revision.h"
+#include "tabla/ui/TV_Revision.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "retenciones/Review.h"
+#include "tabla/Findings.h"
 
 namespace {
 

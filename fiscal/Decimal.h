@@ -22,3 +22,8 @@ std::string FormatPlain(Hundredths value);
 
 // value × percent / 100, both in hundredths, rounded half up to the cent (non-negative inputs).
 Hundredths PercentOf(Hundredths value, Hundredths percent);
+
+// Amounts and rates as people type them, in the file's form; nothing when the text cannot be read so.
+std::optional<std::string> CorrectedAmount(std::string_view text);   // "1.234,50" to "1234.50"
+bool IsAmbiguousAmountText(std::string_view text);                   // "1.234": thousands or decimals
+std::optional<std::string> CorrectedPercent(std::string_view text);  // "16 %", "16,5" to "16", "16.5"

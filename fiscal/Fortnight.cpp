@@ -1,4 +1,4 @@
-#include "iva/Fortnight.h"
+#include "fiscal/Fortnight.h"
 
 #include <cstdio>
 
