@@ -24,8 +24,9 @@ QString ContactLines() {
     const qsizetype close = contact.lastIndexOf(u'>');
     const QString name = open > 0 ? contact.left(open).trimmed() : contact;
     const QString address = open > 0 && close > open ? contact.mid(open + 1, close - open - 1) : QString();
-    return QString::fromUtf8("Para mayor información:\n\n") + name +
-           (address.isEmpty() ? "" : "\n" + address);
+    return QString::fromUtf8(
+               "La guía de uso: «Ayuda», arriba, o F1 en cada ventana.\n\nPara mayor información:\n\n") +
+           name + (address.isEmpty() ? "" : "\n" + address);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "common/UserError.h"
@@ -34,8 +35,8 @@ std::vector<AnnualStatement> BuildAnnualStatements(std::vector<MonthWithholdings
                             " está dos veces entre los archivos elegidos.");
     std::vector<AnnualStatement> out;
     std::unordered_map<std::string, std::size_t> of_beneficiary;
-    // Per beneficiary: (month, rate) → line, kept in order by the map.
-    std::vector<std::map<std::pair<int, Hundredths>, AnnualLine>> lines;
+    // Per beneficiary: (month, concept, rate) → line, kept in order by the map.
+    std::vector<std::map<std::tuple<int, int, Hundredths>, AnnualLine>> lines;
     for (const MonthWithholdings& m : months) {
         for (const Withholding& w : m.withholdings) {
             const auto [it, fresh] = of_beneficiary.emplace(w.beneficiary, out.size());
@@ -52,8 +53,9 @@ std::vector<AnnualStatement> BuildAnnualStatements(std::vector<MonthWithholdings
                 out.push_back(std::move(s));
                 lines.emplace_back();
             }
-            AnnualLine& line = lines[it->second][{m.month, w.rate}];
+            AnnualLine& line = lines[it->second][{m.month, w.code, w.rate}];
             line.month = m.month;
+            line.code = w.code;
             line.rate = w.rate;
             line.paid += w.base;
             line.base += w.base;

@@ -5,10 +5,12 @@
 
 #include "comprobantes/Certificates.h"
 
-// The year's statement a beneficiary receives (AR-CV): per month and rate, what was paid and withheld.
+// The year's statement a beneficiary receives (AR-CV): per month, concept and rate, what was paid and
+// withheld.
 
 struct AnnualLine {
     int month = 0;  // 1 to 12
+    int code = 0;   // the concept's code
     Hundredths rate{0};
     Hundredths paid{0};         // "Total cantidad pagada o abonada en cuenta"
     Hundredths base{0};         // "Cantidad objeto de retención"
@@ -21,7 +23,7 @@ struct AnnualStatement {
     std::string issued;  // dd/mm/aaaa
     Party agent;
     Party beneficiary;
-    std::vector<AnnualLine> lines;  // by month, then rate
+    std::vector<AnnualLine> lines;  // by month, then concept, then rate
     Hundredths paid{0}, base{0}, withheld{0};
 
     // ARCV_<AAAA>_<RIF retenido>.pdf

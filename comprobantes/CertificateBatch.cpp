@@ -87,6 +87,10 @@ std::string PrintingFileName(const std::string& period, const std::string& agent
     return "COMPROBANTES_" + period + "_" + PlainRif(agent_rif) + ".pdf";
 }
 
+std::string AnnualPrintingFileName(const std::string& year, const std::string& agent_rif) {
+    return "ARCV_TODOS_" + year + "_" + PlainRif(agent_rif) + ".pdf";
+}
+
 CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJob job)
     : job_(std::move(job)) {
     withholdings_ = ReadWithholdings(table);
@@ -239,6 +243,7 @@ void AnnualBatch::Plan() {
     Statements();
     paths_.clear();
     for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
+    paths_.push_back(InFolder(job_.folder, AnnualPrintingFileName(job_.year, job_.agent.rif)));
 }
 
 void AnnualBatch::Statements() {
@@ -262,9 +267,13 @@ void AnnualBatch::Write() {
     Statements();
     for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     AtomicFileBatch files;
-    for (std::size_t i = 0; i < statements_.size(); ++i)
+    std::vector<const AnnualStatement*> all;
+    for (std::size_t i = 0; i < statements_.size(); ++i) {
+        all.push_back(&statements_[i]);
         files.Add(paths_[i],
                   [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
+    }
+    files.Add(paths_.back(), [&](ByteSink& sink) { WriteAnnualStatementsPdf(all, job_.created, sink); });
     files.Finish();
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());

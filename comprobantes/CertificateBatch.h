@@ -109,6 +109,8 @@ class CertificateBatch {
 
 // COMPROBANTES_<AAAAMM>_<RIF agente>.pdf: all of a month's certificates, for printing.
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif);
+// ARCV_TODOS_<AAAA>_<RIF agente>.pdf: all of a year's statements (AR-CV), for printing.
+std::string AnnualPrintingFileName(const std::string& year, const std::string& agent_rif);
 
 // One month's relation, as read from its file.
 struct RelationMonth {
@@ -134,6 +136,7 @@ class AnnualBatch {
 
     void Plan();
     const std::vector<AnnualStatement>& Statements() const { return statements_; }
+    // One per statement, then the one with all of them for printing.
     const std::vector<std::string>& Paths() const { return paths_; }
     std::vector<std::string> Existing() const;
     void Write();

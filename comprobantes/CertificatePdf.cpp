@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "fiscal/Period.h"
 #include "fiscal/Rif.h"
 #include "retenciones/Review.h"
 
@@ -42,6 +43,12 @@ std::string Code3(int code) {
     char text[8];
     std::snprintf(text, sizeof text, "%03d", code);
     return text;
+}
+
+// "002 Honorarios profesionales…": the code and, where the table knows it, the concept's name.
+std::string ConceptText(int code) {
+    const std::string name = std::string(ConceptName(code));
+    return name.empty() ? Code3(code) : Code3(code) + " " + name;
 }
 
 // A row's cells, each broken into the lines its column holds.
@@ -128,7 +135,8 @@ double DrawHeader(PdfDocument& doc, const Certificate& c) {
     doc.Box(kLeft, y - 6, kRight - kLeft, 18);
     DrawLabelled(doc, kLeft + 6, y, 200, "N° de comprobante:", c.number);
     DrawLabelled(doc, kLeft + 220, y, 160, "Fecha de emisión:", c.issued);
-    DrawLabelled(doc, kLeft + 390, y, 140, "Período fiscal:", c.period);
+    DrawLabelled(doc, kLeft + 390, y, 140, "Período fiscal:",
+                 c.period.size() == 6 ? PeriodInWords(c.period.substr(0, 4), c.period.substr(4)) : c.period);
     y -= 28;
     return DrawPartyBlocks(doc, y, kLeft, kRight, c.agent, c.beneficiary, "SUJETO RETENIDO");
 }
@@ -274,12 +282,13 @@ namespace {
 
 // Twelve months of several rates each can pass a page: the rows go over pages as a certificate's do.
 constexpr Column kAnnualColumns[] = {
-    {"Fecha de pago o abono en cuenta (año/mes)", 90, Align::kLeft},
-    {"Total cantidad pagada o abonada en cuenta", 100, Align::kRight},
-    {"Cantidad objeto de retención", 100, Align::kRight},
-    {"% o tarifa", 50, Align::kRight},
-    {"Impuesto retenido", 100, Align::kRight},
-    {"Impuesto retenido acumulado", 100, Align::kRight},
+    {"Mes de pago o abono en cuenta", 70, Align::kLeft},
+    {"Concepto", 110, Align::kLeft},
+    {"Total cantidad pagada o abonada en cuenta", 80, Align::kRight},
+    {"Cantidad objeto de retención", 80, Align::kRight},
+    {"% o tarifa", 40, Align::kRight},
+    {"Impuesto retenido", 80, Align::kRight},
+    {"Impuesto retenido acumulado", 80, Align::kRight},
 };
 
 using Cells = std::vector<std::vector<std::string>>;
@@ -320,18 +329,17 @@ void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
     const Cells header = AnnualCells(doc, titles, Face::kBold);
     std::vector<Cells> rows;
     for (const AnnualLine& line : s.lines) {
-        char month[16];
-        std::snprintf(month, sizeof month, "%s/%02d", s.year.c_str(), line.month);
         rows.push_back(AnnualCells(
             doc,
-            {month, FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
+            {PeriodInWords(s.year, std::to_string(line.month)), ConceptText(line.code),
+             FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
              FormatVenezuelan(line.withheld), FormatVenezuelan(line.accumulated)},
             Face::kRegular));
     }
-    const Cells totals = AnnualCells(
-        doc,
-        {"Totales", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.withheld), ""},
-        Face::kBold);
+    const Cells totals = AnnualCells(doc,
+                                     {"Totales", "", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "",
+                                      FormatVenezuelan(s.withheld), ""},
+                                     Face::kBold);
     PagedRows paged;
     for (const Cells& row : rows) paged.heights.push_back(AnnualHeight(row));
     paged.bottom = kBottom;
@@ -374,5 +382,14 @@ void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated&
     StampCreated(doc, created);
     doc.SetTitle("AR-CV " + statement.year + " " + PrintedRif(statement.beneficiary.rif));
     DrawAnnualStatement(doc, statement);
+    doc.Save(sink);
+}
+
+void WriteAnnualStatementsPdf(const std::vector<const AnnualStatement*>& statements,
+                              const PdfCreated& created, ByteSink& sink) {
+    PdfDocument doc;
+    StampCreated(doc, created);
+    doc.SetTitle("AR-CV " + (statements.empty() ? std::string() : statements.front()->year));
+    for (const AnnualStatement* s : statements) DrawAnnualStatement(doc, *s);
     doc.Save(sink);
 }

@@ -31,7 +31,7 @@ std::vector<int> RowsWithoutNumber(const WithholdingsTable& table) {
     return rows;
 }
 
-void RequireCertificateNumbers(const WithholdingsTable& table) {
+void RequireCertificateNumbers(const WithholdingsTable& table, std::string_view make_them) {
     const std::vector<int> rows = RowsWithoutNumber(table);
     if (rows.empty()) return;
     std::string text = rows.size() == 1 ? "la fila " : "las filas ";
@@ -42,9 +42,9 @@ void RequireCertificateNumbers(const WithholdingsTable& table) {
     }
     if (rows.size() > kNamed) text += "… (" + std::to_string(rows.size()) + " filas)";
     throw UserError(
-        "Falta el número de comprobante (NumeroComprobante) en " + text +
-        ": haga los comprobantes (\"Comprobantes…\" en la ventana, --comprobantes en la línea de órdenes), "
-        "que numeran esas filas de la secuencia de la empresa, o escriba en la hoja el número de cada "
+        "Falta el número de comprobante (NumeroComprobante) en " + text + ": haga los comprobantes (" +
+        std::string(make_them) +
+        "), que numeran esas filas de la secuencia de la empresa, o escriba en la hoja el número de cada "
         "comprobante de IVA, 14 cifras: el período AAAAMM y 8 de la secuencia de comprobantes de la "
         "empresa.");
 }

@@ -19,7 +19,9 @@ std::string CertificateNumber(const Fortnight& fortnight, long long sequence);
 std::vector<int> RowsWithoutNumber(const WithholdingsTable& table);
 // Throws UserError naming the rows (as the spreadsheet counts them) when some lack a number: numbers
 // come only from the company's own sequence, and inventing them would repeat numbers already given.
-void RequireCertificateNumbers(const WithholdingsTable& table);
+// make_them: how the user makes the certificates where they are ("«Comprobantes…»" in the window, the
+// option on the command line), named in the message.
+void RequireCertificateNumbers(const WithholdingsTable& table, std::string_view make_them);
 
 // One certificate per supplier for the fortnight, or one per document (iva/IvaCertificates.h numbers
 // them through the certificates' log).

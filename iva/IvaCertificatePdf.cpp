@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fiscal/Period.h"
 #include "fiscal/Rif.h"
 
 namespace {
@@ -50,11 +51,9 @@ std::string TypeName(const std::string& type) {
 }
 
 std::string PeriodText(const Fortnight& f) {
-    char month[4];
-    std::snprintf(month, sizeof month, "%02d", f.month % 100);
-    return "Año " + std::to_string(f.year) + " · Mes " + month + " · " +
-           (f.half == 1 ? "1.ª quincena (1 al 15)"
-                        : "2.ª quincena (16 al " + std::to_string(f.LastDay()) + ")");
+    return (f.half == 1 ? "1.ª quincena (1 al 15)"
+                        : "2.ª quincena (16 al " + std::to_string(f.LastDay()) + ")") +
+           " de " + PeriodInWords(std::to_string(f.year), std::to_string(f.month));
 }
 
 using Cells = std::vector<std::vector<std::string>>;

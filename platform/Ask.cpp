@@ -1,7 +1,10 @@
 #include "platform/Ask.h"
 
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 #include "platform/Program.h"
 
@@ -13,6 +16,10 @@ ListAnswerer& Answerer() {
 NoticeRecorder& Recorder() {
     static NoticeRecorder recorder;
     return recorder;
+}
+FolderOpener& Opener() {
+    static FolderOpener opener;
+    return opener;
 }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
@@ -41,5 +48,17 @@ void ShowNotice(QWidget* parent, const std::string& text) {
     box.exec();
 }
 
+void ShowNotice(QWidget* parent, const std::string& text, const std::string& folder) {
+    if (Recorder()) return Recorder()(parent, text);
+    QMessageBox box(QMessageBox::Information, ApplicationTitle(), Q(text), QMessageBox::Ok, parent);
+    QPushButton* open = box.addButton(QStringLiteral("Abrir carpeta"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() != open) return;
+    if (Opener()) return Opener()(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+}
+
 void SetListAnswerer(ListAnswerer answerer) { Answerer() = std::move(answerer); }
 void SetNoticeRecorder(NoticeRecorder recorder) { Recorder() = std::move(recorder); }
+void SetFolderOpener(FolderOpener opener) { Opener() = std::move(opener); }

@@ -15,6 +15,9 @@ std::optional<std::string> PickFromList(QWidget* parent, const std::string& titl
 
 // An information box with one OK button, titled with the application title.
 void ShowNotice(QWidget* parent, const std::string& text);
+// The same about papers just written in folder (UTF-8), with "Abrir carpeta" beside OK: it shows the
+// folder in the system's file manager.
+void ShowNotice(QWidget* parent, const std::string& text, const std::string& folder);
 
 // Tests answer the list and record the notices instead of showing them; empty functions give the
 // real boxes back.
@@ -23,3 +26,6 @@ using ListAnswerer = std::function<std::optional<std::string>(QWidget* parent, c
 void SetListAnswerer(ListAnswerer answerer);
 using NoticeRecorder = std::function<void(QWidget* parent, const std::string& text)>;
 void SetNoticeRecorder(NoticeRecorder recorder);
+// Tests see the folder "Abrir carpeta" would show instead of the file manager showing it.
+using FolderOpener = std::function<void(const std::string& folder)>;
+void SetFolderOpener(FolderOpener opener);

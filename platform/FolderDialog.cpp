@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "platform/FileDialog.h"
+
 namespace {
 
 FolderDialogAnswerer& FolderAnswerer() {
@@ -24,22 +26,22 @@ std::string Bytes(const QString& path) { return path.toStdString(); }
 }  // namespace
 
 std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title, const std::string& start) {
-    if (FolderAnswerer()) return FolderAnswerer()(parent, title);
+    if (FolderAnswerer()) return FolderAnswerer()(parent, title, start);
     QFileDialog dialog(parent, QString::fromStdString(title), StartFolder(start));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SpeakSpanish(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return Bytes(dialog.selectedFiles().first());
 }
 
 std::vector<std::string> ChooseFiles(QWidget* parent, const std::string& title, const std::string& filter,
                                      const std::string& start) {
-    if (FilesAnswerer()) return FilesAnswerer()(parent, title);
+    if (FilesAnswerer()) return FilesAnswerer()(parent, title, start);
     QFileDialog dialog(parent, QString::fromStdString(title), StartFolder(start));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SpeakSpanish(dialog);
     dialog.setNameFilters({QString::fromStdString(filter), QStringLiteral("Todos los archivos (*)")});
     std::vector<std::string> out;
     if (dialog.exec() != QDialog::Accepted) return out;

@@ -16,10 +16,11 @@ std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& titl
 std::vector<std::string> ChooseFiles(QWidget* parent, const std::string& title, const std::string& filter,
                                      const std::string& start);
 
-// Tests answer instead of showing the dialogs; empty functions give the real ones back.
-using FolderDialogAnswerer =
-    std::function<std::optional<std::string>(QWidget* parent, const std::string& title)>;
+// Tests answer instead of showing the dialogs (told where they would open); empty functions give the
+// real ones back.
+using FolderDialogAnswerer = std::function<std::optional<std::string>(
+    QWidget* parent, const std::string& title, const std::string& start)>;
 void SetFolderDialogAnswerer(FolderDialogAnswerer answerer);
-using FilesDialogAnswerer =
-    std::function<std::vector<std::string>(QWidget* parent, const std::string& title)>;
+using FilesDialogAnswerer = std::function<std::vector<std::string>(QWidget* parent, const std::string& title,
+                                                                   const std::string& start)>;
 void SetFilesDialogAnswerer(FilesDialogAnswerer answerer);

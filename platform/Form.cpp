@@ -12,6 +12,7 @@
 
 #include "platform/ComboBox.h"
 #include "platform/DockLayout.h"
+#include "platform/Guide.h"
 #include "platform/Look.h"
 
 namespace {
@@ -100,6 +101,9 @@ void Form::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Escape:
             if (QPushButton* b = CancelButton()) press(b);
             return;
+        case Qt::Key_F1:
+            ShowGuide(this, property(kGuideSectionProperty).toString());
+            return;
         default:
             QDialog::keyPressEvent(event);
     }
@@ -118,6 +122,9 @@ void FinishForm(Form* form) {
     for (QPushButton* b : form->findChildren<QPushButton*>()) {
         // Enter is handled by the form; a focused button must not become the default on its own.
         b->setAutoDefault(false);
+        if (b->objectName() == QLatin1String(kGuideButtonName) && b->window() == form)
+            QObject::connect(b, &QPushButton::clicked, form,
+                             [form] { ShowGuide(form, form->property(kGuideSectionProperty).toString()); });
         const QString result = b->property("modalResult").toString();
         if (result == QLatin1String("ok")) {
             QObject::connect(b, &QPushButton::clicked, form,

@@ -9,6 +9,11 @@
 
 class QPushButton;
 
+// The dynamic property of a window that names its section of the guide (platform/Guide.h).
+inline constexpr char kGuideSectionProperty[] = "ayuda";
+// A window's button of this name shows the guide as F1 does.
+inline constexpr char kGuideButtonName[] = "Ayuda";
+
 // How a modal showing ended: Ok from a button whose modalResult is "ok", Cancel from one whose
 // modalResult is "cancel", from Escape on the cancel button, and from the close box.
 enum class ModalResult { None = 0, Ok = 1, Cancel = 2 };
@@ -22,6 +27,8 @@ enum class ModalResult { None = 0, Ok = 1, Cancel = 2 };
 // closing only hides it. Enter presses the focused button, or else the window's default button
 // (a QPushButton with default = true); Escape presses the cancel button (dynamic property
 // cancel = true). Without such buttons the keys do nothing: Escape never closes a window by itself.
+// F1 shows the user's guide at the window's section (the anchor in its dynamic property "ayuda"), and so
+// does its button named "Ayuda", if it has one.
 // An embedded form (see EmbedForm) leaves both keys to the window that holds it.
 class Form : public QDialog {
     Q_OBJECT

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextOption>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 QFont UiFont(int pixelHeight, bool bold) {
     QFont font;
@@ -50,3 +54,29 @@ void ApplyLookTo(QWidget* w) {
 }  // namespace
 
 void ApplyLook(QWidget* root) { ApplyLookTo(root); }
+
+void AlignTabColumns(QPlainTextEdit* text) {
+    const QFontMetricsF metrics(text->font());
+    std::vector<qreal> widths;
+    for (const QString& line : text->toPlainText().split(u'\n')) {
+        if (!line.contains(u'\t')) continue;
+        const QStringList cells = line.split(u'\t');
+        if (widths.size() < static_cast<std::size_t>(cells.size()))
+            widths.resize(static_cast<std::size_t>(cells.size()));
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            widths[static_cast<std::size_t>(c)] =
+                std::max(widths[static_cast<std::size_t>(c)], metrics.horizontalAdvance(cells[c]));
+    }
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("MM"));
+    QList<QTextOption::Tab> tabs;
+    qreal at = 0;
+    for (std::size_t c = 0; c + 1 < widths.size(); ++c) {
+        at += widths[c] + gap;
+        tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+    }
+    QTextOption option = text->document()->defaultTextOption();
+    option.setTabs(tabs);
+    text->document()->setDefaultTextOption(option);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QPlainTextEdit;
 class QWidget;
 
 // The windows are drawn for a narrow 8-point sans font 11 pixels high. DejaVu Sans Condensed
@@ -19,3 +20,8 @@ QColor NamedColor(const QString& name);
 //   fontHeight (int, pixels) and fontBold (bool): an own font;
 //   color (name as above): the widget's background, filled.
 void ApplyLook(QWidget* root);
+
+// Lines a text shows as a table, their cells separated by TABs, in columns: a tab stop after each column,
+// as wide as its widest cell (the header's name, mostly) and a gap. The text no longer wraps, so that a
+// row stays one line; a long one scrolls sideways. Set the text first.
+void AlignTabColumns(QPlainTextEdit* text);

@@ -20,7 +20,7 @@ std::optional<std::string> OpenDialog::Execute(QWidget* parent) const {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Qt's own dialog, so that it speaks Spanish with Qt's translations whatever the desktop is.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SpeakSpanish(dialog);
     dialog.setNameFilters(
         {QString::fromStdString(settings.filter), QStringLiteral("Todos los archivos (*)")});
     return ChosenFile(dialog);

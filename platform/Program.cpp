@@ -5,8 +5,10 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "files/FileSystem.h"
@@ -58,7 +60,28 @@ class VenezuelanTranslator : public QTranslator {
     using QTranslator::QTranslator;
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr,
                       int n = -1) const override {
-        return VenezuelanSpanish(QTranslator::translate(context, source, disambiguation, n));
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty()) text = MissingFromQt(context, source);
+        return VenezuelanSpanish(text);
+    }
+
+  private:
+    // What Qt's Spanish file lacks (its translators have not caught up with Qt 6's file type names),
+    // so that a folder's type reads "Carpeta" in the file dialogs.
+    static QString MissingFromQt(const char* context, const char* source) {
+        static const struct {
+            const char* context;
+            const char* source;
+            const char* spanish;
+        } kMissing[] = {
+            {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "Drive", "Unidad"},
+        };
+        if (!context || !source) return {};
+        for (const auto& m : kMissing)
+            if (std::strcmp(m.context, context) == 0 && std::strcmp(m.source, source) == 0)
+                return QString::fromUtf8(m.spanish);
+        return {};
     }
 };
 }  // namespace
@@ -71,6 +94,8 @@ bool LoadSpanishTranslations(QApplication& app) {
         return false;
     }
     app.installTranslator(translator);
+    // Texts Qt takes from its own data by the default locale (file types' names) in Spanish too.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Venezuela));
     return true;
 }
 

@@ -26,7 +26,7 @@ std::optional<std::string> SaveDialog::Execute(QWidget* parent) const {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SpeakSpanish(dialog);
     if (!settings.folder.empty()) dialog.setDirectory(QString::fromStdString(settings.folder));
     dialog.setNameFilter(Q(settings.filter));
     dialog.setDefaultSuffix(SuffixOf(settings.defaultExtension));

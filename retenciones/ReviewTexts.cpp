@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "fiscal/Period.h"
 #include "retenciones/ConceptTable.h"
 #include "retenciones/Review.h"
 #include "retenciones/ReviewRules.h"
@@ -195,7 +196,7 @@ FindingText Review::Describe(const WithholdingsTable& table, std::size_t i) cons
             break;
         case FindingCode::kDateOutsidePeriod:
             out.message = "La fecha cae fuera del período declarado (" +
-                          TwoDigits(CheckPeriod(year_, month_).month) + "/" + year_ + ").";
+                          PeriodInWords(year_, TwoDigits(CheckPeriod(year_, month_).month)) + ").";
             break;
         case FindingCode::kRateUnusual: {
             const int concept_col = columns_[static_cast<int>(Field::kCodigoConcepto)];

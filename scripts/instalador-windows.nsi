@@ -3,8 +3,9 @@
 ;   makensis -DVERSION=0.1.0 -DORIGEN=folder -DICONO=file.ico -DLADO=side.bmp
 ;            -DSALIDA=installer.exe -DPROGRAMAS=programas.nsh instalador-windows.nsi
 ; ORIGEN holds what is installed: every program the build installs (Morvak_Anexo.exe, morvak-retenciones.exe,
-; morvak-iva.exe…), LICENSE.txt, guia-de-uso.md. PROGRAMAS, written from that folder, installs and
-; removes each program (installer_programs in scripts/windows-common.sh).
+; morvak-iva.exe…) and LICENSE.txt. PROGRAMAS, written from that folder, installs and removes each
+; program (installer_programs in scripts/windows-common.sh). The guide is inside the program; the Start
+; menu's "Guía de Morvak Anexo" opens it alone.
 ;
 ; Per user, without administrator rights: into %LOCALAPPDATA%\Programs\Morvak Anexo, a folder the user
 ; can write, so the settings file lives beside the program as for a portable copy. The uninstaller
@@ -72,10 +73,10 @@ Section "${NOMBRE}" SeccionPrograma
   SetOutPath "$INSTDIR"
   !insertmacro InstalarProgramas
   File "${ORIGEN}\LICENSE.txt"
-  File "${ORIGEN}\guia-de-uso.md"
   WriteUninstaller "$INSTDIR\Desinstalar.exe"
 
   CreateShortcut "$SMPROGRAMS\${NOMBRE}.lnk" "$INSTDIR\Morvak_Anexo.exe" "" "$INSTDIR\Morvak_Anexo.exe" 0
+  CreateShortcut "$SMPROGRAMS\Guía de ${NOMBRE}.lnk" "$INSTDIR\Morvak_Anexo.exe" "--ayuda" "$INSTDIR\Morvak_Anexo.exe" 0
 
   WriteRegStr HKCU "${CLAVE}" "DisplayName" "${NOMBRE}"
   WriteRegStr HKCU "${CLAVE}" "DisplayVersion" "${VERSION}"
@@ -116,10 +117,11 @@ Section "Uninstall"
     Abort
   ${EndIf}
   Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\guia-de-uso.md"
+  Delete "$INSTDIR\guia-de-uso.md"  ; left by installers before the guide went inside the program
   Delete "$INSTDIR\Desinstalar.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${NOMBRE}.lnk"
+  Delete "$SMPROGRAMS\Guía de ${NOMBRE}.lnk"
   Delete "$DESKTOP\${NOMBRE}.lnk"
   DeleteRegKey HKCU "${CLAVE}"
 SectionEnd

@@ -5,14 +5,13 @@
 # them, one a line.
 windows_programs() { sed '/^$/d; s/$/.exe/' "$1/programs.txt"; }
 
-# The zip's folder, which the installer installs too: every program the build installs, the licence
-# and the guide.   stage_package BUILD_DIR FOLDER
+# The zip's folder, which the installer installs too: every program the build installs and the
+# licence (the guide is inside the program).   stage_package BUILD_DIR FOLDER
 stage_package() {
   local program
   mkdir -p "$2"
   while IFS= read -r program; do cp "$1/bin/$program" "$2/"; done < <(windows_programs "$1")
   cp "$root/LICENSE" "$2/LICENSE.txt"
-  cp "$root/docs/guia-de-uso.md" "$2/guia-de-uso.md"
 }
 
 # What the installer does with each program of a staged folder, as macros of

@@ -159,7 +159,7 @@ int Run(const std::vector<std::string>& args) {
     // Numbers are given only when the certificates are made, through the log that keeps the company's
     // sequence: a number invented here would match no certificate, or one already handed out.
     ValidateIvaTable(table);
-    RequireCertificateNumbers(table);
+    RequireCertificateNumbers(table, "con --comprobantes");
     WriteOutput(common, table, texts, nullptr);
     // Reported once the file is written, so that an error in writing stays the one line shown.
     report.Flush();

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidgetItem>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -12,12 +16,15 @@
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/ui/Configurar.h"
 #include "files/AtomicFile.h"
+#include "fiscal/Period.h"
 #include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
 #include "iva/IvaCertificateBatch.h"
 #include "platform/Ask.h"
 #include "platform/ErrorBox.h"
 #include "platform/FolderDialog.h"
+#include "platform/FolderPreferences.h"
+#include "platform/ItemEditing.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
 
@@ -29,6 +36,45 @@ TV_Nombres_Beneficiarios::TV_Nombres_Beneficiarios(QWidget* parent) : Form(paren
     Nombres->horizontalHeader()->setStretchLastSection(true);
     Nombres->setColumnWidth(0, 100);
     Nombres->setColumnWidth(1, 220);
+    Nombres->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    LetTabLeave(Nombres);
+    // The table first, then the buttons: what the user came to do is type the names.
+    setTabOrder(Nombres, Aceptar);
+    setTabOrder(Aceptar, Cancelar);
+    // Enter that ends a name goes on to the next empty one, once the name is in its cell.
+    connect(Nombres->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { NextEmptyName(); });
+            });
+}
+
+void TV_Nombres_Beneficiarios::NextEmptyName() {
+    const int rows = Nombres->rowCount();
+    const int from = std::max(Nombres->currentRow(), 0);
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (from + step) % rows;
+        const QTableWidgetItem* name = Nombres->item(row, 1);
+        if (!name || name->text().trimmed().isEmpty()) {
+            Nombres->setCurrentCell(row, 1);
+            Nombres->setFocus();
+            return;
+        }
+    }
+    Aceptar->click();
+}
+
+void TV_Nombres_Beneficiarios::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focused = focusWidget();
+    if (enter && focused && (focused == Nombres || Nombres->isAncestorOf(focused))) {
+        event->accept();
+        // From a cell being written, the editor's own Enter moves on once the text is kept.
+        if (focused == Nombres) NextEmptyName();
+        return;
+    }
+    Form::keyPressEvent(event);
 }
 
 void TV_Nombres_Beneficiarios::Fill(const std::vector<std::string>& rifs) {
@@ -42,6 +88,7 @@ void TV_Nombres_Beneficiarios::Fill(const std::vector<std::string>& rifs) {
         Nombres->setItem(row, 2, new QTableWidgetItem());
     }
     Nombres->setCurrentCell(0, 1);
+    Nombres->setFocus();
 }
 
 std::vector<Beneficiary> TV_Nombres_Beneficiarios::Typed() const {
@@ -108,13 +155,18 @@ CertificateJob JobFor(const CertificateContext& context) {
     return job;
 }
 
-// The names still missing, asked for: false when the user cancels.
+// The names still missing in a batch made to find them, asked for before any other question: the names
+// (none when none is missing), or nothing when the user cancels.
 template <class Batch>
-bool NameTheMissing(QWidget* parent, Batch& batch) {
-    if (batch.Missing().empty()) return true;
-    const auto names = AskMissingNames(parent, batch.Missing());
-    if (!names) return false;
-    for (const Beneficiary& b : *names) batch.Name(b.rif, b.name, b.address);
+std::optional<std::vector<Beneficiary>> AskNamesFirst(QWidget* parent, const Batch& batch) {
+    if (batch.Missing().empty()) return std::vector<Beneficiary>{};
+    return AskMissingNames(parent, batch.Missing());
+}
+
+// The names given, in the batch that writes: false when one is still missing.
+template <class Batch>
+bool GiveNames(Batch& batch, const std::vector<Beneficiary>& names) {
+    for (const Beneficiary& b : names) batch.Name(b.rif, b.name, b.address);
     return batch.Missing().empty();
 }
 
@@ -189,40 +241,44 @@ void RefuseProgramFileAsTarget(const std::string& path) {
 }
 
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
-                           const CertificateContext& context, std::string& last_folder) {
+                           const CertificateContext& context) {
     RequireAgent(context.agent);
+    CertificateJob job = JobFor(context);
+    job.year = texts.year;
+    job.month = texts.month;
+    const auto names = AskNamesFirst(parent, CertificateBatch(table, job));
+    if (!names) return;
     const int how = AskQuestion(parent,
-                                "Comprobantes de retención de " + texts.month + "/" + texts.year +
+                                "Comprobantes de retención de " + PeriodInWords(texts.year, texts.month) +
                                     ": ¿uno por beneficiario, con todas sus retenciones del mes, o uno por "
                                     "cada retención?",
                                 {"Uno por beneficiario", "Uno por retención", "Cancelar"});
     if (how != 0 && how != 1) return;
-    const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes", last_folder);
+    const auto folder =
+        ChooseFolder(parent, "Carpeta para los comprobantes", LastFolder(FolderKind::kComprobantes));
     if (!folder) return;
-    last_folder = *folder;
-    CertificateJob job = JobFor(context);
+    RememberFolder(FolderKind::kComprobantes, *folder);
     job.folder = *folder;
-    job.year = texts.year;
-    job.month = texts.month;
     job.grouping = how == 0 ? Grouping::kPerBeneficiary : Grouping::kPerWithholding;
     WaitingNote note(parent);
     job.waiting = note.Callback();
     CertificateBatch batch(table, job);
-    if (!NameTheMissing(parent, batch)) return;
+    if (!GiveNames(batch, *names)) return;
     batch.Plan();
     if (!MayReplace(parent, batch)) return;
     batch.Write();
     std::string notice = batch.Summary() + ".";
     for (const std::string& rif : batch.Conflicting())
         notice += "\n\nLa tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usó el de la última fila.";
-    ShowNotice(parent, notice);
+    ShowNotice(parent, notice, *folder);
 }
 
-void MakeYearStatements(QWidget* parent, const CertificateContext& context, std::string& last_folder) {
+void MakeYearStatements(QWidget* parent, const CertificateContext& context) {
     RequireAgent(context.agent);
-    const std::vector<std::string> paths = ChooseFiles(
-        parent, "Relaciones del año para los AR-CV",
-        "Relaciones y hojas de cálculo (*.xml *.xlsx *.xlsm *.ods *.csv *.tsv *.txt)", last_folder);
+    const std::vector<std::string> paths =
+        ChooseFiles(parent, "Relaciones del año para los AR-CV",
+                    "Relaciones y hojas de cálculo (*.xml *.xlsx *.xlsm *.ods *.csv *.tsv *.txt)",
+                    LastFolder(FolderKind::kRelacion));
     if (paths.empty()) return;
     // The tables live here while the batch reads them.
     std::vector<WithholdingsTable> tables;
@@ -278,61 +334,65 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context, std:
                         "archivo…», corríjalas y guárdelas otra vez.");
     CertificateJob job = JobFor(context);
     AnnualBatch check(months, job);
+    const auto names = AskNamesFirst(parent, check);
+    if (!names) return;
     if (!check.MissingMonths().empty() &&
         AskQuestion(parent,
                     MissingMonthsText(check.MissingMonths()) + " ¿Hacer los AR-CV con los meses que hay?",
                     {"Continuar", "Cancelar"}) != 0)
         return;
-    const auto folder = ChooseFolder(parent, "Carpeta para los AR-CV", last_folder);
+    const auto folder = ChooseFolder(parent, "Carpeta para los AR-CV", LastFolder(FolderKind::kArcv));
     if (!folder) return;
-    last_folder = *folder;
+    RememberFolder(FolderKind::kArcv, *folder);
     job.folder = *folder;
     WaitingNote note(parent);
     job.waiting = note.Callback();
     AnnualBatch batch(months, job);
-    if (!NameTheMissing(parent, batch)) return;
+    if (!GiveNames(batch, *names)) return;
     batch.Plan();
     if (!MayReplace(parent, batch)) return;
     batch.Write();
-    ShowNotice(parent, batch.Summary() + ".");
+    ShowNotice(parent, batch.Summary() + ".", *folder);
 }
 
 std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent,
                                                                   const WithholdingsTable& table,
                                                                   const Fortnight& fortnight,
-                                                                  const CertificateContext& context,
-                                                                  std::string& last_folder) {
+                                                                  const CertificateContext& context) {
     RequireAgent(context.agent);
+    IvaCertificateJob job;
+    job.lists_folder = FolderOf(context.settings_path);
+    job.agent = context.agent;
+    job.fortnight = fortnight;
+    job.issued = DayMonthYear(Today());
+    job.created = PdfCreatedNow();
+    const auto names = AskNamesFirst(parent, IvaCertificateBatch(table, job));
+    if (!names) return std::nullopt;
     const std::string which = fortnight.half == 1 ? "1.ª" : "2.ª";
     const int how =
         AskQuestion(parent,
                     "Comprobantes de retención de IVA de la " + which + " quincena de " +
-                        fortnight.Periodo().substr(4) + "/" + std::to_string(fortnight.year) +
+                        PeriodInWords(std::to_string(fortnight.year), fortnight.Periodo().substr(4)) +
                         ": ¿uno por proveedor, con todos sus documentos de la quincena, o uno por "
                         "cada documento?",
                     {"Uno por proveedor", "Uno por documento", "Cancelar"});
     if (how != 0 && how != 1) return std::nullopt;
-    const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes de IVA", last_folder);
+    const auto folder = ChooseFolder(parent, "Carpeta para los comprobantes de IVA",
+                                     LastFolder(FolderKind::kComprobantesIva));
     if (!folder) return std::nullopt;
-    last_folder = *folder;
-    IvaCertificateJob job;
-    job.lists_folder = FolderOf(context.settings_path);
+    RememberFolder(FolderKind::kComprobantesIva, *folder);
     job.folder = *folder;
-    job.agent = context.agent;
-    job.fortnight = fortnight;
-    job.issued = DayMonthYear(Today());
     job.grouping = how == 0 ? CertificateGrouping::kPerSupplier : CertificateGrouping::kPerDocument;
-    job.created = PdfCreatedNow();
     WaitingNote note(parent);
     job.waiting = note.Callback();
     IvaCertificateBatch batch(table, job);
-    if (!NameTheMissing(parent, batch)) return std::nullopt;
+    if (!GiveNames(batch, *names)) return std::nullopt;
     batch.Plan();
     if (!MayReplace(parent, batch)) return std::nullopt;
     batch.Write();
     std::string notice = batch.Summary() + ".";
     for (const std::string& rif : batch.Conflicting())
         notice += "\n\nLa tabla da dos nombres al RIF " + PrintedRif(rif) + "; se usó el de la última fila.";
-    ShowNotice(parent, notice);
+    ShowNotice(parent, notice, *folder);
     return batch.NumbersByRow();
 }

@@ -15,13 +15,21 @@
 // The certificates' windows: the dialog for the names still missing, and the two ways in from the
 // withholdings window (the month's certificates and the year's AR-CV).
 
-// One row per RIF without a name: the user writes the name (required) and the address.
+// One row per RIF without a name: the user writes the name (required) and the address. The keyboard
+// starts in the first empty name; Enter goes to the next empty name (with none left, it presses
+// Aceptar); Tab leaves the table for the buttons.
 class TV_Nombres_Beneficiarios : public Form, public Ui::TV_Nombres_Beneficiarios {
   public:
     explicit TV_Nombres_Beneficiarios(QWidget* parent = nullptr);
     void Fill(const std::vector<std::string>& rifs);
     // The rows as typed; the RIFs plain.
     std::vector<Beneficiary> Typed() const;
+    // Puts the keyboard on the first empty name after the current row (round to the top); with none,
+    // presses Aceptar.
+    void NextEmptyName();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Shows the dialog until every name is written or the user cancels: the names, or nothing.
@@ -45,21 +53,22 @@ CertificateContext SelectedCompanyContext();
 // file the configuration window uses, or a list beside it (RefuseProgramFile).
 void RefuseProgramFileAsTarget(const std::string& path);
 
-// After the review: asks how (one per beneficiary or per withholding) and where, asks for the names
-// still missing and, once, before replacing files that exist; writes; says what was made.
+// After the review: asks for the names still missing, then how (one per beneficiary or per withholding)
+// and where, and once before replacing files that exist; writes; says what was made.
+// Each folder dialog opens where its kind of papers last went (platform/FolderPreferences.h).
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
-                           const CertificateContext& context, std::string& last_folder);
+                           const CertificateContext& context);
 
-// The IVA certificates of a fortnight, after its review: asks how (one per supplier or per document)
-// and where, asks for the suppliers' names still missing and, once, before replacing files; writes the
+// The IVA certificates of a fortnight, after its review: asks for the suppliers' names still missing,
+// then how (one per supplier or per document) and where, and once before replacing files; writes the
 // log, the PDFs and the names; says what was made. Returns, per table row, the number of its
 // certificate (for the TXT's column 13), or nothing when the user stopped.
 std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* parent,
                                                                   const WithholdingsTable& table,
                                                                   const Fortnight& fortnight,
-                                                                  const CertificateContext& context,
-                                                                  std::string& last_folder);
+                                                                  const CertificateContext& context);
 
 // Asks for the year's relation files (any the program reads: a file that is no relation gives its
-// month by its rows' dates), names the months missing before anything is made, then as above.
-void MakeYearStatements(QWidget* parent, const CertificateContext& context, std::string& last_folder);
+// month by its rows' dates), asks for the names still missing, names the months missing before
+// anything is made, then as above.
+void MakeYearStatements(QWidget* parent, const CertificateContext& context);

@@ -16,7 +16,9 @@
 #include "iva/IvaCertificates.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
+#include "platform/FolderPreferences.h"
 #include "platform/Guard.h"
+#include "platform/Look.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
 #include "tabla/ui/CompanyLine.h"
@@ -35,7 +37,6 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
     model_ = new WithholdingsModel(Grid);
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, as in the ISLR window.
     ShowInGrid(Grid, model_, 110, this, [this] { PegarDatosClick(); });
-    Memo2->setTabStopDistance(96);
     OnClick(PegarDatos, this, &TV_Retenciones_IVA::PegarDatosClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_IVA::AbrirArchivoClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_IVA::GenerarArchivoClick);
@@ -51,6 +52,8 @@ TV_Retenciones_IVA::TV_Retenciones_IVA() {
 const WithholdingsTable& TV_Retenciones_IVA::Table() const { return model_->Table(); }
 
 void TV_Retenciones_IVA::FormCreate() {
+    // The examples line up under their headers, in the window's font (set once the window is built).
+    AlignTabColumns(Memo2);
     const Fortnight proposed = ProposeFortnight(Today());
     Mes->setEditText(QString::fromStdString(proposed.Periodo().substr(4)));
     Ano->setEditText(QString::number(proposed.year));
@@ -110,11 +113,11 @@ void TV_Retenciones_IVA::AbrirArchivoClick() {
     OpenDialog1.settings = OpenDialogSettings{
         .title = "Abrir archivo de retenciones de IVA",
         .filter = "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)",
-        .folder = last_folder_,
+        .folder = LastFolder(FolderKind::kHojas),
     };
     const std::optional<std::string> path = OpenDialog1.Execute(this);
     if (!path) return;
-    last_folder_ = FolderOf(*path);
+    RememberFolder(FolderKind::kHojas, FolderOf(*path));
     const FileFormat format = FormatOfPath(*path).value_or(FileFormat::Text);
     const std::string name = "\"" + QFileInfo(QString::fromStdString(*path)).fileName().toStdString() + "\"";
     if (format == FileFormat::Relation)
@@ -158,8 +161,7 @@ void TV_Retenciones_IVA::ComprobantesClick() {
         throw UserError("La revisión halló errores: corríjalos antes de hacer los comprobantes.");
     const std::optional<Fortnight> fortnight = FortnightOf(texts);
     if (!fortnight) throw UserError("Elija el mes, el año y la quincena de los comprobantes.");
-    const auto numbers =
-        MakeFortnightCertificates(this, Table(), *fortnight, SelectedCompanyContext(), certificates_folder_);
+    const auto numbers = MakeFortnightCertificates(this, Table(), *fortnight, SelectedCompanyContext());
     if (!numbers) return;
     // The log has them now; in the sheet they go to the TXT's column 13.
     review_.reset();
@@ -182,24 +184,22 @@ void TV_Retenciones_IVA::GenerarArchivoClick() {
             "RIF, el período y catorce 0)?",
             {"Generar", "Cancelar"}) != 0)
         return;
-    RequireCertificateNumbers(Table());
+    RequireCertificateNumbers(Table(), "con «Comprobantes…» en esta ventana");
     SaveDialog1.settings = SaveDialogSettings{
         .title = "Archivo de retenciones de IVA para el SENIAT",
         .filter = "Texto (*.TXT)",
         .defaultExtension = "TXT",
         .fileName = IvaFileName(texts),
-        .folder = last_folder_,
+        .folder = LastFolder(FolderKind::kTxtIva),
     };
     const std::optional<std::string> path = SaveDialog1.Execute(this);
     if (!path) return;
     RefuseProgramFileAsTarget(*path);
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteIvaFile(Table(), texts, sink); });
-    last_folder_ = FolderOf(*path);
-    // Said where the user looks, so that a save is never a silent guess.
-    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*path) + QStringLiteral(" · ") +
-                    (lines == 0   ? QStringLiteral("sin retenciones")
-                     : lines == 1 ? QStringLiteral("1 línea")
-                                  : QString::number(lines) + QStringLiteral(" líneas")));
+    RememberFolder(FolderKind::kTxtIva, FolderOf(*path));
+    // Said where the user looks, so that a save is never a silent guess; the figures stay.
+    Estado->setText(QString::fromStdString(review_->StatusLine()) + QStringLiteral(" · Guardado en ") +
+                    QString::fromStdString(*path));
 }
 
 bool TV_Retenciones_IVA::ReviewBeforeUse(IvaTexts& texts) {
@@ -209,14 +209,7 @@ bool TV_Retenciones_IVA::ReviewBeforeUse(IvaTexts& texts) {
         if (review_->Count() == 0) return true;
         std::map<std::size_t, std::string> typed;
         const ReviewChoice choice = ShowReview(
-            this, *review_, Table(),
-            [this](int row, int col) {
-                // The finding's cell, selected and scrolled into view in the grid behind the dialog.
-                const QModelIndex cell = Grid->model()->index(row, col);
-                if (!cell.isValid()) return;
-                Grid->setCurrentIndex(cell);
-                Grid->scrollTo(cell);
-            },
+            this, *review_, Table(), [this](int row, int col) { return ShowGridCell(Grid, row, col); },
             &typed);
         if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) return true;

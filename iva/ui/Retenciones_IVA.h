@@ -64,9 +64,6 @@ class TV_Retenciones_IVA : public Form, public Ui::TV_Retenciones_IVA {
     WithholdingsModel* model_;
     std::shared_ptr<const IvaReview> review_;
     std::optional<IvaTexts> reviewed_texts_;
-    // The folder of the file last opened or saved, where both dialogs open next.
-    std::string last_folder_;
-    std::string certificates_folder_;
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };

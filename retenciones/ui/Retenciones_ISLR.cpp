@@ -18,7 +18,9 @@
 #include "importar/OpenFile.h"
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
+#include "platform/FolderPreferences.h"
 #include "platform/Guard.h"
+#include "platform/Look.h"
 #include "platform/Today.h"
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
@@ -39,8 +41,6 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
     model_ = new WithholdingsModel(Grid);
     // Ctrl+V in the grid does what "Pegar datos tabulados (Excel)" does, for whoever works by keyboard.
     ShowInGrid(Grid, model_, 100, this, [this] { PegarDatosClick(); });
-    // The format page's example lines up under its header when a TAB reaches the next column.
-    Memo2->setTabStopDistance(96);
     OnClick(PegarDatos, this, &TV_Retenciones_ISLR::PegarDatosClick);
     OnClick(GenerarArchivo, this, &TV_Retenciones_ISLR::GenerarArchivoClick);
     OnClick(AbrirArchivo, this, &TV_Retenciones_ISLR::AbrirArchivoClick);
@@ -56,6 +56,9 @@ TV_Retenciones_ISLR::TV_Retenciones_ISLR() {
 const WithholdingsTable& TV_Retenciones_ISLR::Table() const { return model_->Table(); }
 
 void TV_Retenciones_ISLR::FormCreate() {
+    // The examples line up under their headers, in the window's font (set once the window is built).
+    AlignTabColumns(Memo1);
+    AlignTabColumns(Memo2);
     const CalendarDate today = Today();
     const Period period = ProposePeriod(today.year, today.month, today.day);
     Mes->setEditText(QString::fromStdString(period.month));
@@ -139,15 +142,13 @@ void TV_Retenciones_ISLR::GenerarArchivoClick() {
     // What would make the file malformed is refused first, as it always was.
     ValidateRelation(Table(), texts.rif, texts.year, texts.month);
     if (!ReviewBeforeUse(texts)) return;
-    const std::optional<std::string> saved =
-        ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year, texts.month, last_folder_);
+    const std::optional<std::string> saved = ExportRelation(this, SaveDialog1, Table(), texts.rif, texts.year,
+                                                            texts.month, LastFolder(FolderKind::kRelacion));
     if (!saved) return;
-    last_folder_ = FolderOf(*saved);
-    // Said where the user looks, so that a save is never a silent guess.
-    const int count = Table().RowCount() - 1;
-    Estado->setText(QStringLiteral("Guardado en ") + QString::fromStdString(*saved) + QStringLiteral(" · ") +
-                    QString::number(count) +
-                    (count == 1 ? QStringLiteral(" retención") : QStringLiteral(" retenciones")));
+    RememberFolder(FolderKind::kRelacion, FolderOf(*saved));
+    // Said where the user looks, so that a save is never a silent guess; the figures stay.
+    Estado->setText(QString::fromStdString(review_->StatusLine()) + QStringLiteral(" · Guardado en ") +
+                    QString::fromStdString(*saved));
 }
 
 bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
@@ -157,14 +158,7 @@ bool TV_Retenciones_ISLR::ReviewBeforeUse(RelationTexts& texts) {
         if (review_->Count() == 0) break;
         std::map<std::size_t, std::string> typed;
         const ReviewChoice choice = ShowReview(
-            this, *review_, Table(),
-            [this](int row, int col) {
-                // The finding's cell, selected and scrolled into view in the grid behind the dialog.
-                const QModelIndex cell = Grid->model()->index(row, col);
-                if (!cell.isValid()) return;
-                Grid->setCurrentIndex(cell);
-                Grid->scrollTo(cell);
-            },
+            this, *review_, Table(), [this](int row, int col) { return ShowGridCell(Grid, row, col); },
             &typed);
         if (choice == ReviewChoice::kCancel) return false;
         if (choice == ReviewChoice::kSaveAsIs) break;
@@ -189,12 +183,12 @@ void TV_Retenciones_ISLR::ComprobantesClick() {
             "La revisión halló " + std::to_string(errors) + (errors == 1 ? " error" : " errores") +
             ": los comprobantes no se hacen mientras la tabla tenga errores. Corríjalos (con "
             "«Aplicar correcciones» en la revisión, o en la tabla) y pulse «Comprobantes…» otra vez.");
-    MakeMonthCertificates(this, Table(), texts, SelectedCompanyContext(), certificates_folder_);
+    MakeMonthCertificates(this, Table(), texts, SelectedCompanyContext());
 }
 
 void TV_Retenciones_ISLR::ArcvClick() {
     if (V_Configurar) V_Configurar->ReloadIfChangedOnDisk();
-    MakeYearStatements(this, SelectedCompanyContext(), certificates_folder_);
+    MakeYearStatements(this, SelectedCompanyContext());
 }
 
 std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, const WithholdingsTable& table,
@@ -220,11 +214,11 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
     OpenDialog1.settings = OpenDialogSettings{
         .title = "Abrir archivo de retenciones",
         .filter = "Hojas de cálculo y textos (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt *.xml)",
-        .folder = last_folder_,
+        .folder = LastFolder(FolderKind::kHojas),
     };
     const std::optional<std::string> path = OpenDialog1.Execute(this);
     if (!path) return;
-    last_folder_ = FolderOf(*path);
+    RememberFolder(FolderKind::kHojas, FolderOf(*path));
 
     int error = 0;
     std::optional<std::string> bytes = ReadWholeFile(*path, &error, kMaxInputBytes);
@@ -256,7 +250,7 @@ void TV_Retenciones_ISLR::AbrirArchivoClick() {
         const std::string month = period->month.size() == 1 ? "0" + period->month : period->month;
         Mes->setEditText(QString::fromStdString(month));
         Ano->setEditText(QString::fromStdString(period->year));
-        notice = "El período del archivo, " + month + "/" + period->year +
+        notice = "El período del archivo, " + PeriodInWords(period->year, month) +
                  ", quedó como mes y año de la relación.";
     } else {
         notice = "El período del archivo, \"" + opened.periodo +

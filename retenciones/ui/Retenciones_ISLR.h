@@ -49,8 +49,8 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
 
     // Set up anew by each export.
     SaveDialog SaveDialog1;
-    // Set up anew by each opening; it opens in the folder of the file opened or saved last, as the
-    // save dialog does.
+    // Set up anew by each opening. Each dialog opens where its kind of file last went
+    // (platform/FolderPreferences.h), else where any did.
     OpenDialog OpenDialog1;
 
   protected:
@@ -74,9 +74,6 @@ class TV_Retenciones_ISLR : public Form, public Ui::TV_Retenciones_ISLR {
     WithholdingsModel* model_;
     std::shared_ptr<const Review> review_;
     std::optional<RelationTexts> reviewed_texts_;
-    // The folder of the file last opened or saved, where both dialogs open next.
-    std::string last_folder_;
-    std::string certificates_folder_;  // where the last certificates went
     // Typing a period reviews once the typing pauses, not at every key over a large table.
     QTimer period_typed_;
 };

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ItemEditing.h"
 #include "tabla/Findings.h"
 
 namespace {
@@ -53,6 +55,7 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
                          ShowCellFunction show_cell)
     : Form(parent), show_cell_(std::move(show_cell)) {
     setObjectName("V_Revision");
+    setProperty(kGuideSectionProperty, QString::fromUtf8("5-leer-la-revisión-y-la-línea-de-estado"));
     const std::string_view title = review.Title();
     setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     resize(900, 440);
@@ -171,10 +174,10 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     // a double click shows the finding's cell.
     Hallazgos->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                QAbstractItemView::SelectedClicked);
-    // Tab leaves the list for the buttons: Enter on a finding shows its cell, so the keyboard reaches
-    // "Aplicar correcciones" this way.
-    Hallazgos->setTabKeyNavigation(false);
-    Hallazgos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the list for the buttons, also from a correction being written.
+    LetTabLeave(Hallazgos);
+    // One cell at a time, so that Left and Right move between the columns.
+    Hallazgos->setSelectionBehavior(QAbstractItemView::SelectItems);
     Hallazgos->setWordWrap(false);
     Hallazgos->setUniformRowHeights(true);
     Hallazgos->setIndentation(14);
@@ -187,9 +190,15 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     Hallazgos->header()->setSectionResizeMode(3, QHeaderView::Stretch);
     // A group line's text runs across the columns.
     for (int row : group_rows) Hallazgos->setFirstColumnSpanned(row, QModelIndex(), true);
-    // The first finding is the keyboard's row: the focus shows there, and the arrows start from it.
-    if (model->rowCount() > 0) Hallazgos->setCurrentIndex(model->index(0, 0));
+    // The first finding's correction is the keyboard's cell: typing there writes it, and the arrows
+    // start from it. A group line has only its first column.
+    if (model->rowCount() > 0)
+        Hallazgos->setCurrentIndex(model->index(0, model->hasChildren(model->index(0, 0)) ? 0 : 4));
 
+    Ver = new QPushButton(QString::fromUtf8("&Ver en la tabla"), this);
+    Ver->setObjectName("Ver");
+    Ver->setToolTip(
+        QString::fromUtf8("Muestra en la tabla la celda del hallazgo elegido (o doble clic en él)"));
     Aplicar = new QPushButton(QString::fromUtf8("Aplicar correcciones"), this);
     Aplicar->setObjectName("Aplicar");
     Guardar = new QPushButton(QString::fromUtf8("&Guardar así"), this);
@@ -201,7 +210,13 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     Aplicar->setEnabled(corrections > 0);
     (corrections > 0 ? Aplicar : Guardar)->setDefault(true);
 
+    // F1 is the keyboard's way to the guide: the button stays out of the Tab order.
+    auto* ayuda = new QPushButton("Ayuda", this);
+    ayuda->setObjectName(kGuideButtonName);
+    ayuda->setFocusPolicy(Qt::NoFocus);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Ver);
+    buttons->addWidget(ayuda);
     buttons->addStretch();
     buttons->addWidget(Aplicar);
     buttons->addWidget(Guardar);
@@ -219,12 +234,27 @@ TV_Revision::TV_Revision(QWidget* parent, const Findings& review, const Withhold
     connect(Hallazgos, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ShowCellOf(index); });
     Hallazgos->installEventFilter(this);
+    // The keyboard goes back to the list, to go on from the finding shown.
+    connect(Ver, &QPushButton::clicked, this, [this] {
+        ShowCellOf(Hallazgos->currentIndex());
+        Hallazgos->setFocus();
+    });
     connect(Aplicar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kApply); });
     connect(Guardar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kSaveAsIs); });
     connect(Cancelar, &QPushButton::clicked, this, [this] { Choose(ReviewChoice::kCancel); });
-    setTabOrder(Hallazgos, Aplicar);
+    setTabOrder(Hallazgos, Ver);
+    setTabOrder(Ver, Aplicar);
     setTabOrder(Aplicar, Guardar);
     setTabOrder(Guardar, Cancelar);
+}
+
+QRect ShowGridCell(QAbstractItemView* grid, int row, int col) {
+    const QModelIndex cell = grid->model()->index(row, col);
+    if (!cell.isValid()) return {};
+    grid->setCurrentIndex(cell);
+    grid->scrollTo(cell);
+    const QRect seen = grid->visualRect(cell);
+    return {grid->viewport()->mapToGlobal(seen.topLeft()), seen.size()};
 }
 
 void TV_Revision::ShowCellOf(const QModelIndex& line) {
@@ -232,26 +262,54 @@ void TV_Revision::ShowCellOf(const QModelIndex& line) {
     const int row = first.data(kCellRowRole).toInt();
     const int col = first.data(kCellColRole).toInt();
     if (!show_cell_ || !first.isValid() || row < 0) return;
-    show_cell_(row, std::max(col, 0));
+    MoveOff(show_cell_(row, std::max(col, 0)));
+}
+
+void TV_Revision::MoveOff(const QRect& cell) {
+    if (cell.isEmpty() || !isWindow()) return;
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(cell)) return;
+    QScreen* where = screen();
+    if (!where) return;
+    const QRect area = where->availableGeometry();
+    constexpr int kGap = 8;
+    const int room_above = cell.top() - kGap - area.top();
+    const int room_below = area.bottom() - cell.bottom() - kGap;
+    const int frame_extra = frame.height() - height();
+    // On the side with more room; shortened, down to what its controls need, when it does not fit.
+    const bool below =
+        room_below >= frame.height() || (room_above < frame.height() && room_below >= room_above);
+    const int room = below ? room_below : room_above;
+    if (room < frame.height()) resize(width(), std::max(minimumSizeHint().height(), room - frame_extra));
+    const int top = below ? cell.bottom() + kGap + 1 : cell.top() - kGap - frameGeometry().height();
+    move(frame.left(), std::max(area.top(), top));
 }
 
 bool TV_Revision::eventFilter(QObject* watched, QEvent* event) {
-    // Enter on a finding shows its cell; it does not press the default button.
+    // F2 or typing on any column of a finding writes its correction.
     if (watched == Hallazgos && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Hallazgos->currentIndex().isValid()) {
-            const QModelIndex current = Hallazgos->currentIndex();
-            // On a group line Enter opens or closes it.
-            if (Hallazgos->model()->hasChildren(current.siblingAtColumn(0))) {
-                Hallazgos->setExpanded(current.siblingAtColumn(0),
-                                       !Hallazgos->isExpanded(current.siblingAtColumn(0)));
-            } else {
-                ShowCellOf(current);
-            }
-            return true;
-        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const QModelIndex current = Hallazgos->currentIndex();
+        const QModelIndex correction = current.siblingAtColumn(4);
+        if ((typing || key->key() == Qt::Key_F2) && current.column() != 4 && correction.isValid() &&
+            (correction.flags() & Qt::ItemIsEditable))
+            Hallazgos->setCurrentIndex(correction);
     }
     return Form::eventFilter(watched, event);
+}
+
+void TV_Revision::keyPressEvent(QKeyEvent* event) {
+    // Enter that ends the typing of a correction (the focus in its editor) keeps it and presses nothing.
+    QWidget* focused = focusWidget();
+    const bool editing = focused && focused != Hallazgos && Hallazgos->isAncestorOf(focused);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && editing) {
+        event->accept();
+        return;
+    }
+    Form::keyPressEvent(event);
 }
 
 void TV_Revision::Choose(ReviewChoice choice) {

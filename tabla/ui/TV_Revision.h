@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "platform/Form.h"
 
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 class QModelIndex;
@@ -24,16 +26,23 @@ enum class ReviewChoice { kApply, kSaveAsIs, kCancel };
 inline const QColor kErrorTint(0xFF, 0xB5, 0x9E);
 inline const QColor kAvisoTint(0xBF, 0xD9, 0xFF);
 
-// Shows a finding's cell in the grid behind the dialog: the table's row and column, from 0.
-using ShowCellFunction = std::function<void(int row, int col)>;
+// Shows a finding's cell in the grid behind the dialog: the table's row and column, from 0. Gives where
+// the cell is on the screen (empty when it is not shown), so that the dialog moves off it.
+using ShowCellFunction = std::function<QRect(int row, int col)>;
+
+// Selects grid's cell and scrolls it into view: where it is on the screen, or an empty rectangle when
+// the grid has no such cell.
+QRect ShowGridCell(QAbstractItemView* grid, int row, int col);
 
 // "Revisión de la relación": the findings (errors first, the first kShown of them, with the count of
-// the rest by kind) and three buttons. Routine conversions, two or more of one kind in one column (decimal
+// the rest by kind) and four buttons. Routine conversions, two or more of one kind in one column (decimal
 // commas, series prefixes), show as one line with their count, after the errors that need a person
-// and before the avisos, expandable to their findings; the buttons are "Aplicar correcciones" (default,
-// Enter), "Guardar así" (Alt+G) and "Cancelar" (Escape, and the close box). A double click on a finding, or
-// Enter on it, closes nothing: it shows the finding's cell through show_cell. Every finding's "Corrección"
-// may be written over (F2, or typing on it): "Aplicar correcciones" applies it with the others.
+// and before the avisos, expandable to their findings; the buttons are "Ver en la tabla" (Alt+V, or a
+// double click on a finding: shows its cell through show_cell, moves the dialog off it and closes
+// nothing), "Aplicar correcciones" (default, Enter), "Guardar así" (Alt+G) and "Cancelar" (Escape, and
+// the close box). The list starts on the first finding's "Corrección"; Left and Right move between
+// columns. Every finding's "Corrección" may be written over (F2, or typing on any of its columns; Enter
+// ends the typing): "Aplicar correcciones" applies it with the others.
 class TV_Revision : public Form {
   public:
     static constexpr int kShown = 1000;
@@ -48,17 +57,21 @@ class TV_Revision : public Form {
 
     QLabel* Resumen;
     QTreeView* Hallazgos;
+    QPushButton* Ver;
     QPushButton* Aplicar;
     QPushButton* Guardar;
     QPushButton* Cancelar;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void Choose(ReviewChoice choice);
     // The cell of the finding on the list's line, if it has one.
     void ShowCellOf(const QModelIndex& line);
+    // Moves the dialog above or below cell (screen coordinates) when it covers it.
+    void MoveOff(const QRect& cell);
 
     ShowCellFunction show_cell_;
     std::map<std::size_t, std::string> typed_;

@@ -8,6 +8,7 @@
 
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificatePdf.h"
+#include "fiscal/Period.h"
 #include "tests/TempFolderTest.h"
 #include "tests/comprobantes/PdfText.h"
 
@@ -64,7 +65,7 @@ TEST_F(CertificatePdf, EveryFieldReadsBackAsText) {
                               "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)",
                               "20261100000001",
                               "01/12/2026",
-                              "202611",
+                              "Noviembre 2026",
                               "Distribuidora Morvak, C.A.",
                               "J-30855483-9",
                               "Av. Urdaneta, Caracas",
@@ -222,12 +223,17 @@ TEST_F(CertificateFiles, TheYearGivesOneStatementPerBeneficiaryAndNamesTheMonths
     batch.Plan();
     batch.Write();
     EXPECT_EQ(Names(Path("salida")),
-              (std::vector<std::string>{"ARCV_2026_J000000019.pdf", "ARCV_2026_V123456789.pdf"}));
+              (std::vector<std::string>{"ARCV_2026_J000000019.pdf", "ARCV_2026_V123456789.pdf",
+                                        "ARCV_TODOS_2026_J308554839.pdf"}));
+    // The year's file for printing holds every statement.
+    const std::string printing = Text(ReadFile(Path("salida/ARCV_TODOS_2026_J308554839.pdf")), true);
+    for (const char* rif : {"V-12345678-9", "J-00000001-9"})
+        EXPECT_NE(printing.find(rif), std::string::npos) << rif << "\n" << printing;
     const std::string text = Text(ReadFile(Path("salida/ARCV_2026_V123456789.pdf")), true);
-    for (const char* field :
-         {"(AR-CV)", "desde 01/01/2026 hasta 31/12/2026", "José Pérez", "V-12345678-9",
-          "Distribuidora Morvak, C.A.", "J-30855483-9", "2026/01", "2026/03", "5.000,00", "10.000,00",
-          "42,50", "192,50", "235,00", "15.000,00", "acumulado", "Agente de retención (firma y sello)"})
+    for (const char* field : {"(AR-CV)", "desde 01/01/2026 hasta 31/12/2026", "José Pérez", "V-12345678-9",
+                              "Distribuidora Morvak, C.A.", "J-30855483-9", "Enero 2026", "Marzo 2026",
+                              "Concepto", "002 ", "5.000,00", "10.000,00", "42,50", "192,50", "235,00",
+                              "15.000,00", "acumulado", "Agente de retención (firma y sello)"})
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
     // The running total after March is the year's.
     EXPECT_LT(text.find("42,50"), text.find("235,00"));
@@ -307,8 +313,7 @@ TEST_F(CertificateFiles, AStatementThatPassesAPageGoesOnToASecondWithTotalsAndSi
     EXPECT_EQ(text.find("Página 3"), std::string::npos);
     // Every month is there, the header again on the second page, and the totals and signatures on it.
     for (int month = 1; month <= 12; ++month) {
-        char when[16];
-        std::snprintf(when, sizeof when, "2026/%02d", month);
+        const std::string when = PeriodInWords("2026", std::to_string(month));
         EXPECT_NE(text.find(when), std::string::npos) << when;
     }
     EXPECT_GT(text.rfind("COMPROBANTE ANUAL"), second_page);

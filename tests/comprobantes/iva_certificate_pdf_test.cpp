@@ -71,7 +71,7 @@ TEST_F(IvaCertificateFiles, EveryFieldOfTheSheetReadsBackFromThePdf) {
                               "Providencia Administrativa N° SNAT/2025/000054",
                               "20261100000001",
                               "01/12/2026",
-                              "Año 2026 · Mes 11 · 2.ª quincena (16 al 30)",
+                              "2.ª quincena (16 al 30) de Noviembre 2026",
                               "Distribuidora Morvak, C.A.",
                               "J-30855483-9",
                               "Av. Urdaneta, Caracas",

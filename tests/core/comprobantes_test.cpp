@@ -497,13 +497,14 @@ MonthWithholdings MonthOf(int month, const std::string& rows) {
     return m;
 }
 
-TEST(AnnualStatement, OneLinePerMonthAndRateWithTheRunningTotal) {
+TEST(AnnualStatement, OneLinePerMonthConceptAndRateWithTheRunningTotal) {
     const std::vector<MonthWithholdings> months = {
         MonthOf(3,
-                "J308554839\t1\t1\t05/03/2026\t001\t1000\t3\n"
-                "V123456789\t2\t2\t06/03/2026\t002\t10000\t3\n"     // 300,00 − 107,50
-                "J308554839\t3\t3\t07/03/2026\t001\t500.50\t3\n"    // same month and rate: one line
-                "J308554839\t4\t4\t07/03/2026\t054\t2000\t2\n"),    // another rate: its own line
+                "J308554839\t1\t1\t05/03/2026\t054\t2000\t2\n"  // another concept and rate: its own line
+                "J308554839\t2\t2\t05/03/2026\t001\t1000\t3\n"
+                "V123456789\t3\t3\t06/03/2026\t002\t10000\t3\n"     // 300,00 − 107,50
+                "J308554839\t4\t4\t07/03/2026\t001\t500.50\t3\n"    // same month, concept and rate: one line
+                "J308554839\t6\t6\t08/03/2026\t054\t1000\t3\n"),    // same rate, another concept
         MonthOf(1, "J308554839\t5\t5\t05/01/2026\t001\t100\t0\n"),  // rate 0: a line, nothing withheld
     };
     const auto statements = BuildAnnualStatements(months, Party{"A", "G200000003", "", ""}, Beneficiaries(),
@@ -513,21 +514,25 @@ TEST(AnnualStatement, OneLinePerMonthAndRateWithTheRunningTotal) {
     EXPECT_EQ(j.beneficiary.rif, "J308554839");
     EXPECT_EQ(j.FileName(), "ARCV_2026_J308554839.pdf");
     struct Expected {
-        int month;
+        int month, code;
         Hundredths rate, base, withheld, accumulated;
-    } expected[] = {{1, 0, 10000, 0, 0}, {3, 200, 200000, 4000, 4000}, {3, 300, 150050, 4502, 8502}};
+    } expected[] = {{1, 1, 0, 10000, 0, 0},
+                    {3, 1, 300, 150050, 4502, 4502},
+                    {3, 54, 200, 200000, 4000, 8502},
+                    {3, 54, 300, 100000, 3000, 11502}};
     ASSERT_EQ(j.lines.size(), std::size(expected));
     for (std::size_t i = 0; i < j.lines.size(); ++i) {
         const AnnualLine& line = j.lines[i];
         EXPECT_EQ(line.month, expected[i].month) << i;
+        EXPECT_EQ(line.code, expected[i].code) << i;
         EXPECT_EQ(line.rate, expected[i].rate) << i;
         EXPECT_EQ(line.base, expected[i].base) << i;
         EXPECT_EQ(line.paid, expected[i].base) << i;
         EXPECT_EQ(line.withheld, expected[i].withheld) << i;
         EXPECT_EQ(line.accumulated, expected[i].accumulated) << i;
     }
-    EXPECT_EQ(j.base, 360050);
-    EXPECT_EQ(j.withheld, 8502);
+    EXPECT_EQ(j.base, 460050);
+    EXPECT_EQ(j.withheld, 11502);
     EXPECT_EQ(statements[1].withheld, 19250);
     EXPECT_EQ(MissingMonths(months), (std::vector<int>{2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }

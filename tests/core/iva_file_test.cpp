@@ -153,11 +153,21 @@ TEST(IvaFile, MissingColumnsAndNumbersAreRefusedBeforeAnyByte) {
     EXPECT_TRUE(
         ThrowsUserError([&] { WriteIvaFile(table, kNovemberSecond, sink); }, {"fila 3", "comprobante"}));
     EXPECT_EQ(sink.text, "");
-    EXPECT_TRUE(ThrowsUserError(
-        [&] {
-            RequireCertificateNumbers(iva_sheet::Table({kHeader, With(13, ""), kGood, With(13, " ")}));
-        },
-        {"las filas 2 y 4", "NumeroComprobante", "Comprobantes…"}));
+    // The way to make them named as the user has it where the message shows: no option in a window.
+    const struct {
+        const char* make_them;
+        const char* not_there;
+    } kWays[] = {{"con «Comprobantes…» en esta ventana", "--"}, {"con --comprobantes", "Comprobantes…"}};
+    for (const auto& way : kWays) {
+        const std::string error = ErrorOf([&] {
+            RequireCertificateNumbers(iva_sheet::Table({kHeader, With(13, ""), kGood, With(13, " ")}),
+                                      way.make_them);
+        });
+        EXPECT_NE(error.find("las filas 2 y 4"), std::string::npos) << error;
+        EXPECT_NE(error.find("NumeroComprobante"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("(") + way.make_them + ")"), std::string::npos) << error;
+        EXPECT_EQ(error.find(way.not_there), std::string::npos) << error;
+    }
     // With a number given to the row (the certificates'), it gets that one and the others keep theirs.
     const std::vector<std::string> numbers = {"", "", "20261100000042"};
     const std::string file = FileOf(table, kNovemberSecond, &numbers);

@@ -22,3 +22,18 @@ TEST(ProposePeriod, MonthBeforeTheDate) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PeriodInWords, MonthInWordsThenYear) {
+    const struct {
+        const char* year;
+        const char* month;
+        const char* expected;
+    } cases[] = {
+        {"2026", "11", "Noviembre 2026"},  {"2026", "1", "Enero 2026"}, {"2026", "012", "Diciembre 2026"},
+        {"2026", "09", "Septiembre 2026"}, {"2026", "13", "13/2026"},   {"2026", "", "/2026"},
+        {"2026", "1a", "1a/2026"},         {"2026", "00", "00/2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PeriodInWords(c.year, c.month), c.expected) << c.month;
+}
+}  // namespace

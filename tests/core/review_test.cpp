@@ -160,6 +160,14 @@ TEST(Review, MessagesNameWhatToCheck) {
     // A repeated row tints each of its cells.
     EXPECT_EQ(review.FindingAtCell(5, 3), 2u);
     EXPECT_FALSE(review.FindingAtCell(5, 2));
+    // A date outside the month names the period in words.
+    std::vector<std::string> october = kGoodRow;
+    october[3] = "15/10/2026";
+    const WithholdingsTable late = TableOf({kHeader, october});
+    const Review late_review = ReviewOf(late);
+    ASSERT_EQ(late_review.Count(), 1u);
+    EXPECT_EQ(late_review.Describe(late, 0).message,
+              "La fecha cae fuera del período declarado (Noviembre 2026).");
 }
 
 TEST(Review, HeadersAreMatchedByNameInAnyOrder) {

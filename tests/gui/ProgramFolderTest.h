@@ -9,10 +9,11 @@
 #include "platform/Program.h"
 #include "tests/TempFolderTest.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/FolderStoreDouble.h"
 
 // A window test whose program runs from a folder of its own, named with a non-ASCII letter as many
-// users' folders are; the settings file goes there. Error boxes are recorded, and every form is
-// destroyed afterwards.
+// users' folders are; the settings file goes there. Error boxes are recorded, the dialogs' folders are
+// remembered in memory (folders), and every form is destroyed afterwards.
 class ProgramFolderTest : public TempFolderTest {
   public:
     void SetUp() override {
@@ -21,10 +22,12 @@ class ProgramFolderTest : public TempFolderTest {
         std::filesystem::create_directory(Utf8Path(folder_));
         SetProgramPathProvider([this] { return InFolder("Morvak_Anexo"); });
         ProgramDir.clear();
+        SetFolderStore(folders);
     }
     void TearDown() override {
         DestroyForms();
         SetProgramPathProvider(nullptr);
+        SetFolderStore(nullptr);
         TempFolderTest::TearDown();
     }
 
@@ -35,6 +38,7 @@ class ProgramFolderTest : public TempFolderTest {
     std::vector<std::string> FolderNames() const { return Names(folder_); }
 
     ErrorRecorder errors;
+    std::shared_ptr<MemoryFolderStore> folders = std::make_shared<MemoryFolderStore>();
 
   private:
     std::string folder_;

@@ -1,6 +1,7 @@
 // "Comprobantes…" and "AR-CV del año…" in the withholdings window, through the dialogs' seams.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "tabla/ui/TV_Revision.h"
 #include "tests/comprobantes/PdfText.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/Modal.h"
 #include "tests/gui/ProgramFolderTest.h"
 #include "tests/gui/QuestionRecorder.h"
 #include "tests/gui/SaveDialogDouble.h"
@@ -45,7 +47,9 @@ class CertificatesWindow : public ProgramFolderTest {
             ++reviews_shown;
             dialog.Guardar->click();
         });
-        SetFolderDialogAnswerer([this](QWidget*, const std::string& title) -> std::optional<std::string> {
+        SetFolderDialogAnswerer([this](QWidget*, const std::string& title,
+                                       const std::string& start) -> std::optional<std::string> {
+            folder_starts.push_back(start);
             folder_titles.push_back(title);
             return folder;
         });
@@ -90,13 +94,14 @@ class CertificatesWindow : public ProgramFolderTest {
     int reviews_shown = 0;
     std::optional<std::string> folder;
     std::vector<std::string> folder_titles;
+    std::vector<std::string> folder_starts;  // where each folder dialog would open
     std::optional<std::vector<Beneficiary>> names;
     std::vector<std::string> asked_names;
     std::vector<std::string> notices;
     TV_Retenciones_ISLR* w = nullptr;
 };
 
-TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeReplacing) {
+TEST_F(CertificatesWindow, TheMonthAsksTheMissingNamesHowAndWhereThenOnceBeforeReplacing) {
     Paste(kHeader +
           "\tNombreRetenido\r\n"
           "V123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé Pérez\r\n"
@@ -114,6 +119,13 @@ TEST_F(CertificatesWindow, TheMonthAsksHowWhereAndTheMissingNamesThenOnceBeforeR
     QuestionRecorder questions;
     questions.answer = 0;  // one per beneficiary
     ErrorRecorder errors;
+    // The names come first: nothing else was asked when the names' dialog showed.
+    SetMissingNamesAnswerer([&](QWidget*, const std::vector<std::string>& rifs) {
+        asked_names = rifs;
+        EXPECT_TRUE(questions.texts.empty());
+        EXPECT_TRUE(folder_titles.empty());
+        return names;
+    });
     QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
     ASSERT_EQ(questions.texts.size(), 1u);
@@ -192,7 +204,7 @@ TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements
         WriteFile(path, sink.text);
         files.push_back(path);
     }
-    SetFilesDialogAnswerer([&](QWidget*, const std::string&) { return files; });
+    SetFilesDialogAnswerer([&](QWidget*, const std::string&, const std::string&) { return files; });
     names = std::vector<Beneficiary>{{"V123456781", "José Pérez", ""}};
     QuestionRecorder questions;  // Cancelar: nothing is made
     QTest::mouseClick(w->Arcv, Qt::LeftButton);
@@ -202,7 +214,8 @@ TEST_F(CertificatesWindow, TheYearNamesTheMissingMonthsBeforeMakingTheStatements
     EXPECT_TRUE(Made().empty());
     questions.answer = 0;
     QTest::mouseClick(w->Arcv, Qt::LeftButton);
-    EXPECT_EQ(Made(), std::vector<std::string>{"ARCV_2026_V123456781.pdf"});
+    EXPECT_EQ(Made(),
+              (std::vector<std::string>{"ARCV_2026_V123456781.pdf", "ARCV_TODOS_2026_J308554839.pdf"}));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("1 comprobante AR-CV de 2026"), std::string::npos) << notices[0];
 }
@@ -249,7 +262,8 @@ TEST_F(IvaCertificatesWindow, TheFortnightsCertificatesNumberTheSheetForTheTxt) 
     QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
     ASSERT_EQ(questions.texts.size(), 1u);
-    EXPECT_NE(questions.texts[0].find("2.ª quincena de 11/2026"), std::string::npos) << questions.texts[0];
+    EXPECT_NE(questions.texts[0].find("2.ª quincena de Noviembre 2026"), std::string::npos)
+        << questions.texts[0];
     EXPECT_EQ(questions.buttons,
               (std::vector<std::string>{"Uno por proveedor", "Uno por documento", "Cancelar"}));
     EXPECT_EQ(folder_titles, std::vector<std::string>{"Carpeta para los comprobantes de IVA"});
@@ -306,6 +320,36 @@ TEST_F(IvaCertificatesWindow, AnErrorOrACancelMakesNothing) {
     EXPECT_EQ(errors.texts.size(), 1);
 }
 
+// Each folder dialog opens where its kind of papers last went, also after a restart; a kind with none
+// yet opens where the last papers went.
+TEST_F(CertificatesWindow, FolderDialogsOpenWhereTheirKindLastWentAlsoAfterARestart) {
+    const std::string sheet =
+        kHeader + "\tNombreRetenido\r\nV123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé\r\n";
+    Paste(sheet);
+    QuestionRecorder questions;
+    questions.answer = 0;
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    ASSERT_EQ(folder_starts, std::vector<std::string>{""});
+    // The program ends and starts again.
+    DestroyForms();
+    CreateProgramWindows();
+    w = V_Retenciones_ISLR;
+    w->Mes->setEditText("11");
+    w->Ano->setEditText("2026");
+    Paste(sheet);
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);  // the files there are replaced: answer 0
+    ASSERT_EQ(folder_starts.size(), 2u);
+    EXPECT_EQ(folder_starts[1], *folder);
+    std::string files_start = "<no se mostró>";
+    SetFilesDialogAnswerer([&](QWidget*, const std::string&, const std::string& start) {
+        files_start = start;
+        return std::vector<std::string>{};
+    });
+    QTest::mouseClick(w->Arcv, Qt::LeftButton);
+    EXPECT_EQ(files_start, *folder);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+}
+
 // A relation the review finds errors in makes no AR-CV, as on the command line.
 TEST_F(CertificatesWindow, TheYearIsRefusedWhenARelationHasErrors) {
     WithholdingsTable table;
@@ -314,7 +358,7 @@ TEST_F(CertificatesWindow, TheYearIsRefusedWhenARelationHasErrors) {
     WriteRelation(table, "J308554839", "2026", "01", sink);
     WriteFile(InFolder("202601.xml"), sink.text);
     WriteFile(InFolder("marzo.txt"), kHeader + "\nV123456781\t2\t00-000002\t10/03/2026\t002\t5000\t3\n");
-    SetFilesDialogAnswerer([&](QWidget*, const std::string&) {
+    SetFilesDialogAnswerer([&](QWidget*, const std::string&, const std::string&) {
         return std::vector<std::string>{InFolder("202601.xml"), InFolder("marzo.txt")};
     });
     QuestionRecorder questions;
@@ -343,6 +387,54 @@ TEST(NamesDialog, GivesWhatWasTypedWithTheRifsPlain) {
     EXPECT_EQ(typed[0].name, "José");
     EXPECT_EQ(typed[1].name, "");
     EXPECT_EQ(typed[1].address, "Mérida");
+}
+
+// By keys alone: the keyboard starts in the first name, Enter goes to the next empty one (past those
+// written) and, with none left, accepts; Tab leaves the table for the buttons, keeping what was typed.
+TEST(NamesDialog, IsWalkedByKeys) {
+    TV_Nombres_Beneficiarios dialog;
+    FinishForm(&dialog);
+    dialog.Fill({"V123456781", "G200000003", "J300000010"});
+    dialog.Nombres->item(1, 1)->setText("Ya escrito");
+    auto focus_name = [] {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return std::string("<nada>");
+        while (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) {
+            if (!w->parentWidget()) break;
+            w = w->parentWidget();
+        }
+        return w->objectName().toStdString();
+    };
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QTest::qWait(5);  // an editor hands its text over once its key is done
+    };
+    auto type = [](const char* text) {
+        for (; *text; ++text) QTest::keyClick(QApplication::focusWidget(), *text);
+    };
+    const std::optional<ModalResult> result = ShowModalAnd(&dialog, [&] {
+        EXPECT_EQ(focus_name(), "Nombres");
+        EXPECT_EQ(dialog.Nombres->currentRow(), 0);
+        EXPECT_EQ(dialog.Nombres->currentColumn(), 1);
+        type("Jose");
+        key(Qt::Key_Return);
+        EXPECT_EQ(dialog.Nombres->item(0, 1)->text(), "Jose");
+        EXPECT_EQ(focus_name(), "Nombres");
+        EXPECT_EQ(dialog.Nombres->currentRow(), 2);  // the second row has its name
+        type("Gob");
+        key(Qt::Key_Tab);
+        EXPECT_EQ(dialog.Nombres->item(2, 1)->text(), "Gob");
+        EXPECT_EQ(focus_name(), "Aceptar");
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(focus_name(), "Nombres");
+        key(Qt::Key_Return);  // no empty name left: Aceptar
+    });
+    EXPECT_EQ(result, ModalResult::Ok);
+    const std::vector<Beneficiary> typed = dialog.Typed();
+    ASSERT_EQ(typed.size(), 3u);
+    EXPECT_EQ(typed[0].name, "Jose");
+    EXPECT_EQ(typed[1].name, "Ya escrito");
+    EXPECT_EQ(typed[2].name, "Gob");
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "common/UserError.h"
 #include "files/ErrorMessage.h"
+#include "platform/Ask.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 #include "platform/Guard.h"
@@ -93,6 +95,38 @@ TEST(ShowErrorBox, RealBoxHasTitleTextErrorIconAndOneOkButton) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::Ok);
     EXPECT_EQ(buttonCount, 1);
+}
+
+// The notice about papers written offers their folder beside OK; only that button shows it.
+TEST(ShowNotice, AboutPapersOffersTheirFolder) {
+    const struct {
+        bool open;
+        std::string shown;
+    } cases[] = {{true, "/home/ana/Año 2026"}, {false, ""}};
+    for (const auto& c : cases) {
+        std::string shown;
+        SetFolderOpener([&](const std::string& folder) { shown = folder; });
+        QStringList texts;
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            probe.stop();
+            QAbstractButton* open = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                texts.append(b->text());
+                if (b->text() == "Abrir carpeta") open = b;
+            }
+            (c.open && open ? open : box->button(QMessageBox::Ok))->click();
+        });
+        probe.start();
+        ShowNotice(nullptr, "3 comprobantes en /home/ana/Año 2026.", "/home/ana/Año 2026");
+        SetFolderOpener(nullptr);
+        EXPECT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Abrir carpeta")) << texts.join('|').toStdString();
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(RunGuarded, ErrorEndsTheHandlerAndTheNextOneRuns) {

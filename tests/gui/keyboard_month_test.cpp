@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,6 +54,15 @@ void TypeHere(const QString& text) {
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(Focus(), nullptr) << "no control has the focus";
     QTest::keyClick(Focus(), key, modifiers);
+}
+
+// Types ASCII text key by key, each key to whatever control has the focus then (the first may open an
+// editor that takes the rest).
+void TypeKeys(const char* text) {
+    for (; *text; ++text) {
+        ASSERT_NE(Focus(), nullptr) << "no control has the focus";
+        QTest::keyClick(Focus(), *text);
+    }
 }
 
 // Presses Tab (or Shift+Tab) until the focus is on name; fails after a round of the window.
@@ -126,7 +136,7 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
     clipboard =
         "RifRetenido\tNumeroFactura\tNumeroControl\tFechaOperacion\tCodigoConcepto\tMontoOperacion\t"
         "PorcentajeRetencion\n"
-        "v114702834\t0000012345\t00001234\t15/11/2026\t002\t1234.50\t3\n";
+        "v114702834\tFactura ñ\t00001234\t15/11/2026\t002\t1234.50\t3\n";
     // One company is stored; the walk adds a second and chooses it.
     WriteFile(SettingsPath(),
               "empresa000_nombre=Otra\r\nempresa000_rif=J300000010\r\nempresa000_codigo=OT01\r\n");
@@ -192,19 +202,42 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
          }},
         {"V_Revision",
          [&review_focus] {
-             // Enter on the finding shows its cell in the grid behind and closes nothing; the lower-case
-             // RIF has a safe correction: "Aplicar correcciones" applies it, and the save follows.
+             // The list starts on the first finding's correction; Left and Right move between columns,
+             // typing on any column of a finding writes its correction, and Enter ends the typing.
              review_focus.push_back(FocusName());
+             auto* list = qobject_cast<QTreeView*>(Focus());
+             ASSERT_NE(list, nullptr);
+             EXPECT_EQ(list->currentIndex().column(), 4);
+             for (int i = 0; i < 5 && list->currentIndex().siblingAtColumn(1).data() != "NumeroFactura"; ++i)
+                 Key(Qt::Key_Down);
+             ASSERT_EQ(list->currentIndex().siblingAtColumn(1).data(), "NumeroFactura");
+             Key(Qt::Key_Left);
+             Key(Qt::Key_Left);
+             EXPECT_EQ(list->currentIndex().column(), 2);
+             Key(Qt::Key_Right);
+             EXPECT_EQ(list->currentIndex().column(), 3);
+             TypeKeys("F1");
              Key(Qt::Key_Return);
-             EXPECT_EQ(V_Retenciones_ISLR->Grid->currentIndex(),
-                       V_Retenciones_ISLR->Grid->model()->index(1, 0));
+             QTest::qWait(20);  // the editor hands its text over once its Enter is done
+             EXPECT_EQ(list->currentIndex().siblingAtColumn(4).data(), "F1");
              EXPECT_EQ(FocusName(), "Hallazgos");
-             TabTo("Aplicar");
+             // Alt+V shows the finding's cell in the grid, and the dialog moves off it.
+             Key(Qt::Key_V, Qt::AltModifier);
+             QTest::qWait(200);  // a button's key presses it as a click would, after showing it down
+             QTableView* grid = V_Retenciones_ISLR->Grid;
+             EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 1));
+             const QRect cell(grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).topLeft()),
+                              grid->visualRect(grid->currentIndex()).size());
+             EXPECT_FALSE(Focus()->window()->frameGeometry().intersects(cell));
+             // Enter presses the default button, "Aplicar correcciones": the typed and the offered
+             // corrections go into the table, and the save follows.
+             EXPECT_EQ(FocusName(), "Hallazgos");
              Key(Qt::Key_Return);
          }},
         {"V_Retenciones_ISLR",
          [w] {
              EXPECT_EQ(w->Table().Cell(0, 1), "V114702834");
+             EXPECT_EQ(w->Table().Cell(1, 1), "F1");
              w->close();  // the system's close key: the window manager's, not the window's
          }},
     });
@@ -213,6 +246,7 @@ TEST_F(KeyboardMonth, AddACompanyPasteReviewAndSaveWithTheKeyboardAlone) {
     const std::string file = ReadFile(saved);
     EXPECT_NE(file.find("RifAgente=\"J308554839\""), std::string::npos) << file;
     EXPECT_NE(file.find("<RifRetenido>V114702834</RifRetenido>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<NumeroFactura>F1</NumeroFactura>"), std::string::npos) << file;
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('\n').toStdString();
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -16,6 +20,7 @@
 #include "app/TV_Principal.h"
 #include "common/Version.h"
 #include "configurar/ProgramDir.h"
+#include "platform/FileDialog.h"
 #include "platform/Program.h"
 #include "tests/gui/FocusChain.h"
 #include "tests/gui/ProgramFolderTest.h"
@@ -97,10 +102,12 @@ TEST_F(MainWindow, CaptionsAndTextsAreThoseOfThePresentation) {
     const QStringList contact = Lines("Memo3");
     const QString project =
         QString::fromUtf8(kProjectContact.data(), static_cast<qsizetype>(kProjectContact.size()));
-    ASSERT_EQ(contact.size(), 4);
-    EXPECT_EQ(contact[0], "Para mayor información:");
-    EXPECT_EQ(contact[1], "");
-    EXPECT_EQ(contact[2] + " <" + contact[3] + ">", project);
+    ASSERT_EQ(contact.size(), 6);
+    // The guide first: where to look before writing to anyone.
+    EXPECT_EQ(contact[0], "La guía de uso: «Ayuda», arriba, o F1 en cada ventana.");
+    EXPECT_EQ(contact[2], "Para mayor información:");
+    EXPECT_EQ(contact[3], "");
+    EXPECT_EQ(contact[4] + " <" + contact[5] + ">", project);
     for (const QString& line : contact) {
         EXPECT_FALSE(line.contains("Teléfono") || line.contains("Av.") || line.contains("Caracas"))
             << line.toStdString();
@@ -217,6 +224,40 @@ TEST(SpanishTexts, FileDialogsSayArchivo) {
     const QString all = labels.join(u'|');
     EXPECT_TRUE(all.contains("archivo", Qt::CaseInsensitive)) << all.toStdString();
     EXPECT_FALSE(all.contains("fichero", Qt::CaseInsensitive)) << all.toStdString();
+}
+
+// Qt's file dialogs wholly Spanish whatever the system's locale (C here): a folder's type, the dates
+// and the sizes.
+TEST(SpanishTexts, FileDialogsWriteTypesDatesAndSizesInSpanish) {
+    ASSERT_TRUE(LoadSpanishTranslations(*qApp));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("carpeta"));
+    QFile file(dir.filePath("a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();  // the write would set the time again
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QFileDevice::FileModificationTime));
+    file.close();
+    QFileDialog dialog(nullptr, "Prueba", dir.path());
+    SpeakSpanish(dialog);
+    QAbstractProxyModel* shown = dialog.proxyModel();
+    ASSERT_NE(shown, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(shown->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const QModelIndex root = shown->mapFromSource(files->index(dir.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root) == 2; }));
+    auto cell = [&](const QString& name, int column) {
+        for (int r = 0; r < shown->rowCount(root); ++r)
+            if (shown->index(r, 0, root).data().toString() == name)
+                return shown->index(r, column, root).data().toString();
+        return QString("<no está>");
+    };
+    EXPECT_EQ(cell("carpeta", 2), "Carpeta");
+    const QString date = cell("a.txt", 3);
+    EXPECT_TRUE(date.startsWith("5/3/26") && date.contains("10:00")) << date.toStdString();
+    EXPECT_TRUE(cell("a.txt", 1).startsWith("2,00")) << cell("a.txt", 1).toStdString();
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(WithholdingsWindow, LayoutCaptionsAndSample) {
     EXPECT_EQ(w->Memo1->toPlainText(), sample);
     EXPECT_EQ(w->Memo1->document()->blockCount(), 5);
     EXPECT_FALSE(w->Memo1->isReadOnly());
-    EXPECT_EQ(w->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(w->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);  // its rows stay rows
     EXPECT_EQ(w->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     w->resize(698, 411);
@@ -387,6 +387,8 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     SaveDialogDouble dialog(target);
     // An older, longer file there is replaced without a trace.
     WriteFileAtomically(target, std::string(100000, 'x'));
+    const std::string figures = w->Estado->text().toStdString();
+    ASSERT_TRUE(figures.starts_with("4 retenciones · Monto: ")) << figures;
 
     QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
     EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("\n").toStdString();
@@ -408,7 +410,8 @@ TEST_F(WithholdingsWindow, ExportWritesTheSelectedCompanysFileWithTheDialogSetUp
     SaveDialogSettings again = expected;
     again.folder = dialog.shown[1].folder;
     EXPECT_EQ(dialog.shown[1], again);
-    EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + InFolder("SEGUNDA.XML") + " · 4 retenciones");
+    // The figures stay, and where the file went follows them.
+    EXPECT_EQ(w->Estado->text().toStdString(), figures + " · Guardado en " + InFolder("SEGUNDA.XML"));
     EXPECT_EQ(ReadFile(InFolder("SEGUNDA.XML")), ReadFile(target));
     ExpectWellFormedRelationFile(InFolder("SEGUNDA.XML"), 4);
     EXPECT_EQ(w->Table().RowCount(), 5);
@@ -681,7 +684,8 @@ TEST_F(ReviewedWindow, TheDialogsThreeButtons) {
               "4 retenciones · Monto: 1.001.485,25 · Retención: 14.946,28 · 4 errores · 5 avisos");
 }
 
-// A double click on a finding, or Enter on it, shows its cell in the grid and closes nothing.
+// A double click on a finding, or "Ver en la tabla", shows its cell in the grid, where the dialog does
+// not cover it, and closes nothing.
 TEST_F(ReviewedWindow, AFindingShowsItsCellInTheGridBehind) {
     Paste(sample);
     bool checked = false;
@@ -703,10 +707,12 @@ TEST_F(ReviewedWindow, AFindingShowsItsCellInTheGridBehind) {
         QTest::mouseClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, first.center());
         QTest::mouseDClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, first.center());
         EXPECT_EQ((std::pair{w->Grid->currentIndex().row(), w->Grid->currentIndex().column()}), cell_of(0));
-        d.Hallazgos->setFocus();
         d.Hallazgos->setCurrentIndex(list->index(2, 0));
-        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        d.Ver->click();
         EXPECT_EQ((std::pair{w->Grid->currentIndex().row(), w->Grid->currentIndex().column()}), cell_of(2));
+        const QRect seen = w->Grid->visualRect(w->Grid->currentIndex());
+        EXPECT_FALSE(d.frameGeometry().intersects(
+            QRect(w->Grid->viewport()->mapToGlobal(seen.topLeft()), seen.size())));
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.Choice(), ReviewChoice::kCancel);  // nothing chosen yet
         d.Cancelar->click();
@@ -921,8 +927,9 @@ TEST_F(WithholdingsWindow, OpenAWorkbookPickingItsSheetInTheFolderOfTheLastFile)
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
-// One folder for both dialogs: where a file was last opened or saved.
-TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheLastFileWas) {
+// Each dialog opens where its kind of file last went (sheets opened, relations saved), also after a
+// restart; a kind with none yet, where any file last went.
+TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheirKindLastWent) {
     Start("example.ini");
     std::filesystem::create_directory(Path("entradas"));
     std::filesystem::create_directory(Path("salidas"));
@@ -937,7 +944,16 @@ TEST_F(WithholdingsWindow, OpenAndSaveDialogsOpenWhereTheLastFileWas) {
     EXPECT_TRUE(SameFolder(dialog.shown[0].folder, Path("entradas")));
     QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
     ASSERT_EQ(seams.dialogs.size(), 2u);
-    EXPECT_TRUE(SameFolder(seams.dialogs[1].folder, Path("salidas")));
+    EXPECT_TRUE(SameFolder(seams.dialogs[1].folder, Path("entradas")));
+    // The program ends and starts again.
+    DestroyForms();
+    Start();
+    QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
+    QTest::mouseClick(w->GenerarArchivo, Qt::LeftButton);
+    ASSERT_EQ(seams.dialogs.size(), 3u);
+    EXPECT_TRUE(SameFolder(seams.dialogs[2].folder, Path("entradas")));
+    ASSERT_EQ(dialog.shown.size(), 2u);
+    EXPECT_TRUE(SameFolder(dialog.shown[1].folder, Path("salidas")));
 }
 
 TEST_F(WithholdingsWindow, AFileThatCannotBeReadLeavesTheGridAsItWas) {
@@ -976,7 +992,7 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
     EXPECT_EQ(w->Mes->currentText(), "05");
     EXPECT_EQ(w->Ano->currentText(), "2010");
     ASSERT_EQ(seams.notices.size(), 1u);
-    EXPECT_EQ(seams.notices[0], "El período del archivo, 05/2010, quedó como mes y año de la relación.");
+    EXPECT_EQ(seams.notices[0], "El período del archivo, Mayo 2010, quedó como mes y año de la relación.");
     EXPECT_TRUE(seams.lists.empty());
 
     SaveDialogDouble dialog(Path("NUEVA.XML"));
@@ -993,7 +1009,7 @@ TEST_F(WithholdingsWindow, ARelationFileSetsThePeriodAndSavesBackTheSameBytes) {
     EXPECT_EQ(w->Mes->currentText(), "03");
     EXPECT_EQ(w->Ano->currentText(), "2026");
     ASSERT_EQ(seams.notices.size(), 2u);
-    EXPECT_NE(seams.notices[1].find("03/2026"), std::string::npos) << seams.notices[1];
+    EXPECT_NE(seams.notices[1].find("Marzo 2026"), std::string::npos) << seams.notices[1];
     EXPECT_NE(
         seams.notices[1].find("RIF \"J308554839\", pero la empresa seleccionada tiene el RIF \"J123456789\""),
         std::string::npos)
@@ -1045,16 +1061,16 @@ TEST_F(ReviewedWindow, RoutineConversionsAreOneLinePerKindAndColumn) {
         EXPECT_FALSE(d.Hallazgos->isExpanded(amounts));  // closed until asked
         d.Hallazgos->setFocus();
         d.Hallazgos->setCurrentIndex(amounts);
-        QTest::keyClick(d.Hallazgos, Qt::Key_Return);  // Enter on a group opens it
+        QTest::keyClick(d.Hallazgos, Qt::Key_Plus);  // + on a group opens it
         EXPECT_TRUE(d.Hallazgos->isExpanded(amounts));
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(m->index(r, 0, amounts).data().toString() + " " +
                           m->index(r, 2, amounts).data().toString() + " " +
                           m->index(r, 4, amounts).data().toString(),
                       (QStringList{"2 1234,50 1234.50", "3 10,25 10.25", "4 3,00 3.00"}[r]));
-        // Enter and a double click on a grouped finding show its cell; the dialog stays.
+        // "Ver en la tabla" and a double click on a grouped finding show its cell; the dialog stays.
         d.Hallazgos->setCurrentIndex(m->index(1, 0, amounts));
-        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        d.Ver->click();
         cells_shown.push_back({w->Grid->currentIndex().row(), w->Grid->currentIndex().column()});
         const QRect third = d.Hallazgos->visualRect(m->index(2, 2, amounts));
         QTest::mouseClick(d.Hallazgos->viewport(), Qt::LeftButton, {}, third.center());

@@ -27,6 +27,7 @@
 #include "platform/OpenDialog.h"
 #include "platform/Question.h"
 #include "platform/Today.h"
+#include "retenciones/ui/Retenciones_ISLR.h"
 #include "tabla/ui/TV_Revision.h"
 #include "tests/TestFiles.h"
 #include "tests/gui/FocusChain.h"
@@ -167,7 +168,11 @@ TEST_F(IvaWindow, PastedReviewedCorrectedAndSavedGivesTheFortnightsBytes) {
     EXPECT_EQ(dialog.shown[0].fileName, "RETENCIONES_IVA_J308554839_202611_Q2.TXT");
     EXPECT_EQ(dialog.shown[0].filter, "Texto (*.TXT)");
     EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
-    EXPECT_EQ(w->Estado->text().toStdString(), "Guardado en " + target + " · 5 líneas");
+    // The figures stay (the correction applied: no error left), and where the file went follows them.
+    const QString saved = w->Estado->text();
+    EXPECT_TRUE(saved.startsWith(QString::fromUtf8("5 líneas · Base imponible: "))) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(QString::fromStdString(" · sin errores ni avisos · Guardado en " + target)))
+        << saved.toStdString();
     EXPECT_EQ(w->Table().Cell(7, 1), "1100.00");
     EXPECT_EQ(Shown(7, 1, Qt::BackgroundRole), QVariant());
 
@@ -235,6 +240,25 @@ TEST_F(IvaWindow, TabGoesThroughTheButtonsTheFortnightAndThenThePageShown) {
     w->hide();
 }
 
+// The buttons stand in the ISLR window's order, left to right: paste, generate, open; the certificates
+// under "Generar".
+TEST_F(IvaWindow, ButtonsStandInTheIslrWindowsOrder) {
+    Start();
+    for (const auto* window :
+         {static_cast<const QWidget*>(V_Retenciones_ISLR), static_cast<const QWidget*>(w)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        auto* pegar = window->findChild<QPushButton*>("PegarDatos");
+        auto* generar = window->findChild<QPushButton*>("GenerarArchivo");
+        auto* abrir = window->findChild<QPushButton*>("AbrirArchivo");
+        auto* comprobantes = window->findChild<QPushButton*>("Comprobantes");
+        ASSERT_TRUE(pegar && generar && abrir && comprobantes);
+        EXPECT_LT(pegar->geometry().right(), generar->x());
+        EXPECT_LT(generar->geometry().right(), abrir->x());
+        EXPECT_EQ(comprobantes->x(), generar->x());
+        EXPECT_GT(comprobantes->y(), generar->geometry().bottom());
+    }
+}
+
 // Ctrl+V in the grid pastes as the button does, and Ctrl+C there copies the range selected.
 TEST_F(IvaWindow, CtrlVAndCtrlCInTheGrid) {
     Start();
@@ -289,7 +313,7 @@ TEST_F(IvaWindow, RoutineConversionsAreGroupedAndTypedCorrectionsApplied) {
         d.Hallazgos->setFocus();
         d.Hallazgos->setExpanded(bases, true);
         d.Hallazgos->setCurrentIndex(m->index(1, 0, bases));
-        QTest::keyClick(d.Hallazgos, Qt::Key_Return);
+        d.Ver->click();
         cell_shown = {w->Grid->currentIndex().row(), w->Grid->currentIndex().column()};
         EXPECT_TRUE(m->setData(m->index(0, 4, bases), "1100"));
         d.Aplicar->click();
@@ -310,9 +334,10 @@ TEST_F(IvaWindow, RoutineConversionsAreGroupedAndTypedCorrectionsApplied) {
     EXPECT_EQ(ReadFile(target), ReadFixture("iva_quincena_J308554839_202611_Q2.txt"));
 }
 
-// "Abrir archivo…" reads a sheet from a file; both dialogs open where a file was last opened or saved;
-// a file that is no IVA sheet is refused by name and the grid stays as it was.
-TEST_F(IvaWindow, OpenASheetAndBothDialogsFollowTheLastFolder) {
+// "Abrir archivo…" reads a sheet from a file; each dialog opens where its kind of file last went (the
+// TXT, with none yet, where the sheet came from); a file that is no IVA sheet is refused by name and
+// the grid stays as it was.
+TEST_F(IvaWindow, OpenASheetAndEachDialogFollowsItsKindsFolder) {
     Start();
     std::filesystem::create_directory(Utf8Path(InFolder("entradas")));
     std::filesystem::create_directory(Utf8Path(InFolder("salidas")));
@@ -343,7 +368,7 @@ TEST_F(IvaWindow, OpenASheetAndBothDialogsFollowTheLastFolder) {
     QTest::mouseClick(w->AbrirArchivo, Qt::LeftButton);
     SetOpenDialogAnswerer(nullptr);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(SameFolder(opened[1].folder, InFolder("salidas")));
+    EXPECT_TRUE(SameFolder(opened[1].folder, InFolder("entradas")));  // where sheets were opened last
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts[0].contains("relacion.xml")) << errors.texts[0].toStdString();
     EXPECT_EQ(w->Grid->model()->rowCount(), 6);

@@ -43,8 +43,10 @@ out=$("$prefix/bin/morvak-iva" --version 2>&1)
 desktop="$prefix/share/applications/morvak-anexo.desktop"
 if [ -f "$desktop" ]; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rechaza la entrada del menú"
-  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-  [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name no es un programa instalado"
+  for exec_name in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop"); do
+    [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name no es un programa instalado"
+  done
+  grep -q '^Exec=Morvak_Anexo --ayuda$' "$desktop" || fail "falta la entrada «Guía de Morvak Anexo» del menú"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "falta el icono $icon de 32x32"
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "falta el icono $icon escalable"
@@ -63,5 +65,9 @@ for page in "${programs[@]}"; do
     [ -z "$warnings" ] || fail "groff avisa en $page.1: $warnings"
   fi
 done
+
+# The guide is read inside the program: no raw Markdown stands in for it.
+guides=$(find "$prefix" -name '*.md')
+[ -z "$guides" ] || fail "se instala Markdown crudo: $guides"
 
 [ "$failures" -eq 0 ]

@@ -156,9 +156,11 @@ TEST_F(CertificatesCommand, TheYearFromItsRelationFilesNamesTheMissingMonths) {
     EXPECT_NE(r.err.find("aviso: Los archivos elegidos no tienen estos meses: febrero, abril"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(Names(Path("salida")), std::vector<std::string>{"ARCV_2026_V123456781.pdf"});
+    EXPECT_EQ(Names(Path("salida")),
+              (std::vector<std::string>{"ARCV_2026_V123456781.pdf", "ARCV_TODOS_2026_J308554839.pdf"}));
     const std::string text = Text(Path("salida/ARCV_2026_V123456781.pdf"));
-    for (const char* field : {"José Pérez", "2026/01", "2026/03", "42,50", "192,50", "235,00", "15.000,00"})
+    for (const char* field :
+         {"José Pérez", "Enero 2026", "Marzo 2026", "42,50", "192,50", "235,00", "15.000,00"})
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
 }
 
