@@ -20,4 +20,3 @@ struct CertificateSettings {
 // above kMaxUtValue, two rows are of one day, or the sustraendo's mode is none of the above (naming
 // the line).
 CertificateSettings ReadCertificateSettings(const SettingsList& list);
-
