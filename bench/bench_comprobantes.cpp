@@ -1,11 +1,14 @@
-// morvak-bench-comprobantes [FILAS BENEFICIARIOS] [--dir CARPETA]
-// The month's certificates against the relation export of the same rows, in one process: 10,000
-// withholdings of 1,000 beneficiaries unless told. For each, the best of 5 runs: the relation file
-// written atomically; then the certificates as both programs make them (read the rows, compute the
-// sustraendos, learn the names, number them in the log, one PDF per beneficiary and the printing PDF,
-// written atomically as one AtomicFileBatch, flushed to disk a group at a time); the same PDFs each
-// written alone and flushed before the next (as before the batch); and drawn into memory only.
-// Prints times, the PDFs' sizes and the peak memory.
+// morvak-bench-comprobantes [FILAS BENEFICIARIOS] [--rondas N] [--memoria] [--dir CARPETA]
+// The month's certificates against the relation export of the same rows and against the durable-write
+// floor of their own bytes, in one process: 10,000 withholdings of 1,000 beneficiaries unless told.
+// The relation file written atomically, best of 5. Then N rounds (5 unless told), each the batch as
+// both programs make it (read the rows, compute the sustraendos, learn the names, number them in the
+// log, one PDF per beneficiary drawn on every core and written as one AtomicFileBatch, the printing
+// PDF joined from them) followed by the floor of the same PDFs' bytes (bench/DurableFloor.h); the
+// medians of both, so that a load that comes and goes weighs on both alike. Then the same PDFs drawn
+// into memory one after another, on one thread. --memoria makes one batch only and prints its peak
+// resident memory, and the peak before the first PDF (the month read, named and numbered): the PDFs
+// must add nothing that grows with the beneficiaries.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DurableFloor.h"
 #include "comprobantes/CertificateBatch.h"
 #include "files/AtomicFile.h"
 #include "retenciones/RelationFile.h"
@@ -57,23 +61,63 @@ double PeakMb() {
     return usage.ru_maxrss / 1024.0;
 }
 
+CertificateJob Job(const std::string& dir) {
+    CertificateJob job;
+    job.lists_folder = dir + "/";
+    job.folder = dir + "/salida";
+    job.agent = {"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
+    job.year = "2026";
+    job.month = "11";
+    job.issued = "01/12/2026";
+    return job;
+}
+
+// A fresh output folder and no lists: every run numbers and writes the same files.
+void Clear(const std::string& dir) {
+    fs::remove_all(dir + "/salida");
+    fs::create_directory(dir + "/salida");
+    fs::remove(dir + "/" + std::string(kCertificateLogFileName));
+    fs::remove(dir + "/" + std::string(kBeneficiariesFileName));
+    ::sync();
+}
+
+// planned_mb: the peak once the month is read, named and numbered, before a PDF is drawn.
+double Batch(const WithholdingsTable& table, const std::string& dir, std::size_t& made,
+             double* planned_mb = nullptr) {
+    Clear(dir);
+    const auto start = std::chrono::steady_clock::now();
+    CertificateBatch batch(table, Job(dir));
+    batch.Plan();
+    if (planned_mb) *planned_mb = PeakMb();
+    batch.Write();
+    made = batch.Certificates().size();
+    return Seconds(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long rows = 10000, beneficiaries = 1000;
+    int rounds = 5;
+    bool memory_only = false;
     std::string dir;
     std::vector<long> numbers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (arg == "--rondas" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--memoria") {
+            memory_only = true;
         } else {
             numbers.push_back(std::atol(argv[i]));
         }
     }
     if (numbers.size() >= 1) rows = numbers[0];
     if (numbers.size() >= 2) beneficiaries = numbers[1];
-    if (dir.empty()) {
+    const bool own_dir = dir.empty();
+    if (own_dir) {
         char pattern[] = "/tmp/morvak-bench-XXXXXX";
         if (!mkdtemp(pattern)) return 1;
         dir = pattern;
@@ -81,6 +125,22 @@ int main(int argc, char** argv) {
     WithholdingsTable table;
     table.PasteText(MonthRows(rows, beneficiaries));
     const double idle_mb = PeakMb();
+
+    std::size_t made = 0;
+    if (memory_only) {
+        double planned_mb = 0;
+        const double seconds = Batch(table, dir, made, &planned_mb);
+        double printing_mb = 0;
+        for (const auto& e : fs::directory_iterator(dir + "/salida"))
+            if (e.path().filename().string().starts_with("COMPROBANTES_"))
+                printing_mb = static_cast<double>(e.file_size()) / 1e6;
+        std::printf("%8s %7s %12s %8s %10s %8s %8s %8s\n", "filas", "benef.", "comprob. s", "PDFs",
+                    "impr. MB", "base MB", "plan MB", "pico MB");
+        std::printf("%8ld %7ld %12.3f %8zu %10.1f %8.1f %8.1f %8.1f\n", rows, beneficiaries, seconds, made,
+                    printing_mb, idle_mb, planned_mb, PeakMb());
+        if (own_dir) fs::remove_all(dir);
+        return 0;
+    }
 
     double relation_s = 1e9;
     for (int run = 0; run < 5; ++run) {
@@ -91,81 +151,35 @@ int main(int argc, char** argv) {
     }
     const double relation_mb = fs::file_size(dir + "/relacion.xml") / 1e6;
 
-    double certificates_s = 1e9;
-    std::size_t made = 0;
-    for (int run = 0; run < 5; ++run) {
-        fs::remove_all(dir + "/salida");
-        fs::create_directory(dir + "/salida");
-        fs::remove(dir + "/" + std::string(kCertificateLogFileName));
-        fs::remove(dir + "/" + std::string(kBeneficiariesFileName));
+    // The batch and the floor of its PDFs, one after the other in each round.
+    std::vector<double> batch_s, floor_s;
+    for (int round = 0; round < rounds; ++round) {
+        batch_s.push_back(Batch(table, dir, made));
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(dir + "/salida"))
+            files.emplace_back(e.path().filename().string(), *ReadWholeFile(e.path().string()));
+        fs::remove_all(dir + "/piso");
+        fs::create_directory(dir + "/piso");
         ::sync();
-        CertificateJob job;
-        job.lists_folder = dir + "/";
-        job.folder = dir + "/salida";
-        job.agent = {"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
-        job.year = "2026";
-        job.month = "11";
-        job.issued = "01/12/2026";
-        const auto start = std::chrono::steady_clock::now();
-        CertificateBatch batch(table, job);
-        batch.Plan();
-        batch.Write();
-        certificates_s = std::min(certificates_s, Seconds(start));
-        made = batch.Certificates().size();
-    }
-    // The same PDFs each written alone, flushed to disk before the next one is begun: how both programs
-    // wrote them before AtomicFileBatch, for the comparison in one run.
-    double one_by_one_s = 1e9;
-    {
-        CertificateJob job;
-        job.lists_folder = dir + "/";
-        job.folder = dir + "/salida";
-        job.agent = {"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
-        job.year = "2026";
-        job.month = "11";
-        job.issued = "01/12/2026";
-        CertificateBatch batch(table, job);
-        batch.Plan();
-        for (int run = 0; run < 3; ++run) {
-            fs::remove_all(dir + "/salida");
-            fs::create_directory(dir + "/salida");
-            ::sync();
-            const auto start = std::chrono::steady_clock::now();
-            std::vector<const Certificate*> all;
-            for (std::size_t i = 0; i < batch.Certificates().size(); ++i) {
-                const Certificate& c = batch.Certificates()[i];
-                all.push_back(&c);
-                WriteFileAtomically(batch.Paths()[i],
-                                    [&](ByteSink& sink) { WriteCertificatesPdf({&c}, job.created, sink); });
-            }
-            WriteFileAtomically(batch.Paths().back(),
-                                [&](ByteSink& sink) { WriteCertificatesPdf(all, job.created, sink); });
-            one_by_one_s = std::min(one_by_one_s, Seconds(start));
+        const double floor = DurableFloor(files, dir + "/piso");
+        if (floor < 0) {
+            std::fprintf(stderr, "no se pudo medir el piso en %s/piso\n", dir.c_str());
+            return 1;
         }
+        floor_s.push_back(floor);
     }
-    // The same PDFs drawn into memory: what the certificates cost without writing and flushing files.
-    double drawing_s = 1e9;
+    // The same PDFs drawn into memory on one thread: what drawing costs without the files.
+    std::vector<double> drawing_s;
     {
-        CertificateJob job;
-        job.lists_folder = dir + "/";
-        job.folder = dir + "/salida";
-        job.agent = {"Distribuidora Morvak, C.A.", "J308554839", "Av. Urdaneta, Caracas", "0212-5551234"};
-        job.year = "2026";
-        job.month = "11";
-        job.issued = "01/12/2026";
-        CertificateBatch batch(table, job);
+        CertificateBatch batch(table, Job(dir));
         batch.Plan();
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < rounds; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            std::vector<const Certificate*> all;
             for (const Certificate& c : batch.Certificates()) {
                 StringSink one;
                 WriteCertificatesPdf({&c}, PdfCreated{}, one);
-                all.push_back(&c);
             }
-            StringSink printing;
-            WriteCertificatesPdf(all, PdfCreated{}, printing);
-            drawing_s = std::min(drawing_s, Seconds(start));
+            drawing_s.push_back(Seconds(start));
         }
     }
     double pdf_mb = 0, largest_kb = 0, printing_mb = 0;
@@ -178,12 +192,17 @@ int main(int argc, char** argv) {
             largest_kb = std::max(largest_kb, size / 1024);
         }
     }
-    std::printf("%8s %6s %11s %8s %12s %11s %10s %8s %10s %10s %10s %8s %8s\n", "filas", "benef.",
-                "relación s", "XML MB", "comprob. s", "uno a uno s", "dibujo s", "PDFs", "PDFs MB",
+    const double batch_median = Median(batch_s), floor_median = Median(floor_s);
+    std::printf("%8s %6s %11s %8s %12s %8s %7s %10s %8s %10s %10s %10s %8s %8s\n", "filas", "benef.",
+                "relación s", "XML MB", "comprob. s", "piso s", "x piso", "dibujo s", "PDFs", "PDFs MB",
                 "mayor KB", "impr. MB", "base MB", "pico MB");
-    std::printf("%8ld %6ld %11.3f %8.1f %12.3f %11.3f %10.3f %8zu %10.1f %10.1f %10.1f %8.1f %8.1f\n", rows,
-                beneficiaries, relation_s, relation_mb, certificates_s, one_by_one_s, drawing_s, made, pdf_mb,
-                largest_kb, printing_mb, idle_mb, PeakMb());
-    if (numbers.empty()) fs::remove_all(dir);
+    std::printf("%8ld %6ld %11.3f %8.1f %12.3f %8.3f %7.2f %10.3f %8zu %10.1f %10.1f %10.1f %8.1f %8.1f\n",
+                rows, beneficiaries, relation_s, relation_mb, batch_median, floor_median,
+                batch_median / floor_median, Median(drawing_s), made, pdf_mb, largest_kb, printing_mb,
+                idle_mb, PeakMb());
+    std::printf("rondas (comprob. s / piso s):");
+    for (std::size_t r = 0; r < batch_s.size(); ++r) std::printf(" %.3f/%.3f", batch_s[r], floor_s[r]);
+    std::printf("\n");
+    if (own_dir) fs::remove_all(dir);
     return 0;
 }

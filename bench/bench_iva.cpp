@@ -1,7 +1,9 @@
 // morvak-bench-iva [LINEAS ...]: a fortnight of IVA withholdings reviewed and written, in one
 // process, on generated lines (100,000 unless told): the sheet's text pasted into a table, the
 // review (ReviewIva), and the TXT file written atomically (flushed to disk, renamed into place), as
-// the window's "Generar archivo TXT" does after a clean review. Each step is the best of 5 runs.
+// the window's "Generar archivo TXT" does after a clean review. Each step is the best of 5 runs, the
+// whole the median; each run is followed by a durable copy of the TXT it wrote (bench/DurableFloor.h:
+// written, flushed, renamed, the folder flushed), whose median is the floor the whole is set against.
 // Every fifth line carries a finding (a comma in its base, a withheld amount a cent off, a RIF with
 // hyphens), so the review's slow paths are taken too; documents of two rates share their total.
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DurableFloor.h"
 #include "files/AtomicFile.h"
 #include "iva/IvaFile.h"
 #include "iva/IvaReview.h"
@@ -74,11 +77,12 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     const std::string output = std::string(folder) + "/RETENCIONES_IVA.TXT";
     const IvaTexts texts{"J308554839", "2026", "11", 2};
-    std::printf("%8s %9s %9s %9s %9s %10s %11s\n", "líneas", "pegar s", "revisar s", "escribir", "total s",
-                "hallazgos", "bytes");
+    std::printf("%8s %9s %9s %9s %9s %9s %7s %9s %10s %11s\n", "líneas", "pegar s", "revisar s", "escribir",
+                "total s", "copia s", "x copia", "rev/escr", "hallazgos", "bytes");
     for (const long lines : counts) {
         const std::string sheet = Sheet(lines);
-        double paste = 1e30, review = 1e30, write = 1e30, total = 1e30;
+        double paste = 1e30, review = 1e30, write = 1e30;
+        std::vector<double> totals, copies;
         std::size_t findings = 0, bytes = 0;
         for (int run = 0; run < 5; ++run) {
             ::sync();
@@ -93,14 +97,18 @@ int main(int argc, char** argv) {
             paste = std::min(paste, std::chrono::duration<double>(pasted - start).count());
             review = std::min(review, std::chrono::duration<double>(reviewed - pasted).count());
             write = std::min(write, std::chrono::duration<double>(written - reviewed).count());
-            total = std::min(total, Seconds(start));
+            totals.push_back(Seconds(start));
             findings = found.Count();
             auto file = ReadWholeFile(output);
             bytes = file ? file->size() : 0;
             std::remove(output.c_str());
+            ::sync();
+            copies.push_back(DurableFloor({{"COPIA.TXT", file.value_or("")}}, folder));
+            std::remove((std::string(folder) + "/COPIA.TXT").c_str());
         }
-        std::printf("%8ld %9.3f %9.3f %9.3f %9.3f %10zu %11zu\n", lines, paste, review, write, total,
-                    findings, bytes);
+        const double total = Median(totals), copy = Median(copies);
+        std::printf("%8ld %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f %9.2f %10zu %11zu\n", lines, paste, review,
+                    write, total, copy, total / copy, review / write, findings, bytes);
     }
     rmdir(folder);
     return 0;

@@ -161,15 +161,13 @@ void CertificateBatch::Write() {
     for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
-    AtomicFileBatch files;
-    std::vector<const Certificate*> all;
-    for (std::size_t i = 0; i < certificates_.size(); ++i) {
-        all.push_back(&certificates_[i]);
-        files.Add(paths_[i],
-                  [&](ByteSink& sink) { WriteCertificatesPdf({&certificates_[i]}, job_.created, sink); });
-    }
-    files.Add(paths_.back(), [&](ByteSink& sink) { WriteCertificatesPdf(all, job_.created, sink); });
+    AtomicFileBatch files(kPdfFlushGroup);
+    AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
+        WriteCertificatesPdf({&certificates_[i]}, job_.created, sink);
+    });
     files.Finish();
+    // Joined from the files just written: drawn once, and never held whole.
+    WriteJoinedPdf(paths_.back(), paths_, certificates_.size(), "Comprobantes de retención ISLR");
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }
@@ -266,15 +264,12 @@ void AnnualBatch::Write() {
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     Statements();
     for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
-    AtomicFileBatch files;
-    std::vector<const AnnualStatement*> all;
-    for (std::size_t i = 0; i < statements_.size(); ++i) {
-        all.push_back(&statements_[i]);
-        files.Add(paths_[i],
-                  [&](ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); });
-    }
-    files.Add(paths_.back(), [&](ByteSink& sink) { WriteAnnualStatementsPdf(all, job_.created, sink); });
+    AtomicFileBatch files(kPdfFlushGroup);
+    AddDrawnPdfs(files, paths_, statements_.size(), [&](std::size_t i, ByteSink& sink) {
+        WriteAnnualStatementPdf(statements_[i], job_.created, sink);
+    });
     files.Finish();
+    WriteJoinedPdf(paths_.back(), paths_, statements_.size(), "AR-CV " + job_.year);
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }

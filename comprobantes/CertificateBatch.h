@@ -9,6 +9,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/PdfFiles.h"  // the file step both batches share
 // Both batches bring their texts to what the page shows before numbering.
 #include "comprobantes/PrintableText.h"
 #include "files/FileLock.h"

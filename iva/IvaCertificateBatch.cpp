@@ -79,15 +79,12 @@ void IvaCertificateBatch::Write() {
     for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time, as ISLR's batch does.
-    AtomicFileBatch files;
-    std::vector<const IvaCertificate*> all;
-    for (std::size_t i = 0; i < certificates_.size(); ++i) {
-        all.push_back(&certificates_[i]);
-        files.Add(paths_[i],
-                  [&](ByteSink& sink) { WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink); });
-    }
-    files.Add(paths_.back(), [&](ByteSink& sink) { WriteIvaCertificatesPdf(all, job_.created, sink); });
+    AtomicFileBatch files(kPdfFlushGroup);
+    AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
+        WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
+    });
     files.Finish();
+    WriteJoinedPdf(paths_.back(), paths_, certificates_.size(), "Comprobantes de retención de IVA");
     if (known_changed_)
         WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
 }

@@ -12,6 +12,10 @@ struct PdfDocument::Library {
     HPDF_Page page = nullptr;
     HPDF_Font regular = nullptr;
     HPDF_Font bold = nullptr;
+    // The page's font and size as last set: set again only when they change, for a page sets them
+    // for almost every text it draws, and each setting costs the library as much as the text.
+    HPDF_Font font = nullptr;
+    double size = 0;
     // The library reports errors through a callback; the first is kept and thrown at Save, since an
     // exception must not cross the library's C frames.
     HPDF_STATUS error = HPDF_OK;
@@ -30,8 +34,9 @@ void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* data) {
     }
 }
 
-// The Windows code page's bytes of a UTF-8 text, '?' for what it lacks.
-std::string CodePage(std::string_view utf8) {
+}  // namespace
+
+std::string PdfCodePage(std::string_view utf8) {
     if (auto direct = Utf8ToCp1252(utf8)) return *direct;
     std::string out;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -44,8 +49,6 @@ std::string CodePage(std::string_view utf8) {
     }
     return out;
 }
-
-}  // namespace
 
 PdfDocument::PdfDocument() : lib_(std::make_unique<Library>()) {
     lib_->doc = HPDF_New(OnError, lib_.get());
@@ -61,7 +64,7 @@ PdfDocument::~PdfDocument() {
 }
 
 void PdfDocument::SetTitle(std::string_view utf8) {
-    HPDF_SetInfoAttr(lib_->doc, HPDF_INFO_TITLE, CodePage(utf8).c_str());
+    HPDF_SetInfoAttr(lib_->doc, HPDF_INFO_TITLE, PdfCodePage(utf8).c_str());
 }
 
 void PdfDocument::SetCreated(int year, int month, int day, int hour, int minute, int second) {
@@ -83,15 +86,20 @@ void PdfDocument::AddLandscapePage() {
 
 void PdfDocument::AddPage() {
     lib_->page = HPDF_AddPage(lib_->doc);
+    lib_->font = nullptr;
     if (lib_->page) HPDF_Page_SetSize(lib_->page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
     ++pages_;
 }
 
 void PdfDocument::Text(double x, double y, std::string_view utf8, double size, Face face, Align align) {
     if (!lib_->page) AddPage();
-    const std::string text = CodePage(utf8);
+    const std::string text = PdfCodePage(utf8);
     HPDF_Page page = lib_->page;
-    HPDF_Page_SetFontAndSize(page, lib_->FontOf(face), static_cast<HPDF_REAL>(size));
+    if (lib_->font != lib_->FontOf(face) || lib_->size != size) {
+        lib_->font = lib_->FontOf(face);
+        lib_->size = size;
+        HPDF_Page_SetFontAndSize(page, lib_->font, static_cast<HPDF_REAL>(size));
+    }
     double left = x;
     if (align != Align::kLeft) {
         const double width = HPDF_Page_TextWidth(page, text.c_str());
@@ -103,7 +111,7 @@ void PdfDocument::Text(double x, double y, std::string_view utf8, double size, F
 }
 
 double PdfDocument::TextWidth(std::string_view utf8, double size, Face face) const {
-    const std::string text = CodePage(utf8);
+    const std::string text = PdfCodePage(utf8);
     HPDF_Font font = lib_->FontOf(face);
     const HPDF_TextWidth w = HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(text.data()),
                                                  static_cast<HPDF_UINT>(text.size()));

@@ -56,3 +56,6 @@ class PdfDocument {
     std::unique_ptr<Library> lib_;
     int pages_ = 0;
 };
+
+// The Windows code page's bytes of a UTF-8 text, '?' for what it lacks: text as the documents carry it.
+std::string PdfCodePage(std::string_view utf8);
