@@ -1,9 +1,11 @@
 #include "comprobantes/CertificateBatch.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <unordered_set>
 
 #include "common/UserError.h"
+#include "comprobantes/PrintableText.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
 #include "fiscal/Rif.h"
@@ -11,8 +13,9 @@
 namespace {
 
 std::optional<std::string> ReadIfThere(const std::string& path, std::string_view what) {
+    // A FIFO or a device in the list's place is refused at once rather than waited on or read for ever.
     int error = 0;
-    auto bytes = ReadWholeFile(path, &error);
+    auto bytes = ReadPlainFile(path, &error);
     if (!bytes && error == ENOENT) return std::nullopt;
     if (!bytes)
         throw UserError("No se pudo leer el archivo " + std::string(what) + " \"" + FullPath(path) +
@@ -35,7 +38,49 @@ Beneficiaries LoadBeneficiaries(const std::string& path) {
 
 CertificateLog LoadCertificateLog(const std::string& path) {
     const auto bytes = ReadIfThere(path, "de comprobantes");
-    return bytes ? CertificateLog::Parse(*bytes) : CertificateLog();
+    return bytes ? CertificateLog::Parse(*bytes, FullPath(path)) : CertificateLog();
+}
+
+void RefuseProgramFile(const std::string& target, const std::string& lists_folder,
+                       const std::string& settings_path) {
+    const std::pair<std::string, std::string_view> own[] = {
+        {settings_path, "el archivo de configuración"},
+        {InFolder(lists_folder, kCertificateLogFileName), "el registro de comprobantes"},
+        {InFolder(lists_folder, kBeneficiariesFileName), "el archivo de beneficiarios"},
+        {InFolder(lists_folder, kNumberingLockFileName), "el bloqueo de la numeración"},
+    };
+    auto normal = [](const std::string& path) {
+        // Through char8_t: a narrow path is read in the ANSI code page on Windows.
+        const std::string full = FullPath(path);
+        return std::filesystem::path(std::u8string(full.begin(), full.end())).lexically_normal();
+    };
+    const auto followed = normal(FollowLink(target));
+    for (const auto& [path, what] : own) {
+        if (path.empty()) continue;
+        if (SameExistingFile(target, path) || followed == normal(path))
+            throw UserError("\"" + FullPath(target) + "\" es " + std::string(what) +
+                            " del programa: no se escribe encima. Elija otro nombre u otra carpeta.");
+    }
+}
+
+FileLock LockNumbering(const std::string& lists_folder, const std::function<void()>& waiting) {
+    const std::string path = InFolder(lists_folder, kNumberingLockFileName);
+    FileLock::Wait wait;
+    wait.waiting = waiting;
+    std::optional<FileLock> lock = FileLock::Acquire(path, wait);
+    if (!lock)
+        throw UserError("Otro programa lleva más de dos minutos numerando comprobantes en \"" +
+                        FullPath(lists_folder) + "\" (tiene tomado \"" + FullPath(path) +
+                        "\"): no se numeró nada. Inténtelo otra vez cuando termine.");
+    return std::move(*lock);
+}
+
+bool ReloadBeneficiaries(Beneficiaries& known, const Beneficiaries& taught, const std::string& lists_folder) {
+    known = LoadBeneficiaries(InFolder(lists_folder, kBeneficiariesFileName));
+    bool changed = false;
+    for (const Beneficiary& b : taught.All())
+        if (known.Learn(b.rif, b.name, b.address)) changed = true;
+    return changed;
 }
 
 std::string MissingAgentDataText(const Party& agent, const std::string& who) {
@@ -66,12 +111,14 @@ CertificateBatch::CertificateBatch(const WithholdingsTable& table, CertificateJo
     ApplySustraendo(withholdings_, job_.ut, job_.mode);
     known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
     const LearnedFromTable learned = LearnFromTable(known_, table);
+    LearnFromTable(taught_, table);
     known_changed_ = learned.changed;
     conflicting_ = learned.conflicting;
     missing_ = MissingNames(known_, table);
 }
 
 void CertificateBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    taught_.Learn(rif, name, address);
     if (known_.Learn(rif, name, address)) known_changed_ = true;
     std::erase_if(missing_, [&](const std::string& r) {
         const Beneficiary* b = known_.Find(r);
@@ -86,9 +133,27 @@ void CertificateBatch::Plan() {
         throw UserError("Faltan los nombres de estos beneficiarios: " + list +
                         ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
     }
+    Number();
+}
+
+void CertificateBatch::Number() {
+    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
     const std::string period = job_.year + job_.month;
-    certificates_ = GroupCertificates(withholdings_, job_.agent, known_, period, job_.issued, job_.grouping);
+    // What the page cannot show is refused here, before a number is given for a paper that would
+    // print "?" or lose a line.
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    certificates_ = GroupCertificates(withholdings_, agent, known_, period, job_.issued, job_.grouping);
+    for (Certificate& c : certificates_) {
+        MakePrintable(c.beneficiary, "del beneficiario");
+        for (Withholding& w : c.lines) {
+            MakePrintable(w.invoice,
+                          "El número de factura del beneficiario " + PrintedRif(c.beneficiary.rif));
+            MakePrintable(w.control,
+                          "El número de control del beneficiario " + PrintedRif(c.beneficiary.rif));
+        }
+    }
     numbering_ = log_.Number(certificates_, job_.grouping);
     paths_.clear();
     for (const Certificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
@@ -103,6 +168,9 @@ std::vector<std::string> CertificateBatch::Existing() const {
 }
 
 void CertificateBatch::Write() {
+    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
+    Number();
+    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
     AtomicFileBatch files(kPdfFlushGroup);
@@ -174,6 +242,7 @@ AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJo
     std::unordered_set<std::string> asked;
     for (const RelationMonth& m : months) {
         if (LearnFromTable(known_, *m.table).changed) known_changed_ = true;
+        LearnFromTable(taught_, *m.table);
     }
     for (const RelationMonth& m : months)
         for (const std::string& rif : MissingNames(known_, *m.table))
@@ -181,6 +250,7 @@ AnnualBatch::AnnualBatch(const std::vector<RelationMonth>& months, CertificateJo
 }
 
 void AnnualBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    taught_.Learn(rif, name, address);
     if (known_.Learn(rif, name, address)) known_changed_ = true;
     std::erase_if(missing_, [&](const std::string& r) {
         const Beneficiary* b = known_.Find(r);
@@ -195,10 +265,17 @@ void AnnualBatch::Plan() {
         throw UserError("Faltan los nombres de estos beneficiarios: " + list +
                         ". Agregue la columna NombreRetenido o escríbalos en el archivo de beneficiarios.");
     }
-    statements_ = BuildAnnualStatements(months_, job_.agent, known_, job_.year, job_.issued);
+    Statements();
     paths_.clear();
     for (const AnnualStatement& s : statements_) paths_.push_back(InFolder(job_.folder, s.FileName()));
     paths_.push_back(InFolder(job_.folder, AnnualPrintingFileName(job_.year, job_.agent.rif)));
+}
+
+void AnnualBatch::Statements() {
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    statements_ = BuildAnnualStatements(months_, agent, known_, job_.year, job_.issued);
+    for (AnnualStatement& s : statements_) MakePrintable(s.beneficiary, "del beneficiario");
 }
 
 std::vector<std::string> AnnualBatch::Existing() const {
@@ -209,6 +286,11 @@ std::vector<std::string> AnnualBatch::Existing() const {
 }
 
 void AnnualBatch::Write() {
+    // The statements take no number; the lock keeps the beneficiaries file whole when runs meet.
+    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
+    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
+    Statements();
+    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     AtomicFileBatch files(kPdfFlushGroup);
     AddDrawnPdfs(files, paths_, statements_.size(), [&](std::size_t i, ByteSink& sink) {
         WriteAnnualStatementPdf(statements_[i], job_.created, sink);

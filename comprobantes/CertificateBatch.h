@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "comprobantes/CertificatePdf.h"
 #include "comprobantes/Certificates.h"
 #include "comprobantes/PdfFiles.h"  // the file step both batches share
+// Both batches bring their texts to what the page shows before numbering.
+#include "comprobantes/PrintableText.h"
+#include "files/FileLock.h"
 #include "tabla/WithholdingsTable.h"
 
 // Making one month's certificates into a folder, in the steps both programs take: read what is
@@ -16,6 +20,8 @@
 
 inline constexpr std::string_view kBeneficiariesFileName = "Morvak_Anexo_Beneficiarios.csv";
 inline constexpr std::string_view kCertificateLogFileName = "Morvak_Anexo_Comprobantes.csv";
+// Held while the two lists are read, numbered and written, so that runs at once take turns.
+inline constexpr std::string_view kNumberingLockFileName = "Morvak_Anexo_Comprobantes.lock";
 
 // name in folder: folder, a separator unless it ends in one, name; name alone for an empty folder.
 std::string InFolder(const std::string& folder, std::string_view name);
@@ -28,6 +34,21 @@ CertificateLog LoadCertificateLog(const std::string& path);
 // "CE01 no tiene dirección fiscal ni teléfono; los comprobantes los llevan …"; empty when nothing is
 // missing. who names the company (its code, or its RIF on the command line).
 std::string MissingAgentDataText(const Party& agent, const std::string& who);
+// known as the lists' folder's beneficiaries file now has it, with the names a run was taught learnt
+// again over it (another run may have added names since it was first read); whether they change it.
+bool ReloadBeneficiaries(Beneficiaries& known, const Beneficiaries& taught, const std::string& lists_folder);
+
+// Throws UserError naming it when target is one of the program's own files: the settings file at
+// settings_path (unless empty) or a list of lists_folder (the log, the beneficiaries file, the
+// numbering's lock), through its own name, another name or a link, or, when not made yet, its path.
+// A save or a certificate over one of them would lose the numbering or the settings.
+void RefuseProgramFile(const std::string& target, const std::string& lists_folder,
+                       const std::string& settings_path = {});
+
+// The numbering's lock in the lists' folder, waited for up to two minutes (waiting is called once
+// after a second of it); UserError when it does not come. Whatever reads the log or the beneficiaries
+// file to write them again holds it from the read to the write.
+FileLock LockNumbering(const std::string& lists_folder, const std::function<void()>& waiting);
 
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'
@@ -39,6 +60,8 @@ struct CertificateJob {
     SustraendoMode mode = SustraendoMode::kPerPayment;
     Grouping grouping = Grouping::kPerBeneficiary;
     PdfCreated created;
+    // Called when the write waits for another run's numbering, to say so.
+    std::function<void()> waiting;
 };
 
 class CertificateBatch {
@@ -63,18 +86,25 @@ class CertificateBatch {
     // Those of Paths that exist already: replaced only after the user says so, once for all.
     std::vector<std::string> Existing() const;
 
-    // Writes the log (first, so that no number is ever given twice), each PDF, the printing PDF and
-    // the beneficiaries file, each atomically; the PDFs as one AtomicFileBatch, so a failure leaves
-    // the ones before it written and says how many.
+    // Under the numbering's lock: reads both lists again and numbers again against them as they are
+    // now (another run may have numbered since Plan; Certificates and Paths then change), then writes
+    // the log (first, so that no number is ever given twice), each PDF, the printing PDF and the
+    // beneficiaries file, each atomically; the PDFs as one AtomicFileBatch, so a failure leaves the
+    // ones before it written and says how many.
     void Write();
     // "3 comprobantes (1 nuevo, 0 cambiados) en /carpeta · Retención: 1.092,50": the withheld total is
     // the sum of the certificates, which is the month's (IslrDeclarationTotals).
     std::string Summary() const;
 
   private:
+    // Reads both lists, adds the names taught, numbers.
+    void Number();
+
     CertificateJob job_;
     std::vector<Withholding> withholdings_;
     Beneficiaries known_;
+    // The names this run brings (the table's, the user's), learnt again over the file as it is at the write.
+    Beneficiaries taught_;
     bool known_changed_ = false;
     std::vector<std::string> missing_, conflicting_;
     CertificateLog log_;
@@ -126,10 +156,14 @@ class AnnualBatch {
     std::string Summary() const;
 
   private:
+    // The statements from what is known, their texts brought to what the page shows.
+    void Statements();
+
     CertificateJob job_;
     std::vector<MonthWithholdings> months_;
     std::vector<int> missing_months_;
     Beneficiaries known_;
+    Beneficiaries taught_;
     bool known_changed_ = false;
     std::vector<std::string> missing_;
     std::vector<AnnualStatement> statements_;

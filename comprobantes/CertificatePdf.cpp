@@ -237,8 +237,8 @@ double DrawPagedRows(PdfDocument& doc, const PagedRows& p) {
     const int pages = static_cast<int>(breaks.size()) + 1;
     auto footer = [&](int page) {
         doc.Text(p.right, 24,
-                 "Comprobante N° " + p.number + " · Página " + std::to_string(page) + " de " +
-                     std::to_string(pages),
+                 (p.caption.empty() ? "Comprobante N° " + p.number : p.caption) + " · Página " +
+                     std::to_string(page) + " de " + std::to_string(pages),
                  7, Face::kRegular, Align::kRight);
     };
     footer(1);
@@ -284,7 +284,7 @@ void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, c
 
 namespace {
 
-// At most 12 months × a few rates: one page always holds them.
+// Twelve months of several rates each can pass a page: the rows go over pages as a certificate's do.
 // As on the month's certificates: Cantidad objeto × % = Impuesto, Impuesto − Sustraendo aplicado =
 // Impuesto retenido.
 constexpr Column kAnnualColumns[] = {
@@ -299,15 +299,24 @@ constexpr Column kAnnualColumns[] = {
     {"Impuesto retenido acumulado", 66, Align::kRight},
 };
 
-double AnnualRow(PdfDocument& doc, double top, const std::vector<std::string>& texts, Face face, bool shade) {
-    std::vector<std::vector<std::string>> cells;
-    std::size_t lines = 1;
-    for (std::size_t c = 0; c < texts.size(); ++c) {
+using Cells = std::vector<std::vector<std::string>>;
+
+Cells AnnualCells(PdfDocument& doc, const std::vector<std::string>& texts, Face face) {
+    Cells cells;
+    for (std::size_t c = 0; c < texts.size(); ++c)
         cells.push_back(doc.Wrap(texts[c], 7.5, kAnnualColumns[c].width - 6, face));
-        lines = std::max(lines, cells.back().size());
-    }
-    const double height = static_cast<double>(lines) * 9 + 4;
-    if (shade) doc.Shade(kLeft, top - height, kRight - kLeft, height, 0.88);
+    return cells;
+}
+
+double AnnualHeight(const Cells& cells) {
+    std::size_t lines = 1;
+    for (const auto& cell : cells) lines = std::max(lines, cell.size());
+    return static_cast<double>(lines) * 9 + 4;
+}
+
+// A row's texts from top down; the rule below it is the caller's.
+void DrawAnnualCells(PdfDocument& doc, double top, const Cells& cells, Face face, bool shade) {
+    if (shade) doc.Shade(kLeft, top - AnnualHeight(cells), kRight - kLeft, AnnualHeight(cells), 0.88);
     double x = kLeft;
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const Column& col = kAnnualColumns[c];
@@ -318,41 +327,63 @@ double AnnualRow(PdfDocument& doc, double top, const std::vector<std::string>& t
         }
         x += col.width;
     }
-    doc.Line(kLeft, top - height, kRight, top - height, shade ? 0.5 : 0.2);
-    return top - height;
 }
 
 }  // namespace
 
 void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& s) {
-    doc.AddPage();
-    double y = kTop - 6;
-    doc.Text(PdfDocument::kPageWidth / 2, y,
-             "COMPROBANTE ANUAL DE RETENCIONES DE IMPUESTO SOBRE LA RENTA (AR-CV)", 11, Face::kBold,
-             Align::kCenter);
-    y -= 13;
-    doc.Text(PdfDocument::kPageWidth / 2, y, "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)", 8,
-             Face::kRegular, Align::kCenter);
-    y -= 20;
-    doc.Box(kLeft, y - 6, kRight - kLeft, 18);
-    DrawLabelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
-    DrawLabelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
-    y = DrawPartyBlocks(doc, y - 28, kLeft, kRight, s.agent, s.beneficiary, "SUJETO RETENIDO");
     std::vector<std::string> titles;
     for (const Column& col : kAnnualColumns) titles.push_back(col.title);
-    y = AnnualRow(doc, y, titles, Face::kBold, true);
+    const Cells header = AnnualCells(doc, titles, Face::kBold);
+    std::vector<Cells> rows;
     for (const AnnualLine& line : s.lines) {
-        y = AnnualRow(doc, y,
-                      {PeriodInWords(s.year, std::to_string(line.month)), ConceptText(line.code),
-                       FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
-                       FormatVenezuelan(line.tax), FormatVenezuelan(line.sustraendo),
-                       FormatVenezuelan(line.withheld), FormatVenezuelan(line.accumulated)},
-                      Face::kRegular, false);
+        rows.push_back(AnnualCells(
+            doc,
+            {PeriodInWords(s.year, std::to_string(line.month)), ConceptText(line.code),
+             FormatVenezuelan(line.paid), FormatVenezuelan(line.base), FormatVenezuelan(line.rate),
+             FormatVenezuelan(line.tax), FormatVenezuelan(line.sustraendo), FormatVenezuelan(line.withheld),
+             FormatVenezuelan(line.accumulated)},
+            Face::kRegular));
     }
-    y = AnnualRow(doc, y,
-                  {"Totales", "", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "",
-                   FormatVenezuelan(s.tax), FormatVenezuelan(s.sustraendo), FormatVenezuelan(s.withheld), ""},
-                  Face::kBold, false);
+    const Cells totals = AnnualCells(
+        doc,
+        {"Totales", "", FormatVenezuelan(s.paid), FormatVenezuelan(s.base), "", FormatVenezuelan(s.tax),
+         FormatVenezuelan(s.sustraendo), FormatVenezuelan(s.withheld), ""},
+        Face::kBold);
+    PagedRows paged;
+    for (const Cells& row : rows) paged.heights.push_back(AnnualHeight(row));
+    paged.bottom = kBottom;
+    // The totals, then the signatures 60 points below them with their captions.
+    paged.foot_room = AnnualHeight(totals) + 80;
+    paged.left = kLeft;
+    paged.right = kRight;
+    paged.caption = "AR-CV " + s.year + " de " + PrintedRif(s.beneficiary.rif);
+    paged.new_page = [&] { doc.AddPage(); };
+    paged.page_top = [&] {
+        double y = kTop - 6;
+        doc.Text(PdfDocument::kPageWidth / 2, y,
+                 "COMPROBANTE ANUAL DE RETENCIONES DE IMPUESTO SOBRE LA RENTA (AR-CV)", 11, Face::kBold,
+                 Align::kCenter);
+        y -= 13;
+        doc.Text(PdfDocument::kPageWidth / 2, y, "Art. 24, Decreto N° 1.808 (G.O. N° 36.203 del 12/05/1997)",
+                 8, Face::kRegular, Align::kCenter);
+        y -= 20;
+        doc.Box(kLeft, y - 6, kRight - kLeft, 18);
+        DrawLabelled(doc, kLeft + 6, y, 260, "Período:", "desde 01/01/" + s.year + " hasta 31/12/" + s.year);
+        DrawLabelled(doc, kLeft + 300, y, 200, "Fecha de emisión:", s.issued);
+        y = DrawPartyBlocks(doc, y - 28, kLeft, kRight, s.agent, s.beneficiary, "SUJETO RETENIDO");
+        DrawAnnualCells(doc, y, header, Face::kBold, true);
+        y -= AnnualHeight(header);
+        doc.Line(kLeft, y, kRight, y, 0.5);
+        return y;
+    };
+    paged.draw_row = [&](std::size_t r, double y) {
+        DrawAnnualCells(doc, y, rows[r], Face::kRegular, false);
+    };
+    double y = DrawPagedRows(doc, paged);
+    DrawAnnualCells(doc, y, totals, Face::kBold, false);
+    y -= AnnualHeight(totals);
+    doc.Line(kLeft, y, kRight, y, 0.2);
     DrawSignatures(doc, std::min(y - 60, kBottom + 50), kLeft, kRight);
 }
 

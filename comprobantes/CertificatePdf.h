@@ -31,6 +31,8 @@ struct PagedRows {
     std::vector<double> heights;
     double bottom = 0, foot_room = 0, left = 0, right = 0;
     std::string number;
+    // The foot's words before the page count, when not "Comprobante N° " and the number.
+    std::string caption;
     std::function<void()> new_page;
     std::function<double()> page_top;
     std::function<void(std::size_t row, double y)> draw_row;
@@ -54,8 +56,9 @@ PdfCreated PdfCreatedNow();
 void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, const PdfCreated& created,
                           ByteSink& sink);
 
-// The year's statement on one page: the period, the agent and the beneficiary, one line per month and
-// rate with the running total, the totals, the signature blocks.
+// The year's statement: the period, the agent and the beneficiary, one line per month and rate with the
+// running total, over as many pages as they need (each with the header again), the totals and the
+// signature blocks on the last.
 void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& statement);
 void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink);
 // Several statements in one PDF, each on a page of its own: the year's file for printing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "common/LibreriaGeneral.h"
@@ -166,11 +167,56 @@ constexpr std::string_view kTaxColumn = "Impuesto";
 
 }  // namespace
 
-CertificateLog CertificateLog::Parse(std::string_view bytes) {
+namespace {
+
+bool Digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// AAAAMM with a month from 01 to 12.
+bool IsYearMonth(std::string_view text) {
+    return text.size() == 6 && Digits(text) && text.substr(4) >= "01" && text.substr(4) <= "12";
+}
+
+// What is wrong with one line's fields, or nothing.
+std::optional<std::string> LineFault(const LogEntry& e) {
+    if (!IsRifText(e.agent_rif)) return "el RIF del agente «" + e.agent_rif + "» no es un RIF";
+    if (!IsRifText(e.beneficiary_rif)) return "el RIF retenido «" + e.beneficiary_rif + "» no es un RIF";
+    const bool iva = e.tax == kTaxIva;
+    const bool period = iva ? e.period.size() == 8 && IsYearMonth(std::string_view(e.period).substr(0, 6)) &&
+                                  e.period[6] == 'Q' && (e.period[7] == '1' || e.period[7] == '2')
+                            : IsYearMonth(e.period);
+    if (!period)
+        return "el período «" + e.period + "» no es " + (iva ? "AAAAMMQ1 ni AAAAMMQ2" : "un mes AAAAMM");
+    if (e.number.size() != 14 || !Digits(e.number) || !IsYearMonth(std::string_view(e.number).substr(0, 6)) ||
+        e.number.substr(6) == "00000000")
+        return "el número «" + e.number + "» no es un mes AAAAMM y 8 cifras";
+    if (e.number.compare(0, 6, e.period, 0, 6) != 0)
+        return "el número " + e.number + " no es del período " + e.period;
+    return std::nullopt;
+}
+
+}  // namespace
+
+CertificateLog CertificateLog::Parse(std::string_view bytes, std::string_view source) {
+    const std::string file =
+        "El archivo de comprobantes" + (source.empty() ? std::string() : " \"" + std::string(source) + "\"");
+    auto refuse = [&](int line, const std::string& what) {
+        throw UserError(file + ", línea " + std::to_string(line) + ": " + what +
+                        ": no se numera nada para no repetir números. Corríjalo o restáurelo de una copia.");
+    };
     CertificateLog log;
-    const auto records = ParseSemicolonCsv(bytes, "de comprobantes");
+    std::vector<int> lines;
+    const auto records = ParseSemicolonCsv(bytes, "de comprobantes", &lines);
     std::vector<std::string> header_with_tax = kLogHeader;
     header_with_tax.emplace_back(kTaxColumn);
+    // Of each number of a company's sequence: its first line, the beneficiary and the period.
+    struct Given {
+        int line;
+        std::string beneficiary, period;
+    };
+    std::map<std::string, Given> given;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
         if (i == 0 && (r == kLogHeader || r == header_with_tax)) continue;
@@ -178,11 +224,21 @@ CertificateLog CertificateLog::Parse(std::string_view bytes) {
         // after the header was widened.
         const bool with_tax =
             r.size() == kLogHeader.size() + 1 && (r.back() == kTaxIslr || r.back() == kTaxIva);
-        if ((r.size() != kLogHeader.size() && !with_tax) || r[1].size() != 14)
-            throw UserError("El archivo de comprobantes tiene un registro que no se entiende (registro " +
-                            std::to_string(i + 1) + "): no se numera nada para no repetir números.");
-        log.entries_.push_back(
-            {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], with_tax ? r[8] : std::string(kTaxIslr)});
+        if (r.size() != kLogHeader.size() && !with_tax)
+            refuse(lines[i], "la línea no se entiende (tiene " + std::to_string(r.size()) +
+                                 " campos; se esperan 8, o 9 terminando en ISLR o IVA)");
+        LogEntry e{PlainRif(r[0]), r[1],           r[2],
+                   r[3],           PlainRif(r[4]), r[5],
+                   r[6],           r[7],           with_tax ? r[8] : std::string(kTaxIslr)};
+        if (const auto fault = LineFault(e)) refuse(lines[i], *fault);
+        const auto [it, fresh] = given.try_emplace(e.agent_rif + '\n' + e.tax + '\n' + e.number,
+                                                   Given{lines[i], e.beneficiary_rif, e.period});
+        if (!fresh && (it->second.beneficiary != e.beneficiary_rif || it->second.period != e.period))
+            refuse(lines[i], "el número " + e.number + " ya se dio en la línea " +
+                                 std::to_string(it->second.line) + " a " +
+                                 PrintedRif(it->second.beneficiary) + " (" + it->second.period +
+                                 "), y aquí a " + PrintedRif(e.beneficiary_rif) + " (" + e.period + ")");
+        log.entries_.push_back(std::move(e));
     }
     return log;
 }
@@ -243,6 +299,10 @@ std::vector<Numbering> CertificateLog::Number(std::vector<Certificate>& certific
             what = before.invoices == invoices && before.withheld == withheld ? Numbering::kSame
                                                                               : Numbering::kChanged;
         } else {
+            if (last >= kLastCertificateSequence)
+                throw UserError("La numeración de comprobantes de ISLR de " + PrintedRif(agent) + " en " +
+                                period + " llegó a " + std::to_string(kLastCertificateSequence) +
+                                ", lo más que caben en 8 cifras: no se numeró nada.");
             char digits[24];
             std::snprintf(digits, sizeof digits, "%08lld", ++last);
             c.number = period + digits;

@@ -88,6 +88,9 @@ struct LogEntry {
     std::string tax = std::string(kTaxIslr);  // the Impuesto column; a line without it is ISLR's
 };
 
+// A number is AAAAMM and 8 digits of a company's sequence, so the sequence stops here.
+inline constexpr long long kLastCertificateSequence = 99'999'999;
+
 // What numbering did to one certificate.
 enum class Numbering { kNew, kSame, kChanged };
 
@@ -99,10 +102,16 @@ enum class Numbering { kNew, kSame, kChanged };
 // whose lines are all ISLR's is written in eight columns, byte for byte as before, so that it stays
 // readable by earlier versions; once it holds an IVA line every line is written with its tax, the
 // older ones as ISLR, and none is dropped.
+//
+// A log that contradicts itself would have numbers given again, so it is checked whole before any
+// number is given: every line must have eight fields (or nine ending in ISLR or IVA), RIFs that are a
+// letter and nine digits (compared in that form, without hyphens and in upper case), a period AAAAMM
+// (an IVA one AAAAMMQ1 or AAAAMMQ2) and a number of its period's AAAAMM and 8 digits, and one number
+// of a company's sequence may belong to one beneficiary and one period only.
 class CertificateLog {
   public:
-    // Throws UserError when a line is not a log line (eight fields, or nine ending in ISLR or IVA).
-    static CertificateLog Parse(std::string_view bytes);
+    // Throws UserError naming source (the file, as messages show it) and the line when a check fails.
+    static CertificateLog Parse(std::string_view bytes, std::string_view source = {});
     std::string Bytes() const;
     const std::vector<LogEntry>& Entries() const { return entries_; }
     // Lines another tax's numbering made, added at the end.
@@ -110,7 +119,8 @@ class CertificateLog {
 
     // Numbers the ISLR certificates of one company and period and adds a line for each new or changed one.
     // One certificate per beneficiary is found again by the beneficiary, one per withholding by the
-    // beneficiary and its invoice. Returns, per certificate, what happened.
+    // beneficiary and its invoice. Returns, per certificate, what happened. Throws UserError, and adds
+    // nothing, when the period's sequence would pass kLastCertificateSequence.
     std::vector<Numbering> Number(std::vector<Certificate>& certificates, Grouping grouping);
 
   private:

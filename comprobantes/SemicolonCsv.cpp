@@ -3,7 +3,8 @@
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
 
-std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, std::string_view what) {
+std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, std::string_view what,
+                                                        std::vector<int>* lines) {
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
     if (!IsValidUtf8(text))
         throw UserError("El archivo " + std::string(what) + " no está en UTF-8: guárdelo como «CSV UTF-8».");
@@ -12,11 +13,13 @@ std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, s
     std::string field;
     bool any = false;  // the line has text, so it is a record even when its only field is empty
     int line = 1;
+    int first_line = 1;  // of the record being read
     std::size_t i = 0;
     auto end_record = [&] {
         if (any || !field.empty() || !record.empty()) {
             record.push_back(std::move(field));
             records.push_back(std::move(record));
+            if (lines) lines->push_back(first_line);
         }
         record.clear();
         field.clear();
@@ -54,7 +57,7 @@ std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, s
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             end_record();
-            ++line;
+            first_line = ++line;
         } else {
             field.push_back(c);
         }

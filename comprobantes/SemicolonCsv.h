@@ -10,8 +10,10 @@
 
 // The records of such a text, header line included; the byte-order mark is optional, line ends may be
 // CR LF or LF, blank lines are skipped. Throws UserError naming `what` and the line when a quoted
-// field is not closed or the text is not UTF-8.
-std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, std::string_view what);
+// field is not closed or the text is not UTF-8. lines, when given, receives the line each record
+// begins on, for messages.
+std::vector<std::vector<std::string>> ParseSemicolonCsv(std::string_view text, std::string_view what,
+                                                        std::vector<int>* lines = nullptr);
 
 // One record as a line, CR LF included.
 std::string SemicolonCsvLine(const std::vector<std::string>& fields);

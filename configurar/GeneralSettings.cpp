@@ -1,6 +1,7 @@
 #include "configurar/GeneralSettings.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/TextEncoding.h"
 #include "common/UserError.h"
@@ -77,6 +78,9 @@ std::vector<CheckedRow> CheckedRows(const std::vector<UtRowText>& rows) {
             Refuse(row + " tiene «" + r.value +
                    "» como valor, que no es un monto en bolívares (escríbalo como 43,00).");
         if (*value == 0) Refuse(row + " tiene valor cero; la unidad tributaria vale más que cero.");
+        if (*value > kMaxUtValue)
+            Refuse(row + " tiene un valor de más de " + FormatVenezuelan(kMaxUtValue) +
+                   " bolívares, que no es el de ninguna Gaceta.");
         std::string offending;
         if (r.gaceta.find_first_of("\r\n") != std::string::npos || r.gaceta.find('\0') != std::string::npos)
             Refuse(row + " tiene un salto de línea en la Gaceta; debe ocupar una sola línea.");
@@ -110,12 +114,31 @@ std::vector<UtRowText> UtRowsOf(const UtTable& table) {
     return rows;
 }
 
+std::vector<int> UtRowIndices(const SettingsList& list) {
+    const std::string prefix = std::string(kGeneralPrefix) + "_ut";
+    constexpr std::string_view kValue = "_valor";
+    std::set<int> indices;
+    for (std::size_t i = 0; i < list.LineCount(); ++i) {
+        const std::string_view line = list.Line(i);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || eq + 1 == line.size()) continue;
+        const std::string_view key = line.substr(0, eq);
+        if (key.size() <= prefix.size() + kValue.size() ||
+            !FoldsEqual(key.substr(0, prefix.size()), prefix) ||
+            !FoldsEqual(key.substr(key.size() - kValue.size()), kValue))
+            continue;
+        const std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - kValue.size());
+        if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        indices.insert(std::stoi(std::string(digits)));
+    }
+    return {indices.begin(), indices.end()};
+}
+
 GeneralSettings ReadGeneralSettings(const SettingsList& list) {
     GeneralSettings settings;
     std::vector<UtRowText> rows;
-    for (int row = 0;; ++row) {
+    for (const int row : UtRowIndices(list)) {
         const auto value = ValueOf(list, UtRowKey(row, "valor"));
-        if (!value || value->empty()) break;
         const auto plain = ParseHundredths(*value);
         rows.push_back({ValueOf(list, UtRowKey(row, "desde")).value_or(std::string()),
                         plain ? FormatVenezuelan(*plain) : *value,

@@ -27,6 +27,9 @@ struct UtRowText {
 // "gaceta"): "generales_ut000_desde"; the sustraendo's: "generales_sustraendo".
 std::string UtRowKey(int row, std::string_view field);
 std::string SustraendoKey();
+// The indices of the list's generales_utNNN_valor lines that have a value, in ascending order: every
+// row, whatever the gaps in the numbering.
+std::vector<int> UtRowIndices(const SettingsList& list);
 
 inline constexpr std::string_view kSustraendoPerPayment = "pago";
 inline constexpr std::string_view kSustraendoPerMonth = "mensual";
@@ -47,7 +50,7 @@ struct GeneralSettings {
 // The rows of a table, in its order.
 std::vector<UtRowText> UtRowsOf(const UtTable& table);
 
-// The rows of the file: the consecutive indices from 000 that have a value, as the certificates
+// The rows of the file: every index that has a value, whatever the gaps, as the certificates
 // read them; a value in the file's form shows in Venezuelan form, any other text as it is.
 GeneralSettings ReadGeneralSettings(const SettingsList& list);
 

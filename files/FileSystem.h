@@ -100,6 +100,9 @@ struct FileFacts {
     unsigned permissions = 0;
 };
 FileFacts FileFactsOf(const std::string& path);
+// Whether a and b are one existing file, whatever names or links lead to it; false when either is
+// missing.
+bool SameExistingFile(const std::string& a, const std::string& b);
 // Whether this user may create a file in folder; false when folder does not exist.
 bool CanCreateFilesIn(const std::string& folder);
 // Creates folder and the missing folders above it, readable by this user only (as XDG asks for
@@ -158,6 +161,16 @@ void EndWrite();
 int WriteInterruption();
 // What stopped a write, in Spanish, for the writer's message: "se interrumpió con Ctrl+C (SIGINT)".
 std::string InterruptionText(int signal);
+
+// ---- Locks --------------------------------------------------------------------------------------
+
+// Opens path, creating it, and takes an exclusive lock on it without waiting (flock on POSIX,
+// LockFileEx on Windows): the lock's descriptor, or -1 with *error set, EWOULDBLOCK when another
+// holder has it and kNotAPlainFile when path is a FIFO or a device. Locks of one process conflict too.
+// The system lets go when the descriptor is closed or the process ends, however it ends.
+int TryLockFile(const std::string& path, int* error);
+// Lets go of a lock TryLockFile took and closes its descriptor.
+void UnlockFile(int lock);
 
 // ---- Memory -------------------------------------------------------------------------------------
 

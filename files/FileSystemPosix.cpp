@@ -1,5 +1,6 @@
 // The file layer's system calls for Linux (see FileSystem.h).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,6 +161,13 @@ FileFacts FileFactsOf(const std::string& path) {
                      static_cast<unsigned>(st.st_mode & 07777)};
 }
 
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool CanCreateFilesIn(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -315,6 +323,31 @@ std::string InterruptionText(int signal) {
             return "llegó la señal " + std::to_string(signal);
     }
 }
+
+// ---- Locks --------------------------------------------------------------------------------------
+
+int TryLockFile(const std::string& path, int* error) {
+    // O_NONBLOCK: a FIFO put in the lock's place is refused below instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat st {};
+    int failure = 0;
+    if (::fstat(fd, &st) != 0)
+        failure = errno;
+    else if (!S_ISREG(st.st_mode))
+        failure = S_ISDIR(st.st_mode) ? EISDIR : kNotAPlainFile;
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failure = errno == EAGAIN ? EWOULDBLOCK : errno;
+    if (failure == 0) return fd;
+    ::close(fd);
+    *error = failure;
+    return -1;
+}
+
+void UnlockFile(int lock) { ::close(lock); }
 
 // ---- Memory -------------------------------------------------------------------------------------
 

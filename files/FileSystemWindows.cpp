@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <cwctype>
 #include <exception>
+#include <optional>
 
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
@@ -317,6 +319,23 @@ FileFacts FileFactsOf(const std::string& path) {
 
 // Windows' access checks ignore a folder's access rights, so ask the only way that is sure: create a
 // file there, which the system removes again as it is closed.
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    // A file is its volume and its index there; opening for no access at all reads them.
+    auto identity = [](const std::string& path) -> std::optional<std::array<DWORD, 3>> {
+        const HANDLE handle =
+            ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileInformationByHandle(handle, &info);
+        ::CloseHandle(handle);
+        if (!known) return std::nullopt;
+        return std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    };
+    const auto first = identity(a);
+    return first && first == identity(b);
+}
+
 bool CanCreateFilesIn(const std::string& folder) {
     const DWORD attributes = ::GetFileAttributesW(Wide(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -459,6 +478,38 @@ std::string InterruptionText(int signal) {
             return "llegó la señal " + std::to_string(signal);
     }
 }
+
+// ---- Locks --------------------------------------------------------------------------------------
+
+int TryLockFile(const std::string& path, int* error) {
+    // Shared for reading, writing and deleting, so that the lock file itself never stands in anyone's way.
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = ErrnoOf(::GetLastError());
+        return -1;
+    }
+    int failure = 0;
+    OVERLAPPED at{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        failure = kNotAPlainFile;
+    } else if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD e = ::GetLastError();
+        failure = e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? EWOULDBLOCK : ErrnoOf(e);
+    }
+    if (failure == 0) {
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+        if (fd >= 0) return fd;
+        failure = EMFILE;
+    }
+    ::CloseHandle(handle);
+    *error = failure;
+    return -1;
+}
+
+// Closing the handle lets go of the lock.
+void UnlockFile(int lock) { ::_close(lock); }
 
 // ---- Memory -------------------------------------------------------------------------------------
 

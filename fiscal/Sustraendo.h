@@ -19,6 +19,10 @@ struct UtValue {
 };
 using UtTable = std::vector<UtValue>;  // in any order
 
+// The largest UT value taken, Bs 1.000.000,00: far above any the Gaceta has published since 2021,
+// and small enough that no sustraendo computed from it can overflow.
+inline constexpr Hundredths kMaxUtValue = 100'000'000;
+
 // The table a new settings file starts with: Bs 43,00 from 02/06/2025 (G.O. 43.140), shown to the
 // user as a value to confirm.
 UtTable DefaultUtTable();

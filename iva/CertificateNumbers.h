@@ -10,10 +10,9 @@
 // IVA withholding certificates are numbered with 14 digits: the period AAAAMM and 8 digits of the
 // company's own sequence. A supplier's lines of one fortnight may share one certificate.
 
-inline constexpr long long kLastSequence = 99'999'999;
-
 bool IsCertificateNumber(std::string_view text);  // 14 digits
-// "20260300000042" for March 2026 and sequence 42 (1 to kLastSequence).
+// "20260300000042" for March 2026 and sequence 42 (1 to kLastCertificateSequence,
+// comprobantes/Certificates.h).
 std::string CertificateNumber(const Fortnight& fortnight, long long sequence);
 
 // The table rows (from 1) whose NumeroComprobante is missing or empty.

@@ -15,12 +15,14 @@ IvaCertificateBatch::IvaCertificateBatch(const WithholdingsTable& table, IvaCert
     if (lines_.empty()) throw UserError("La quincena no tiene retenciones: no hay comprobantes que hacer.");
     known_ = LoadBeneficiaries(InFolder(job_.lists_folder, kBeneficiariesFileName));
     const LearnedFromTable learned = LearnFromTable(known_, table, kSupplierColumns);
+    LearnFromTable(taught_, table, kSupplierColumns);
     known_changed_ = learned.changed;
     conflicting_ = learned.conflicting;
     missing_ = MissingNames(known_, table, kSupplierColumns);
 }
 
 void IvaCertificateBatch::Name(const std::string& rif, const std::string& name, const std::string& address) {
+    taught_.Learn(rif, name, address);
     if (known_.Learn(rif, name, address)) known_changed_ = true;
     std::erase_if(missing_, [&](const std::string& r) {
         const Beneficiary* b = known_.Find(r);
@@ -35,9 +37,25 @@ void IvaCertificateBatch::Plan() {
         throw UserError("Faltan los nombres de estos proveedores: " + list +
                         ". Agregue la columna NombreProveedor o escríbalos en el archivo de beneficiarios.");
     }
+    Number();
+}
+
+void IvaCertificateBatch::Number() {
+    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
-    certificates_ =
-        GroupIvaCertificates(lines_, job_.agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    // What the page cannot show is refused before any number is given, as ISLR's batch does.
+    Party agent = job_.agent;
+    MakePrintable(agent, "de la empresa");
+    certificates_ = GroupIvaCertificates(lines_, agent, known_, job_.fortnight, job_.issued, job_.grouping);
+    for (IvaCertificate& c : certificates_) {
+        MakePrintable(c.supplier, "del proveedor");
+        const std::string of = " del proveedor " + PrintedRif(c.supplier.rif);
+        for (IvaLine& l : c.lines) {
+            MakePrintable(l.document, "El número de documento" + of);
+            MakePrintable(l.control, "El número de control" + of);
+            MakePrintable(l.affected, "El documento afectado" + of);
+        }
+    }
     numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping);
     paths_.clear();
     for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
@@ -56,6 +74,9 @@ std::vector<std::string> IvaCertificateBatch::Existing() const {
 }
 
 void IvaCertificateBatch::Write() {
+    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
+    Number();
+    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
     WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
     // Flushed to disk a group at a time, as ISLR's batch does.
     AtomicFileBatch files(kPdfFlushGroup);

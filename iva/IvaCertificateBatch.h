@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct IvaCertificateJob {
     std::string issued;  // dd/mm/aaaa
     CertificateGrouping grouping = CertificateGrouping::kPerSupplier;
     PdfCreated created;
+    // Called when the write waits for another run's numbering, to say so.
+    std::function<void()> waiting;
 };
 
 // COMPROBANTES_IVA_<AAAAMMQn>_<RIF agente>.pdf: all of a fortnight's certificates, for printing.
@@ -44,18 +47,22 @@ class IvaCertificateBatch {
     const std::vector<std::string>& Paths() const { return paths_; }
     std::vector<std::string> Existing() const;
 
-    // Writes the log first (no number is ever given twice), each PDF, the printing PDF and the
-    // beneficiaries file, each atomically.
+    // Under the numbering's lock, numbers again against both lists as they are now (as ISLR's batch
+    // does), then writes the log first (no number is ever given twice), each PDF, the printing PDF and
+    // the beneficiaries file, each atomically.
     void Write();
     // "3 comprobantes de IVA (1 nuevo, 0 cambiados) en /carpeta · Base imponible: … · IVA retenido: …",
     // the sums of the certificates, which are the fortnight's (IvaDeclarationTotals).
     std::string Summary() const;
 
   private:
+    void Number();
+
     IvaCertificateJob job_;
     int row_count_ = 0;
     std::vector<IvaLine> lines_;
     Beneficiaries known_;
+    Beneficiaries taught_;  // the names this run brings
     bool known_changed_ = false;
     std::vector<std::string> missing_, conflicting_;
     CertificateLog log_;

@@ -223,9 +223,10 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
                 c.number = known->second[k];
                 before = latest[c.number];
             } else {
-                if (last >= kLastSequence)
-                    throw UserError("La numeración de comprobantes de IVA llegó a " +
-                                    std::to_string(kLastSequence) + ", lo más que caben en 8 cifras.");
+                if (last >= kLastCertificateSequence)
+                    throw UserError("La numeración de comprobantes de IVA de " + PrintedRif(agent) +
+                                    " llegó a " + std::to_string(kLastCertificateSequence) +
+                                    ", lo más que caben en 8 cifras: no se numeró nada.");
                 c.number = CertificateNumber(fortnight, ++last);
             }
         }

@@ -49,7 +49,8 @@ std::string FolderOf(const std::string& path) {
 std::string CompanyRif(const RelationCommand& command) {
     const std::string path = SettingsPath(command);
     int error = 0;
-    const auto bytes = ReadWholeFile(path, &error);
+    // A FIFO or a device in its place would make the run wait for ever, or fill the memory.
+    const auto bytes = ReadPlainFile(path, &error);
     if (!bytes) {
         throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(path) +
                         "\": " + SystemErrorText(error) + ".");
@@ -132,4 +133,11 @@ int RunProgram(std::string_view program, int argc, char** argv, int (*run)(const
     } catch (...) {
         return Report(program, ErrorMessageOf(std::current_exception()), 1);
     }
+}
+
+void SayWaitingForNumbering(std::string_view program, const std::string& lists_folder) {
+    Report(program,
+           "otro programa está numerando comprobantes en \"" +
+               FullPath(lists_folder.empty() ? "." : lists_folder) + "\"; se espera a que termine…",
+           0);
 }

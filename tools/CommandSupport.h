@@ -36,6 +36,10 @@ std::string CompanyRif(const RelationCommand& command);
 // "program: message" on standard error, on one line; returns status.
 int Report(std::string_view program, std::string_view message, int status);
 
+// On standard error, when a certificates' write has waited a second for another run's numbering in
+// the lists' folder, so that a script's user sees why nothing moves.
+void SayWaitingForNumbering(std::string_view program, const std::string& lists_folder);
+
 // A program's main: the standard streams and the signals set up, then run over the arguments. A
 // usage mistake exits with 2 and any other error with 1, each as one line on standard error.
 int RunProgram(std::string_view program, int argc, char** argv, int (*run)(const std::vector<std::string>&));

@@ -43,7 +43,7 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
     const RelationCommand& common = command.common;
     const std::string settings_path = SettingsPath(common);
     int error = 0;
-    auto settings_bytes = ReadWholeFile(settings_path, &error);
+    auto settings_bytes = ReadPlainFile(settings_path, &error);
     if (!settings_bytes && error != ENOENT)
         throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(settings_path) +
                         "\": " + SystemErrorText(error) + ".");
@@ -64,6 +64,7 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
     job.grouping =
         command.per_document ? CertificateGrouping::kPerDocument : CertificateGrouping::kPerSupplier;
     job.created = PdfCreatedNow();
+    job.waiting = [&] { SayWaitingForNumbering(kProgram, job.lists_folder); };
     const FileFacts folder = FileFactsOf(job.folder);
     if (!folder.folder)
         throw UserError("La carpeta \"" + FullPath(job.folder) + "\" " +
@@ -102,6 +103,10 @@ int Run(const std::vector<std::string>& args) {
     if (common.version) {
         StandardOutputSink().Write("morvak-iva (Morvak Anexo) " MORVAK_VERSION "\n");
         return 0;
+    }
+    if (!common.output.empty()) {
+        const std::string settings = SettingsPath(common);
+        RefuseProgramFile(common.output, FolderOf(settings), settings);
     }
     const std::optional<FileFormat> format =
         common.format.empty() ? (common.input == "-" ? std::nullopt : FormatOfPath(common.input))

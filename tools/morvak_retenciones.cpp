@@ -94,7 +94,7 @@ Totals MonthTotals(const RelationCommand& command, const WithholdingsTable& tabl
 int RunCertificates(const RelationCommand& command, const CalendarDate& today, LoadedInput& first) {
     const std::string settings_path = SettingsPath(command);
     int error = 0;
-    auto settings_bytes = ReadWholeFile(settings_path, &error);
+    auto settings_bytes = ReadPlainFile(settings_path, &error);
     if (!settings_bytes && error != ENOENT)
         throw UserError("No se pudo leer el archivo de configuración \"" + FullPath(settings_path) +
                         "\": " + SystemErrorText(error) + ".");
@@ -142,6 +142,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
     job.created = PdfCreatedNow();
     std::set<std::string> warned;  // the agents whose missing data was said, once each
+    job.waiting = [&] { SayWaitingForNumbering("morvak-retenciones", job.lists_folder); };
     auto agent_of = [&](const std::string& rif) {
         Party agent = AgentFromSettings(settings, rif);
         if (agent.name.empty())
@@ -220,6 +221,10 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
+    if (!command.output.empty()) {
+        const std::string settings = SettingsPath(command);
+        RefuseProgramFile(command.output, FolderOf(settings), settings);
+    }
     LoadedInput loaded =
         LoadInput(command, command.input, command.company ? CompanyRif(command) : command.rif);
     if (!command.certificates.empty() || !command.annual.empty())

@@ -1,12 +1,15 @@
 #include "comprobantes/ui/Comprobantes.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "common/UserError.h"
 #include "comprobantes/CertificateBatch.h"
@@ -181,6 +184,36 @@ bool MayReplace(QWidget* parent, const Batch& batch) {
     return AskQuestion(parent, text, {"Reemplazar", "Cancelar"}) == 0;
 }
 
+// Shown while a write waits for another run's numbering (a command line, another window) to end,
+// so that nobody takes the still window for a hung one; gone when the making ends.
+class WaitingNote {
+  public:
+    explicit WaitingNote(QWidget* parent) : parent_(parent) {}
+    ~WaitingNote() {
+        if (box_) QApplication::restoreOverrideCursor();
+    }
+    WaitingNote(const WaitingNote&) = delete;
+    WaitingNote& operator=(const WaitingNote&) = delete;
+
+    std::function<void()> Callback() {
+        return [this] {
+            box_ = std::make_unique<QMessageBox>(
+                QMessageBox::Information, QStringLiteral("Morvak Anexo"),
+                QStringLiteral("Otro programa está numerando comprobantes con esta configuración: se espera "
+                               "a que termine…"),
+                QMessageBox::NoButton, parent_);
+            box_->setWindowModality(Qt::NonModal);
+            box_->show();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+
+  private:
+    QWidget* parent_;
+    std::unique_ptr<QMessageBox> box_;
+};
+
 // The agent's name and RIF are required; without its address or phone the user is asked: false to stop.
 bool AgentReady(QWidget* parent, const CertificateContext& context) {
     const Party& agent = context.agent;
@@ -207,6 +240,12 @@ CertificateContext SelectedCompanyContext() {
     return context;
 }
 
+void RefuseProgramFileAsTarget(const std::string& path) {
+    if (!V_Configurar) return;
+    const std::string settings = V_Configurar->SettingsFilePath();
+    RefuseProgramFile(path, FolderOf(settings), settings);
+}
+
 void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, const RelationTexts& texts,
                            const CertificateContext& context) {
     if (!AgentReady(parent, context)) return;
@@ -227,6 +266,8 @@ void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, cons
     RememberFolder(FolderKind::kComprobantes, *folder);
     job.folder = *folder;
     job.grouping = how == 0 ? Grouping::kPerBeneficiary : Grouping::kPerWithholding;
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     CertificateBatch batch(table, job);
     if (!GiveNames(batch, *names)) return;
     batch.Plan();
@@ -310,6 +351,8 @@ void MakeYearStatements(QWidget* parent, const CertificateContext& context) {
     if (!folder) return;
     RememberFolder(FolderKind::kArcv, *folder);
     job.folder = *folder;
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     AnnualBatch batch(months, job);
     if (!GiveNames(batch, *names)) return;
     batch.Plan();
@@ -346,6 +389,8 @@ std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* paren
     RememberFolder(FolderKind::kComprobantesIva, *folder);
     job.folder = *folder;
     job.grouping = how == 0 ? CertificateGrouping::kPerSupplier : CertificateGrouping::kPerDocument;
+    WaitingNote note(parent);
+    job.waiting = note.Callback();
     IvaCertificateBatch batch(table, job);
     if (!GiveNames(batch, *names)) return std::nullopt;
     batch.Plan();

@@ -50,6 +50,10 @@ struct CertificateContext {
 // The selected company in the settings window, and the settings file's path.
 CertificateContext SelectedCompanyContext();
 
+// Throws UserError when a file chosen in a save dialog is one of the program's own: the settings
+// file the configuration window uses, or a list beside it (RefuseProgramFile).
+void RefuseProgramFileAsTarget(const std::string& path);
+
 // After the review: asks for the names still missing, then how (one per beneficiary or per withholding)
 // and where, and once before replacing files that exist; writes; says what was made.
 // Each folder dialog opens where its kind of papers last went (platform/FolderPreferences.h).

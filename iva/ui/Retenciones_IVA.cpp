@@ -199,6 +199,7 @@ void TV_Retenciones_IVA::GenerarArchivoClick() {
     };
     const std::optional<std::string> path = SaveDialog1.Execute(this);
     if (!path) return;
+    RefuseProgramFileAsTarget(*path);
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteIvaFile(Table(), texts, sink); });
     RememberFolder(FolderKind::kTxtIva, FolderOf(*path));
     // Said where the user looks, so that a save is never a silent guess; the figures stay.

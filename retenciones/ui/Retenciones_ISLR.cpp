@@ -211,6 +211,7 @@ std::optional<std::string> ExportRelation(QWidget* parent, SaveDialog& dialog, c
     };
     const std::optional<std::string> path = dialog.Execute(parent);
     if (!path) return path;
+    RefuseProgramFileAsTarget(*path);
     WriteFileAtomically(*path, [&](ByteSink& sink) { WriteRelation(table, rif, year, month, sink); });
     return path;
 }

@@ -1,12 +1,15 @@
 // Certificates as a reader gets them back from the PDF (pdftotext), and the files a batch makes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificatePdf.h"
+#include "fiscal/Period.h"
 #include "tests/TempFolderTest.h"
 #include "tests/comprobantes/PdfText.h"
 
@@ -322,6 +325,73 @@ TEST_F(CertificateFiles, TheYearGivesOneStatementPerBeneficiaryAndNamesTheMonths
                         job);
         },
         std::vector<std::string>{"años distintos"}));
+}
+
+TEST_F(CertificateFiles, WhatThePageCannotShowStopsThePlanBeforeAnyNumber) {
+    const struct {
+        std::string row;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\t" + std::string(151, 'N') + "\t\n",
+         {"El nombre del beneficiario V-12345678-9", "151 caracteres"}},
+        {"V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\tJosé\tCalle " + std::string(250, 'x') + "\n",
+         {"La dirección del beneficiario V-12345678-9"}},
+        {"V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\tŁódź Ltd.\t\n", {"V-12345678-9", "«Ł» (U+0141)"}},
+        {"V123456789\tF\xE2\x80\x8B"
+         "1\t00-1\t05/11/2026\t002\t5000\t3\tJosé\t\n",
+         {"El número de factura del beneficiario V-12345678-9", "U+200B"}},
+    };
+    for (const auto& c : cases) {
+        CertificateBatch batch(Table(c.row), Job());
+        EXPECT_TRUE(ThrowsUserError([&] { batch.Plan(); }, c.says)) << c.says.front();
+        EXPECT_FALSE(std::filesystem::exists(Utf8Path(Path("Morvak_Anexo_Comprobantes.csv"))));
+        EXPECT_TRUE(Names(Path("salida")).empty());
+    }
+    // Accents written apart are composed before the name is printed.
+    CertificateBatch batch(
+        Table("V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\tJose\xCC\x81 Nu\xCC\x81n\xCC\x83"
+              "ez\t\n"),
+        Job());
+    batch.Plan();
+    batch.Write();
+    EXPECT_NE(Text(ReadFile(batch.Paths().front())).find("José Núñez"), std::string::npos);
+}
+
+TEST_F(CertificateFiles, AStatementThatPassesAPageGoesOnToASecondWithTotalsAndSignatures) {
+    // Four rates every month: 48 lines, more than one page holds.
+    std::vector<WithholdingsTable> tables;
+    for (int month = 1; month <= 12; ++month) {
+        std::string rows;
+        for (const char* rate : {"1", "2", "3", "5"}) {
+            char row[160];
+            std::snprintf(row, sizeof row, "V123456789\tF-%02d%s\t00-1\t05/%02d/2026\t001\t1000\t%s\t%s\t\n",
+                          month, rate, month, rate, month == 1 ? "José Pérez" : "");
+            rows += row;
+        }
+        tables.push_back(Table(rows));
+    }
+    std::vector<RelationMonth> months;
+    for (int month = 1; month <= 12; ++month) {
+        char mm[4];
+        std::snprintf(mm, sizeof mm, "%02d", month);
+        months.push_back({&tables[static_cast<std::size_t>(month - 1)], "J308554839", "2026", mm, "m.xml"});
+    }
+    AnnualBatch batch(months, Job());
+    batch.Plan();
+    batch.Write();
+    const std::string text = Text(ReadFile(Path("salida/ARCV_2026_V123456789.pdf")));
+    const std::size_t second_page = text.find('\f');
+    ASSERT_NE(second_page, std::string::npos) << text;
+    EXPECT_NE(text.find("AR-CV 2026 de V-12345678-9 · Página 2 de 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Página 3"), std::string::npos);
+    // Every month is there, the header again on the second page, and the totals and signatures on it.
+    for (int month = 1; month <= 12; ++month) {
+        const std::string when = PeriodInWords("2026", std::to_string(month));
+        EXPECT_NE(text.find(when), std::string::npos) << when;
+    }
+    EXPECT_GT(text.rfind("COMPROBANTE ANUAL"), second_page);
+    EXPECT_GT(text.find("Totales"), second_page);
+    EXPECT_GT(text.find("Agente de retención (firma y sello)"), second_page);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The certificates' figures, names and numbers, without drawing them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "comprobantes/Beneficiaries.h"
 #include "comprobantes/CertificateSettings.h"
 #include "comprobantes/Certificates.h"
+#include "comprobantes/PrintableText.h"
 #include "comprobantes/SemicolonCsv.h"
 #include "fiscal/Rif.h"
 #include "fiscal/Sustraendo.h"
@@ -210,6 +212,39 @@ TEST(CertificateSettings, TheUtRowsAndTheModeReadBackFromTheirLines) {
         std::vector<std::string>{"generales_ut000_valor"}));
 }
 
+TEST(CertificateSettings, ARowAfterAGapCountsAndWhatCannotBeTrustedIsRefusedByKey) {
+    // Rows 000 and 002: the gap hides nothing, and the value after it is the one in force.
+    const CertificateSettings gap = ReadCertificateSettings(
+        SettingsList::FromText("generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=43\n"
+                               "generales_ut002_desde=16/11/2026\ngenerales_ut002_valor=50\n"
+                               "generales_sustraendo=pago\n"));
+    ASSERT_EQ(gap.ut.size(), 2u);
+    EXPECT_EQ(UtOn(gap.ut, {2026, 12, 1})->value, 5000);
+    EXPECT_EQ(gap.mode, SustraendoMode::kPerPayment);
+    const std::string first = "generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=43\n";
+    const struct {
+        std::string lines;
+        std::vector<std::string> says;
+    } cases[] = {
+        // 28 digits would overflow the sustraendo into a negative amount.
+        {"generales_ut001_desde=01/01/2026\ngenerales_ut001_valor=1234567890123456789012345678\n",
+         {"generales_ut001_valor", "pasa de 1.000.000,00"}},
+        {"generales_ut001_desde=01/01/2026\ngenerales_ut001_valor=1000000.01\n", {"generales_ut001_valor"}},
+        {"generales_ut001_desde=01/01/2026\ngenerales_ut001_valor=0\n", {"generales_ut001_valor"}},
+        {"generales_ut005_desde=02/06/2025\ngenerales_ut005_valor=44\n",
+         {"generales_ut000_desde", "generales_ut005_desde", "mismo día"}},
+        {"generales_sustraendo=anual\n", {"«generales_sustraendo=anual»", "pago", "mensual"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(ThrowsUserError([&] { ReadCertificateSettings(SettingsList::FromText(first + c.lines)); },
+                                    c.says))
+            << c.lines;
+    // At the limit the sustraendo is still a right amount.
+    const CertificateSettings limit = ReadCertificateSettings(
+        SettingsList::FromText("generales_ut000_desde=02/06/2025\ngenerales_ut000_valor=1000000\n"));
+    EXPECT_EQ(SustraendoOf(limit.ut[0].value, 10000), 8333340000);
+}
+
 TEST(ReadWithholdings, AValueTheCertificateCannotReadNamesRowAndColumn) {
     struct Case {
         const char* row;
@@ -381,7 +416,124 @@ TEST(CertificateLog, OnePerWithholdingIsFoundAgainByItsInvoice) {
 
 TEST(CertificateLog, ALineItCannotReadStopsTheNumbering) {
     EXPECT_TRUE(ThrowsUserError([] { CertificateLog::Parse("J308554839;123;01/12/2026\r\n"); },
-                                std::vector<std::string>{"no se numera nada", "registro 1"}));
+                                std::vector<std::string>{"no se numera nada", "línea 1"}));
+}
+
+// A log line as the numbering writes it, with fields replaced by name.
+std::string LogLine(const std::string& agent, const std::string& number, const std::string& period,
+                    const std::string& beneficiary, const std::string& tax = "") {
+    std::vector<std::string> fields = {agent,       number, "01/12/2026", period,
+                                       beneficiary, "A1",   "30,00",      "COMPROBANTE.pdf"};
+    if (!tax.empty()) fields.push_back(tax);
+    return SemicolonCsvLine(fields);
+}
+
+TEST(CertificateLog, ALogThatContradictsItselfIsRefusedNamingTheFileAndLine) {
+    const std::string header = SemicolonCsvLine({"RIF agente", "Número", "Fecha", "Período", "RIF retenido",
+                                                 "Facturas", "Total retenido", "Archivo"});
+    const std::string good = LogLine("J308554839", "20261100000001", "202611", "V123456789");
+    const struct {
+        std::string line;  // the third line, after the header and a good one
+        std::vector<std::string> says;
+    } cases[] = {
+        {LogLine("J308554839", "2026110000000A", "202611", "V123456789"), {"«2026110000000A»", "AAAAMM"}},
+        {LogLine("J308554839", "202611000000001", "202611", "V123456789"), {"«202611000000001»"}},
+        {LogLine("J308554839", "20261300000001", "202613", "V123456789"), {"«202613»"}},
+        {LogLine("J308554839", "20261100000000", "202611", "V123456789"), {"«20261100000000»"}},
+        {LogLine("J308554839", "20261200000002", "202611", "V123456789"), {"no es del período 202611"}},
+        {LogLine("J-3085548", "20261100000002", "202611", "V123456789"), {"agente «J3085548»"}},
+        {LogLine("J308554839", "20261100000002", "202611", "123456789"), {"retenido «123456789»"}},
+        {LogLine("J308554839", "20261100000002", "202611Q1", "V123456789"), {"«202611Q1»", "AAAAMM"}},
+        {LogLine("J308554839", "20261100000002", "202611", "V123456789", "IVA"), {"AAAAMMQ1"}},
+        // One number, two beneficiaries: the number would be given again to either.
+        {LogLine("J308554839", "20261100000001", "202611", "G200000000"),
+         {"20261100000001", "línea 2", "V-12345678-9", "G-20000000-0"}},
+        // The same number in the same sequence written with the RIF in another form is the same agent.
+        {LogLine("j-30855483-9", "20261100000001", "202611", "G200000000"), {"línea 2", "G-20000000-0"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> says = c.says;
+        says.push_back("\"/datos/Morvak_Anexo_Comprobantes.csv\", línea 3");
+        says.push_back("no se numera nada");
+        EXPECT_TRUE(ThrowsUserError(
+            [&] { CertificateLog::Parse(header + good + c.line, "/datos/Morvak_Anexo_Comprobantes.csv"); },
+            says))
+            << c.line;
+    }
+    // What stays usable: a changed certificate's second line, another company's or tax's own sequence,
+    // RIFs with hyphens and in lower case (read in their plain form, so that they count).
+    const CertificateLog log = CertificateLog::Parse(
+        header + good + LogLine("J308554839", "20261100000001", "202611", "v-12345678-9") +
+        LogLine("G200000000", "20261100000001", "202611", "J308554839") +
+        LogLine("J308554839", "20261100000001", "202611Q2", "J300000010", "IVA"));
+    ASSERT_EQ(log.Entries().size(), 4u);
+    EXPECT_EQ(log.Entries()[1].beneficiary_rif, "V123456789");
+    CertificateLog again = log;
+    auto month = Month(kThree);
+    again.Number(month, Grouping::kPerBeneficiary);
+    EXPECT_EQ(NumbersOf(month), (std::vector<std::string>{"20261100000001", "20261100000002"}));
+}
+
+TEST(CertificateLog, TheSequenceStopsAtItsLastEightDigitNumberGivingNone) {
+    CertificateLog log =
+        CertificateLog::Parse(LogLine("J308554839", "20261199999998", "202611", "G200000000"));
+    auto two = Month(kThree);
+    EXPECT_TRUE(ThrowsUserError([&] { log.Number(two, Grouping::kPerBeneficiary); },
+                                {"99999999", "J-30855483-9", "202611", "no se numeró nada"}));
+    EXPECT_EQ(log.Entries().size(), 1u);  // nothing added
+    auto one = Month("V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n");
+    log.Number(one, Grouping::kPerBeneficiary);
+    EXPECT_EQ(one[0].number, "20261199999999");
+}
+
+// ---- What the page can show ------------------------------------------------------------------------
+
+TEST(PrintableText, AccentsWrittenApartAreComposedAndWhatTheFontsLackIsNamed) {
+    const struct {
+        std::string text;
+        std::optional<std::string> printed;
+        std::string offending;
+    } cases[] = {
+        {"Jose\xCC\x81 Pe\xCC\x81rez Mun\xCC\x83oz", "José Pérez Muñoz", ""},  // e + U+0301, n + U+0303
+        {"A\xCC\x8A"
+         "ngstro\xCC\x88m S\xCC\x8C",
+         "Ångström Š", ""},
+        {"Ya compuesto: Ñandú, €, œ", "Ya compuesto: Ñandú, €, œ", ""},
+        {"Zbigniew Ą", std::nullopt, "«Ą» (U+0104)"},
+        {"x\xCC\x81", std::nullopt, "U+0301"},          // an accent no letter of the code page takes
+        {"e\xCC\x81\xCC\x81", std::nullopt, "U+0301"},  // a second accent on a composed letter
+        {std::string("Acme\0 C.A.", 10), std::nullopt, "U+0000"},
+        {"Dos\nlíneas", std::nullopt, "U+000A"},
+        {"\xE2\x80\x8B", std::nullopt, "U+200B"},  // a zero-width space
+    };
+    for (const auto& c : cases) {
+        std::string offending;
+        EXPECT_EQ(PrintableText(c.text, &offending), c.printed) << c.text;
+        EXPECT_NE(offending.find(c.offending), std::string::npos) << c.text << ": " << offending;
+    }
+}
+
+TEST(PrintableText, APartyOverItsLimitsOrWithAnUnshowableLetterIsRefusedNamingItsRif) {
+    Party fine{
+        "Mari\xCC\x81"
+        "a",
+        "V123456789", std::string(kMaxAddressCharacters, 'x'), ""};
+    MakePrintable(fine, "del beneficiario");
+    EXPECT_EQ(fine.name, "María");
+    const struct {
+        Party party;
+        std::vector<std::string> says;
+    } cases[] = {
+        {{std::string(kMaxNameCharacters + 1, 'n'), "V123456789", "", ""},
+         {"El nombre del beneficiario V-12345678-9", "151 caracteres", "150"}},
+        {{"Ana", "V123456789", std::string(kMaxAddressCharacters + 1, 'd'), ""}, {"La dirección", "251"}},
+        {{"Ana \xE2\x98\x83", "V123456789", "", ""}, {"El nombre del beneficiario V-12345678-9", "U+2603"}},
+    };
+    for (const auto& c : cases) {
+        Party party = c.party;
+        EXPECT_TRUE(ThrowsUserError([&] { MakePrintable(party, "del beneficiario"); }, c.says))
+            << c.says.front();
+    }
 }
 
 // ---- The year ---------------------------------------------------------------------------------------

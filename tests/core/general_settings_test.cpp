@@ -69,6 +69,20 @@ TEST(GeneralSettings, TheUtRowsAndTheSustraendoComeBackThroughTheModel) {
                   kCompany);
 }
 
+// A row removed by hand leaves a gap in the keys' numbering; the rows after it still show, and the
+// save numbers them again without it.
+TEST(GeneralSettings, RowsAfterAGapInTheNumberingShowAndSaveWithoutIt) {
+    Companies companies;
+    companies.Load(
+        "generales_General=\r\ngenerales_ut000_desde=02/06/2025\r\ngenerales_ut000_valor=43\r\n"
+        "generales_ut003_desde=16/11/2026\r\ngenerales_ut003_valor=50\r\n" +
+        kCompany);
+    ASSERT_TRUE(companies.Settings().ut);
+    EXPECT_EQ(*companies.Settings().ut,
+              (std::vector<UtRowText>{{"02/06/2025", "43,00", ""}, {"16/11/2026", "50,00", ""}}));
+    EXPECT_NE(companies.SaveBytes().find("generales_ut001_desde=16/11/2026\r\n"), std::string::npos);
+}
+
 // What the user types is read as an accountant writes it, and a row that is wrong is named with what
 // is wrong in it; nothing is saved then.
 TEST(GeneralSettings, RowsAreCheckedAndOrderedWithSpanishMessages) {
@@ -89,6 +103,7 @@ TEST(GeneralSettings, RowsAreCheckedAndOrderedWithSpanishMessages) {
         {{{"01/01/2026", "1.234", ""}}, {"«1.234»", "no es un monto"}},
         {{{"01/01/2026", "-43,00", ""}}, {"«-43,00»"}},
         {{{"01/01/2026", "0,00", ""}}, {"la fila 1", "cero"}},
+        {{good, {"01/01/2026", "1.000.000,01", ""}}, {"la fila 2", "más de 1.000.000,00"}},
         {{good, {"01/01/2026", "50", ""}, {"2/6/2025", "44", ""}}, {"las filas 1 y 3", "02/06/2025"}},
         {{{"01/01/2026", "50", "G.O. \xE2\x86\x92 1"}}, {"la fila 1", "«\xE2\x86\x92»"}},
         {{{"01/01/2026", "50", "G.O.\n1"}}, {"la fila 1", "salto de línea"}},

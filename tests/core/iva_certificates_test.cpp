@@ -219,14 +219,15 @@ TEST(IvaCertificates, TheIslrAndIvaSequencesAreApartInOneLog) {
     // An eight-field line an older version added after the column came is read as ISLR's.
     const CertificateLog appended =
         CertificateLog::Parse(mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026",
-                                                        "202611", "V1", "A", "1,00", "f"}));
+                                                        "202611", "V100000001", "A", "1,00", "f"}));
     EXPECT_EQ(appended.Entries().back().tax, "ISLR");
     EXPECT_TRUE(ThrowsUserError(
         [&] {
-            CertificateLog::Parse(mixed + SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026",
-                                                            "202611", "V1", "A", "1,00", "f", "IGTF"}));
+            CertificateLog::Parse(mixed +
+                                  SemicolonCsvLine({"J308554839", "20261100000009", "02/12/2026", "202611",
+                                                    "V100000001", "A", "1,00", "f", "IGTF"}));
         },
-        {"no se numera nada", "registro 5"}));
+        {"no se numera nada", "línea 5"}));
 }
 
 TEST(IvaCertificates, ANumberTheSheetBringsIsNeverOneAlreadyGiven) {

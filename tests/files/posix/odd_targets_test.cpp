@@ -208,4 +208,13 @@ TEST_F(OddTargetsTest, ReadingStopsOneBytePastTheLimit) {
     }
 }
 
+TEST_F(OddTargetsTest, ALockFileThatIsAFifoOrADeviceIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Path("fifo.lock").c_str(), 0600), 0);
+    for (const std::string& path : {Path("fifo.lock"), std::string("/dev/null")}) {
+        int error = 0;
+        EXPECT_EQ(TryLockFile(path, &error), -1) << path;
+        EXPECT_EQ(error, kNotAPlainFile) << path;
+    }
+}
+
 }  // namespace
