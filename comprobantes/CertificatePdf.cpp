@@ -288,15 +288,15 @@ namespace {
 // As on the month's certificates: Cantidad objeto × % = Impuesto, Impuesto − Sustraendo aplicado =
 // Impuesto retenido.
 constexpr Column kAnnualColumns[] = {
-    {"Mes de pago o abono en cuenta", 56, Align::kLeft},
-    {"Concepto", 84, Align::kLeft},
-    {"Total cantidad pagada o abonada en cuenta", 62, Align::kRight},
-    {"Cantidad objeto de retención", 62, Align::kRight},
+    {"Mes de pago o abono en cuenta", 70, Align::kLeft},
+    {"Concepto", 108, Align::kLeft},
+    {"Total cantidad pagada o abonada en cuenta", 56, Align::kRight},
+    {"Cantidad objeto de retención", 56, Align::kRight},
     {"% o tarifa", 30, Align::kRight},
-    {"Impuesto", 58, Align::kRight},
-    {"Sustraendo aplicado", 58, Align::kRight},
-    {"Impuesto retenido", 64, Align::kRight},
-    {"Impuesto retenido acumulado", 66, Align::kRight},
+    {"Impuesto", 52, Align::kRight},
+    {"Sustraendo aplicado", 52, Align::kRight},
+    {"Impuesto retenido", 58, Align::kRight},
+    {"Impuesto retenido acumulado", 58, Align::kRight},
 };
 
 using Cells = std::vector<std::vector<std::string>>;
