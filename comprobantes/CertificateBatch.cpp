@@ -160,28 +160,45 @@ void CertificateBatch::Number() {
     paths_.push_back(InFolder(job_.folder, PrintingFileName(period, job_.agent.rif)));
 }
 
-std::vector<std::string> CertificateBatch::Existing() const {
+std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
-    for (const std::string& path : paths_)
+    for (const std::string& path : paths)
         if (FileFactsOf(path).exists) out.push_back(path);
     return out;
 }
 
-void CertificateBatch::Write() {
-    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
-    Number();
-    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
-    WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
+void WriteBatchFiles(const BatchFiles& files) {
+    const FileLock lock = LockNumbering(files.lists_folder, files.waiting);
+    files.prepare();
+    const std::vector<std::string>& paths = files.paths;
+    const std::size_t count = paths.size() - 1;
+    for (const std::string& path : paths) RefuseProgramFile(path, files.lists_folder);
+    if (files.log)
+        WriteFileAtomically(InFolder(files.lists_folder, kCertificateLogFileName), files.log->Bytes());
     // Flushed to disk a group at a time: a flush per file cost ten times the drawing.
-    AtomicFileBatch files(kPdfFlushGroup);
-    AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
-        WriteCertificatesPdf({&certificates_[i]}, job_.created, sink);
-    });
-    files.Finish();
+    AtomicFileBatch pdfs(kPdfFlushGroup);
+    AddDrawnPdfs(pdfs, paths, count, files.draw);
+    pdfs.Finish();
     // Joined from the files just written: drawn once, and never held whole.
-    WriteJoinedPdf(paths_.back(), paths_, certificates_.size(), "Comprobantes de retención ISLR");
-    if (known_changed_)
-        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+    WriteJoinedPdf(paths.back(), paths, count, files.printing_title);
+    if (files.known_changed)
+        WriteFileAtomically(InFolder(files.lists_folder, kBeneficiariesFileName), files.known.Bytes());
+}
+
+std::vector<std::string> CertificateBatch::Existing() const { return ExistingFiles(paths_); }
+
+void CertificateBatch::Write() {
+    WriteBatchFiles(
+        {.lists_folder = job_.lists_folder,
+         .waiting = job_.waiting,
+         .prepare = [this] { Number(); },
+         .paths = paths_,
+         .draw = [this](std::size_t i,
+                        ByteSink& sink) { WriteCertificatesPdf({&certificates_[i]}, job_.created, sink); },
+         .printing_title = "Comprobantes de retención ISLR",
+         .log = &log_,
+         .known = known_,
+         .known_changed = known_changed_});
 }
 
 std::string NumberingSummary(std::string_view one, std::string_view many,
@@ -278,27 +295,24 @@ void AnnualBatch::Statements() {
     for (AnnualStatement& s : statements_) MakePrintable(s.beneficiary, "del beneficiario");
 }
 
-std::vector<std::string> AnnualBatch::Existing() const {
-    std::vector<std::string> out;
-    for (const std::string& path : paths_)
-        if (FileFactsOf(path).exists) out.push_back(path);
-    return out;
-}
+std::vector<std::string> AnnualBatch::Existing() const { return ExistingFiles(paths_); }
 
 void AnnualBatch::Write() {
     // The statements take no number; the lock keeps the beneficiaries file whole when runs meet.
-    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
-    known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
-    Statements();
-    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
-    AtomicFileBatch files(kPdfFlushGroup);
-    AddDrawnPdfs(files, paths_, statements_.size(), [&](std::size_t i, ByteSink& sink) {
-        WriteAnnualStatementPdf(statements_[i], job_.created, sink);
-    });
-    files.Finish();
-    WriteJoinedPdf(paths_.back(), paths_, statements_.size(), "AR-CV " + job_.year);
-    if (known_changed_)
-        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+    WriteBatchFiles(
+        {.lists_folder = job_.lists_folder,
+         .waiting = job_.waiting,
+         .prepare =
+             [this] {
+                 known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
+                 Statements();
+             },
+         .paths = paths_,
+         .draw = [this](std::size_t i,
+                        ByteSink& sink) { WriteAnnualStatementPdf(statements_[i], job_.created, sink); },
+         .printing_title = "AR-CV " + job_.year,
+         .known = known_,
+         .known_changed = known_changed_});
 }
 
 std::string AnnualBatch::Summary() const {

@@ -50,6 +50,29 @@ void RefuseProgramFile(const std::string& target, const std::string& lists_folde
 // file to write them again holds it from the read to the write.
 FileLock LockNumbering(const std::string& lists_folder, const std::function<void()>& waiting);
 
+// The file step every batch of papers takes (a month's, a year's, a fortnight's), in its order. Under
+// the numbering's lock in lists_folder (waiting as LockNumbering does), prepare reads the lists again
+// and numbers or builds the papers against them as they are now, which may change paths; then no path
+// may be one of the program's files (RefuseProgramFile), the log goes first when there is one (so that
+// no number is ever given twice), then each PDF drawn by draw (the i-th into paths[i]) as one
+// AtomicFileBatch, the file for printing (the last path) joined from them under printing_title, and the
+// beneficiaries file when prepare or the batch changed it.
+struct BatchFiles {
+    const std::string& lists_folder;
+    const std::function<void()>& waiting;
+    std::function<void()> prepare;
+    const std::vector<std::string>& paths;  // one per paper, then the file for printing
+    std::function<void(std::size_t, ByteSink&)> draw;
+    std::string printing_title;
+    const CertificateLog* log = nullptr;  // nothing for papers without numbers (the AR-CV)
+    const Beneficiaries& known;
+    const bool& known_changed;
+};
+void WriteBatchFiles(const BatchFiles& files);
+
+// Those of paths that exist already: replaced only after the user says so, once for all.
+std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths);
+
 struct CertificateJob {
     std::string lists_folder;  // where the two lists live (the settings file's folder), ending in '/'
     std::string folder;        // where the PDFs go

@@ -66,27 +66,20 @@ std::vector<std::string> IvaCertificateBatch::NumbersByRow() const {
     return ::NumbersByRow(certificates_, row_count_);
 }
 
-std::vector<std::string> IvaCertificateBatch::Existing() const {
-    std::vector<std::string> out;
-    for (const std::string& path : paths_)
-        if (FileFactsOf(path).exists) out.push_back(path);
-    return out;
-}
+std::vector<std::string> IvaCertificateBatch::Existing() const { return ExistingFiles(paths_); }
 
 void IvaCertificateBatch::Write() {
-    const FileLock lock = LockNumbering(job_.lists_folder, job_.waiting);
-    Number();
-    for (const std::string& path : paths_) RefuseProgramFile(path, job_.lists_folder);
-    WriteFileAtomically(InFolder(job_.lists_folder, kCertificateLogFileName), log_.Bytes());
-    // Flushed to disk a group at a time, as ISLR's batch does.
-    AtomicFileBatch files(kPdfFlushGroup);
-    AddDrawnPdfs(files, paths_, certificates_.size(), [&](std::size_t i, ByteSink& sink) {
-        WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink);
-    });
-    files.Finish();
-    WriteJoinedPdf(paths_.back(), paths_, certificates_.size(), "Comprobantes de retención de IVA");
-    if (known_changed_)
-        WriteFileAtomically(InFolder(job_.lists_folder, kBeneficiariesFileName), known_.Bytes());
+    WriteBatchFiles(
+        {.lists_folder = job_.lists_folder,
+         .waiting = job_.waiting,
+         .prepare = [this] { Number(); },
+         .paths = paths_,
+         .draw = [this](std::size_t i,
+                        ByteSink& sink) { WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink); },
+         .printing_title = "Comprobantes de retención de IVA",
+         .log = &log_,
+         .known = known_,
+         .known_changed = known_changed_});
 }
 
 std::string IvaCertificateBatch::Summary() const {
