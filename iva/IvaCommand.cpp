@@ -1,7 +1,7 @@
 #include "iva/IvaCommand.h"
 
 #include <optional>
-#include <string_view>
+#include <string>
 
 #include "common/Version.h"
 
@@ -84,69 +84,33 @@ const char* const kIvaCommandHelp =
 
 IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarDate& today) {
     IvaCommand command;
-    // The options of the IVA file alone are taken out; the rest are read as morvak-retenciones
-    // reads them, so that both programs take the same words the same way.
-    std::vector<std::string> rest;
     std::optional<std::string> half;
-    bool given_month = false;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (options_ended || !arg.starts_with("--")) {
-            rest.push_back(args[i]);
-            continue;
-        }
-        if (arg == "--") options_ended = true;
-        if (arg == "--por-documento") {
-            if (command.per_document) throw UsageError("La opción --por-documento aparece más de una vez.");
-            command.per_document = true;
-            continue;
-        }
-        const std::string_view name = arg.substr(0, arg.find('='));
-        if (name == "--mes" || name == "--ano") given_month = true;
-        if (name == "--help" || name == "--version") {
-            rest.push_back(args[i]);
-            continue;
-        }
-        std::optional<std::string>* slot = name == "--quincena" ? &half : nullptr;
-        if (slot) {
-            if (*slot) throw UsageError("La opción " + std::string(name) + " aparece más de una vez.");
-            if (name.size() < arg.size()) {
-                *slot = std::string(arg.substr(name.size() + 1));
-            } else if (i + 1 < args.size()) {
-                *slot = args[++i];
-            } else {
-                throw UsageError("Falta el valor de la opción " + std::string(name) + ".");
-            }
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
-    // The month the shared parser proposes is the one before the date it is given: it is given the
-    // month after the fortnight's.
+    const OwnOption own[] = {
+        {.name = "--quincena", .value = &half},
+        {.name = "--por-documento", .flag = &command.per_document},
+        // ISLR's papers, named where a user of both programs looks for them.
+        {.name = "--arcv", .refused = "--arcv es de las retenciones de ISLR (morvak-retenciones)."},
+        {.name = "--por-retencion",
+         .refused = "--por-retencion es de las retenciones de ISLR (morvak-retenciones): para IVA use "
+                    "--por-documento."},
+    };
+    const DeclarationOptions options = ReadDeclarationOptions(args, own);
     const Fortnight proposed = ProposeFortnight(today);
-    const bool december = proposed.month == 12;
-    command.common = ParseRelationCommand(rest, december ? proposed.year + 1 : proposed.year,
-                                          december ? 1 : proposed.month + 1, 1);
+    command.common = CheckedDeclarationCommand(
+        options, {}, Period{proposed.Periodo().substr(4), std::to_string(proposed.year)});
     if (command.common.help || command.common.version) return command;
     if (command.common.format == "xml" || command.common.rif_from_input)
         throw UsageError(
             "Una relación XML de ISLR no sirve de entrada para las retenciones de IVA: use una "
             "hoja de cálculo, un CSV o texto tabulado.");
-    if (!command.common.annual.empty() || command.common.per_withholding)
-        throw UsageError(std::string(command.common.annual.empty() ? "--por-retencion" : "--arcv") +
-                         " es de las retenciones de ISLR (morvak-retenciones)" +
-                         (command.common.annual.empty() ? ": para IVA use --por-documento." : "."));
-    if (command.common.inputs.size() > 1)
-        throw UsageError("Sobra el argumento \"" + command.common.inputs[1] +
-                         "\": solo se admite una entrada.");
     if (command.per_document && command.common.certificates.empty())
         throw UsageError("La opción --por-documento solo tiene sentido con --comprobantes.");
     if (half && *half != "1" && *half != "2")
         throw UsageError(
             "La opción --quincena admite 1 (días 1 al 15) o 2 (del 16 al fin de mes); se recibió \"" + *half +
             "\".");
-    if (given_month && !half) throw UsageError("Con --mes o --ano indique también --quincena (1 o 2).");
+    if ((options.month || options.year) && !half)
+        throw UsageError("Con --mes o --ano indique también --quincena (1 o 2).");
     command.fortnight = {std::stoi(command.common.period.year), std::stoi(command.common.period.month),
                          half ? (*half)[0] - '0' : proposed.half};
     return command;

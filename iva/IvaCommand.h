@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "fiscal/Fortnight.h"
-#include "retenciones/RelationCommand.h"
+#include "tabla/DeclarationCommand.h"
 
-// The command line of morvak-iva, parsed: the options it shares with morvak-retenciones, read the
-// same way, plus the fortnight and the certificates. Throws UsageError for a mistake.
+// The command line of morvak-iva, parsed: the options every declaration's program takes, plus the
+// fortnight and the certificates' grouping. Throws UsageError for a mistake.
 struct IvaCommand {
-    RelationCommand common;     // --rif, --empresa, --config, --mes, --ano, --revisar, --estricto,
+    DeclarationCommand common;  // --rif, --empresa, --config, --mes, --ano, --revisar, --estricto,
                                 // --corregir, -o, --formato, --hoja, ENTRADA, --help, --version,
                                 // --comprobantes
     Fortnight fortnight;        // --quincena with --mes and --ano; by default the last one ended

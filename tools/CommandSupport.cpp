@@ -33,7 +33,7 @@ std::string ReadInput(const std::string& input) {
     return std::move(*bytes);
 }
 
-std::string SettingsPath(const RelationCommand& command) {
+std::string SettingsPath(const DeclarationCommand& command) {
     if (!command.config.empty()) return command.config;
     int error = 0;
     const auto self = ProgramFilePath(&error);
@@ -46,7 +46,7 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string CompanyRif(const RelationCommand& command) {
+std::string CompanyRif(const DeclarationCommand& command) {
     const std::string path = SettingsPath(command);
     int error = 0;
     // A FIFO or a device in its place would make the run wait for ever, or fill the memory.

@@ -9,8 +9,8 @@
 #include "common/ByteSink.h"
 #include "common/TextEncoding.h"
 #include "files/FileSystem.h"
-#include "retenciones/RelationCommand.h"
-#include "retenciones/Review.h"
+#include "tabla/DeclarationCommand.h"
+#include "tabla/Findings.h"
 #include "tabla/WithholdingsTable.h"
 
 // What the command-line programs share: standard output as a sink, reading the input, the company's
@@ -25,13 +25,13 @@ class StandardOutputSink : public ByteSink {
 std::string ReadInput(const std::string& input);
 
 // --config's file, or the desktop program's settings file.
-std::string SettingsPath(const RelationCommand& command);
+std::string SettingsPath(const DeclarationCommand& command);
 
 // The folder a file is in, with its separator; empty for a bare name (the current folder).
 std::string FolderOf(const std::string& path);
 
 // The RIF of the company given with --empresa, from --config or the desktop program's settings file.
-std::string CompanyRif(const RelationCommand& command);
+std::string CompanyRif(const DeclarationCommand& command);
 
 // "program: message" on standard error, on one line; returns status.
 int Report(std::string_view program, std::string_view message, int status);

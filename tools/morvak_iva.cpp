@@ -6,7 +6,6 @@
 #include "common/UserError.h"
 #include "common/Version.h"
 #include "configurar/Companies.h"
-#include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "fiscal/Rif.h"
@@ -14,33 +13,21 @@
 #include "iva/CertificateNumbers.h"
 #include "iva/IvaCertificateBatch.h"
 #include "iva/IvaCommand.h"
+#include "iva/IvaDeclaration.h"
 #include "iva/IvaFile.h"
-#include "iva/IvaReview.h"
-#include "tabla/WithholdingsTable.h"
 #include "tools/CommandSupport.h"
+#include "tools/DeclarationProgram.h"
 
 namespace {
 
 constexpr const char* kProgram = "morvak-iva";
-
-// The TXT, to -o's file or to standard output; numbers as WriteIvaFile takes them.
-void WriteOutput(const RelationCommand& common, const WithholdingsTable& table, const IvaTexts& texts,
-                 const std::vector<std::string>* numbers) {
-    if (common.output.empty()) {
-        StandardOutputSink sink;
-        WriteIvaFile(table, texts, sink, numbers);
-    } else {
-        WriteFileAtomically(common.output,
-                            [&](ByteSink& sink) { WriteIvaFile(table, texts, sink, numbers); });
-    }
-}
 
 // --comprobantes: the review passed, the fortnight's certificates made into the folder and numbered
 // through the log, which is written before the TXT that carries the numbers (-o), so that a number in
 // a TXT is always one the log keeps. Nothing is made when a supplier has no name.
 int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, const IvaTexts& texts,
                     FindingsReport& report) {
-    const RelationCommand& common = command.common;
+    const DeclarationCommand& common = command.common;
     const std::string settings_path = SettingsPath(common);
     int error = 0;
     auto settings_bytes = ReadPlainFile(settings_path, &error);
@@ -86,7 +73,7 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
     batch.Write();
     if (!common.output.empty()) {
         const std::vector<std::string> numbers = batch.NumbersByRow();
-        WriteOutput(common, table, texts, &numbers);
+        WriteDeclaration(common, [&](ByteSink& sink) { WriteIvaFile(table, texts, sink, &numbers); });
     }
     report.Line(batch.Summary());
     report.Flush();
@@ -95,79 +82,37 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
 
 int Run(const std::vector<std::string>& args) {
     const IvaCommand command = ParseIvaCommand(args, LocalDate());
-    const RelationCommand& common = command.common;
-    if (common.help) {
-        StandardOutputSink().Write(kIvaCommandHelp);
-        return 0;
-    }
-    if (common.version) {
-        StandardOutputSink().Write("morvak-iva (Morvak Anexo) " MORVAK_VERSION "\n");
-        return 0;
-    }
-    if (!common.output.empty()) {
-        const std::string settings = SettingsPath(common);
-        RefuseProgramFile(common.output, FolderOf(settings), settings);
-    }
-    const std::optional<FileFormat> format =
-        common.format.empty() ? (common.input == "-" ? std::nullopt : FormatOfPath(common.input))
-                              : FormatOfName(common.format);
-    if (format == FileFormat::Relation)
-        throw UsageError(
-            "Una relación XML de ISLR no sirve de entrada para las retenciones de IVA: use una hoja "
-            "de cálculo, un CSV o texto tabulado.");
-    const std::string name =
-        common.input == "-" ? "la entrada estándar" : "\"" + FullPath(common.input) + "\"";
-    WithholdingsTable table =
-        ReadWithholdings(ReadInput(common.input), format.value_or(FileFormat::Text), common.sheet, name)
-            .table;
-    IvaTexts texts{common.company ? CompanyRif(common) : common.rif, common.period.year, common.period.month,
-                   command.fortnight.half};
-
-    FindingsReport report(kProgram);
-    IvaReview review = ReviewIva(table, texts);
-    if (common.correct) {
-        // A correction can make another value readable (the base, then the IVA withheld on it):
-        // rounds go on while they change something, a few at most.
-        for (int round = 0; round < 4; ++round) {
-            bool any = false;
-            for (std::size_t i = 0; i < review.Count(); ++i) {
-                const FindingText f = review.Describe(table, i);
-                if (f.correction) report.Corrected(f);
-                any = any || f.correction.has_value();
-            }
-            if (!any) break;
-            ApplyIvaCorrections(review, table, texts);
-            review = ReviewIva(table, texts);
-        }
-        report.EndCorrections();
-    }
-    report.Findings(review, table);
-    if (review.Count() > 0 || common.review_only || common.correct) report.Line(review.StatusLine());
-    if (common.review_only) {
-        report.Flush();
-        return review.Errors() > 0 ? 3 : 0;
-    }
-    if (!common.certificates.empty()) {
-        if (review.Errors() > 0) {
-            report.Line("no se hizo ningún comprobante: la revisión halló errores.");
-            report.Flush();
-            return 3;
-        }
-        return RunCertificates(command, table, texts, report);
-    }
-    if (common.strict && review.Errors() > 0) {
-        report.Line("no se escribió ningún archivo: la revisión halló errores y se pidió --estricto.");
-        report.Flush();
-        return 3;
-    }
+    const DeclarationCommand& common = command.common;
+    DeclarationProgram program{.name = kProgram,
+                               .declaration = IvaDeclaration(),
+                               .help = kIvaCommandHelp,
+                               .version = "morvak-iva (Morvak Anexo) " MORVAK_VERSION "\n"};
+    program.load = [&](const std::string& input) {
+        // By --formato, else by the file's extension; standard input and any other file are rows of text.
+        const std::optional<FileFormat> named = common.format.empty()
+                                                    ? (input == "-" ? std::nullopt : FormatOfPath(input))
+                                                    : FormatOfName(common.format);
+        const FileFormat format = named ? *named : FileFormat::Text;
+        if (format == FileFormat::Relation)
+            throw UsageError(
+                "Una relación XML de ISLR no sirve de entrada para las retenciones de IVA: use una hoja "
+                "de cálculo, un CSV o texto tabulado.");
+        LoadedInput loaded;
+        loaded.name = input == "-" ? "la entrada estándar" : "\"" + FullPath(input) + "\"";
+        loaded.table = ReadWithholdings(ReadInput(input), format, common.sheet, loaded.name).table;
+        loaded.texts = {common.company ? CompanyRif(common) : common.rif, common.period.year,
+                        common.period.month, command.fortnight.half};
+        return loaded;
+    };
+    program.papers_after_review = [&](LoadedInput& loaded, FindingsReport& report) {
+        return RunCertificates(command, loaded.table, IvaTextsOf(loaded.texts), report);
+    };
     // Numbers are given only when the certificates are made, through the log that keeps the company's
     // sequence: a number invented here would match no certificate, or one already handed out.
-    ValidateIvaTable(table);
-    RequireCertificateNumbers(table, "con --comprobantes");
-    WriteOutput(common, table, texts, nullptr);
-    // Reported once the file is written, so that an error in writing stays the one line shown.
-    report.Flush();
-    return 0;
+    program.before_write = [](const WithholdingsTable& table) {
+        RequireCertificateNumbers(table, "con --comprobantes");
+    };
+    return RunDeclaration(program, common);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // morvak-retenciones: the withholdings window's paste and export, for scripts.
 #include <algorithm>
 #include <cerrno>
-#include <future>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/UserError.h"
@@ -12,26 +12,19 @@
 #include "comprobantes/CertificateBatch.h"
 #include "comprobantes/CertificateSettings.h"
 #include "configurar/Companies.h"
-#include "files/AtomicFile.h"
 #include "files/ErrorMessage.h"
 #include "files/FileSystem.h"
 #include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
-#include "retenciones/IslrTotals.h"
+#include "retenciones/IslrDeclaration.h"
 #include "retenciones/RelationCommand.h"
-#include "retenciones/RelationFile.h"
-#include "retenciones/Review.h"
 #include "tabla/WithholdingsTable.h"
 #include "tools/CommandSupport.h"
+#include "tools/DeclarationProgram.h"
 
 namespace {
 
-// One input read into a table, with the relation's texts: the options', or a relation file's own.
-struct LoadedInput {
-    WithholdingsTable table;
-    RelationTexts texts;
-    std::string name;  // as messages show it
-};
+constexpr const char* kProgram = "morvak-retenciones";
 
 LoadedInput LoadInput(const RelationCommand& command, const std::string& input,
                       const std::string& given_rif) {
@@ -45,7 +38,7 @@ LoadedInput LoadInput(const RelationCommand& command, const std::string& input,
     OpenedFile opened =
         ReadWithholdings(ReadInput(input), format.value_or(FileFormat::Text), command.sheet, loaded.name);
     loaded.table = std::move(opened.table);
-    loaded.texts = RelationTexts{given_rif, command.period.year, command.period.month};
+    loaded.texts = DeclarationTexts{given_rif, command.period.year, command.period.month};
     // A relation file brings its RIF, used unless one was given, and its period, each part unless given.
     const bool relation = IsRelationInput(input, command.format);
     if (relation && !command.company && command.rif.empty()) loaded.texts.rif = opened.rif_agente;
@@ -58,27 +51,15 @@ LoadedInput LoadInput(const RelationCommand& command, const std::string& input,
     return loaded;
 }
 
-// The relation file, to -o's file or to standard output.
-void WriteOutput(const RelationCommand& command, const WithholdingsTable& table, const RelationTexts& texts) {
-    if (command.output.empty()) {
-        StandardOutputSink sink;
-        WriteRelation(table, texts.rif, texts.year, texts.month, sink);
-    } else {
-        WriteFileAtomically(command.output, [&](ByteSink& sink) {
-            WriteRelation(table, texts.rif, texts.year, texts.month, sink);
-        });
-    }
-}
-
 std::string RifList(const std::vector<std::string>& rifs) {
     std::string out;
     for (const std::string& rif : rifs) out += (out.empty() ? "" : ", ") + PrintedRif(rif);
     return out;
 }
 
-// The month's totals as the window and the certificates give them: the sustraendo taken with the UT
-// table and the mode of the settings file, when there is one.
-Totals MonthTotals(const RelationCommand& command, const WithholdingsTable& table) {
+// The settings of the month's totals as the window and the certificates take them: the sustraendo taken
+// with the UT table and the mode of the settings file, when there is one.
+DeclarationSettings MonthSettings(const RelationCommand& command) {
     CertificateSettings settings;
     if (const auto bytes = ReadPlainFile(SettingsPath(command))) {
         try {
@@ -86,7 +67,7 @@ Totals MonthTotals(const RelationCommand& command, const WithholdingsTable& tabl
         } catch (const UserError&) {  // a UT row that cannot be read: the certificates report it
         }
     }
-    return IslrDeclarationTotals(table, settings.ut, settings.mode);
+    return {settings.ut, settings.mode};
 }
 
 // --comprobantes and --arcv: every input reviewed first; nothing is made when the review finds an error
@@ -106,26 +87,26 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
         inputs.push_back(LoadInput(command, command.inputs[i], given_rif));
 
     const CertificateSettings from_settings = ReadCertificateSettings(SettingsList::FromFileBytes(settings));
-    FindingsReport report("morvak-retenciones");
+    FindingsReport report(kProgram);
     bool errors = false;
+    const Declaration& islr = IslrDeclaration();
     for (LoadedInput& in : inputs) {
-        Review review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
-        if (command.correct && review.Count() > 0) {
-            for (std::size_t i = 0; i < review.Count(); ++i) {
-                const FindingText f = review.Describe(in.table, i);
+        std::unique_ptr<Findings> review = islr.Review(in.table, in.texts);
+        if (command.correct && review->Count() > 0) {
+            for (std::size_t i = 0; i < review->Count(); ++i) {
+                const FindingText f = review->Describe(in.table, i);
                 if (f.correction) report.Corrected(f);
             }
             report.EndCorrections();
-            if (ApplyCorrections(review, in.table, in.texts) > 0)
-                review = ReviewRelation(in.table, in.texts.rif, in.texts.year, in.texts.month);
+            if (islr.Correct(*review, in.table, in.texts) > 0) review = islr.Review(in.table, in.texts);
         }
-        review.UseTotals(IslrDeclarationTotals(in.table, from_settings.ut, from_settings.mode));
-        if (review.Count() > 0) {
+        islr.UseTotals(*review, in.table, {from_settings.ut, from_settings.mode});
+        if (review->Count() > 0) {
             if (inputs.size() > 1) report.Line(in.name + ":");
-            report.Findings(review, in.table);
-            report.Line(review.StatusLine());
+            report.Findings(*review, in.table);
+            report.Line(review->StatusLine());
         }
-        errors = errors || review.Errors() > 0;
+        errors = errors || review->Errors() > 0;
     }
     if (errors) {
         report.Line("no se hizo ningún comprobante: la revisión halló errores.");
@@ -142,7 +123,7 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
     job.created = PdfCreatedNow();
     std::set<std::string> warned;  // the agents whose missing data was said, once each
-    job.waiting = [&] { SayWaitingForNumbering("morvak-retenciones", job.lists_folder); };
+    job.waiting = [&] { SayWaitingForNumbering(kProgram, job.lists_folder); };
     auto agent_of = [&](const std::string& rif) {
         Party agent = AgentFromSettings(settings, rif);
         if (agent.name.empty())
@@ -200,7 +181,11 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     }
     if (!missing.empty()) return missing_names();
     for (CertificateBatch& batch : batches) batch.Plan();
-    if (!command.output.empty()) WriteOutput(command, inputs.front().table, inputs.front().texts);
+    if (!command.output.empty()) {
+        const LoadedInput& first_input = inputs.front();
+        WriteDeclaration(command,
+                         [&](ByteSink& sink) { islr.Write(first_input.table, first_input.texts, sink); });
+    }
     for (CertificateBatch& batch : batches) {
         batch.Write();
         report.Line(batch.Summary());
@@ -212,87 +197,26 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
 int Run(const std::vector<std::string>& args) {
     const CalendarDate today = LocalDate();
     const RelationCommand command = ParseRelationCommand(args, today.year, today.month, today.day);
-    if (command.help) {
-        StandardOutputSink().Write(kRelationCommandHelp);
-        return 0;
-    }
-    if (command.version) {
-        StandardOutputSink().Write("morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n");
-        return 0;
-    }
-
-    if (!command.output.empty()) {
-        const std::string settings = SettingsPath(command);
-        RefuseProgramFile(command.output, FolderOf(settings), settings);
-    }
-    LoadedInput loaded =
-        LoadInput(command, command.input, command.company ? CompanyRif(command) : command.rif);
-    if (!command.certificates.empty() || !command.annual.empty())
+    DeclarationProgram program{.name = kProgram,
+                               .declaration = IslrDeclaration(),
+                               .help = kRelationCommandHelp,
+                               .version = "morvak-retenciones (Morvak Anexo) " MORVAK_VERSION "\n"};
+    program.load = [&](const std::string& input) {
+        return LoadInput(command, input, command.company ? CompanyRif(command) : command.rif);
+    };
+    program.settings = [&] { return MonthSettings(command); };
+    // --comprobantes and --arcv review every input themselves.
+    program.papers_instead = [&](LoadedInput& loaded) -> std::optional<int> {
+        if (command.certificates.empty() && command.annual.empty()) return std::nullopt;
         return RunCertificates(command, today, loaded);
-    WithholdingsTable& table = loaded.table;
-    RelationTexts& texts = loaded.texts;
-    // A file that cannot be well-formed is refused before anything is reported of its content.
-    // Unless an option lets the review decide what is written (--revisar, --estricto, --corregir), it
-    // runs beside the write on a second thread, and its lines are shown after the write: nothing is
-    // reported before the write ends, and the write checks the cells itself (WriteRelation), as
-    // it goes when it writes a file, so no pass of its own comes before.
-    const bool review_beside = !command.review_only && !command.strict && !command.correct;
-    if (!review_beside) ValidateRelation(table, texts.rif, texts.year, texts.month);
-
-    FindingsReport report("morvak-retenciones");
-    if (review_beside) {
-        std::future<Review> reviewing;
-        try {
-            reviewing = std::async(std::launch::async,
-                                   [&] { return ReviewRelation(table, texts.rif, texts.year, texts.month); });
-        } catch (const std::system_error&) {  // no thread to be had: one after the other
-        }
-        try {
-            WriteOutput(command, table, texts);
-        } catch (...) {
-            if (reviewing.valid()) reviewing.wait();  // the table must outlive the review
-            throw;
-        }
-        Review review =
-            reviewing.valid() ? reviewing.get() : ReviewRelation(table, texts.rif, texts.year, texts.month);
-        if (review.Count() > 0) review.UseTotals(MonthTotals(command, table));
-        report.Findings(review, table);
-        if (review.Count() > 0) report.Line(review.StatusLine());
-        report.Flush();
-        return 0;
-    }
-    Review review = ReviewRelation(table, texts.rif, texts.year, texts.month);
-    if (command.correct && review.Count() > 0) {
-        for (std::size_t i = 0; i < review.Count(); ++i) {
-            const FindingText f = review.Describe(table, i);
-            if (f.correction) report.Corrected(f);
-        }
-        report.EndCorrections();
-        if (ApplyCorrections(review, table, texts) > 0) {
-            review = ReviewRelation(table, texts.rif, texts.year, texts.month);
-        }
-    }
-    report.Findings(review, table);
-    if (review.Count() > 0 || command.review_only || command.correct) {
-        review.UseTotals(MonthTotals(command, table));
-        report.Line(review.StatusLine());
-    }
-
-    if (command.review_only) {
-        report.Flush();
-        return review.Errors() > 0 ? 3 : 0;
-    }
-    if (command.strict && review.Errors() > 0) {
-        report.Line("no se escribió ningún archivo: la revisión halló errores y se pidió --estricto.");
-        report.Flush();
-        return 3;
-    }
-    WriteOutput(command, table, texts);
-    // Reported once the file is written, so that an error in writing stays the one line shown.
-    report.Flush();
-    return 0;
+    };
+    // A relation that cannot be well-formed is refused before anything is reported of its content;
+    // unless an option lets the review decide what is written, it runs beside the write, which checks
+    // the cells itself as it goes (WriteRelation), so no pass of its own comes before.
+    program.review_beside_write = true;
+    return RunDeclaration(program, command);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunProgram("morvak-retenciones", argc, argv, Run); }
+int main(int argc, char** argv) { return RunProgram(kProgram, argc, argv, Run); }
