@@ -438,9 +438,17 @@ TEST(NamesDialog, IsWalkedByKeys) {
         }
         return w->objectName().toStdString();
     };
-    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    auto key = [&dialog](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), k, m);
-        QTest::qWait(5);  // an editor hands its text over once its key is done
+        // An editor hands its text over once its key is done: waited for, up to a second, since a
+        // loaded machine may take longer than a few milliseconds.
+        QTest::qWait(5);
+        auto editing = [&dialog] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != dialog.Nombres && dialog.Nombres->isAncestorOf(focus);
+        };
+        for (int i = 0; i < 200 && editing(); ++i) QTest::qWait(5);
+        QTest::qWait(5);  // and what its closing set off
     };
     auto type = [](const char* text) {
         for (; *text; ++text) QTest::keyClick(QApplication::focusWidget(), *text);
