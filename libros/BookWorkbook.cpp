@@ -2,6 +2,10 @@
 
 #include <xlsxwriter.h>
 
+#ifndef _WIN32
+#include <locale.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -69,6 +73,28 @@ std::string LibraryReason(lxw_error error, const std::string& scratch_folder) {
             return std::string("la biblioteca de hojas de cálculo falló (") + lxw_strerror(error) + ")";
     }
 }
+
+// Debian's libxlsxwriter writes numbers with printf, which follows the locale: under a Spanish one
+// (the desktop program's, set by Qt) 1234.56 would go into the file as "1234,56", which no
+// spreadsheet reads as a number. The C locale's numbers for this thread while the workbook is
+// written. The Windows build converts numbers by its own code, which no locale changes.
+class CNumbersInThisThread {
+  public:
+#ifndef _WIN32
+    CNumbersInThisThread() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) previous_ = uselocale(c_);
+    }
+    ~CNumbersInThisThread() {
+        if (!c_) return;
+        uselocale(previous_);
+        freelocale(c_);
+    }
+
+  private:
+    locale_t c_;
+    locale_t previous_ = nullptr;
+#endif
+};
 
 struct Formats {
     lxw_format* title;
@@ -289,6 +315,7 @@ void WriteSheet(const BookDocument& book, lxw_worksheet* sheet, const Formats& f
 }  // namespace
 
 void WriteBookWorkbook(const BookDocument& book, const std::string& path) {
+    const CNumbersInThisThread c_numbers;
     ScratchFile scratch;
     {
         const std::string scratch_path = scratch.path(), scratch_folder = scratch.folder();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +101,24 @@ TEST_F(BookWorkbookTest, ReadsBackCellByCellWithNumbersAndDatesAsValues) {
     // The headers repeat on every printed page.
     EXPECT_NE(workbook.find("'Libro de Compras'!$6:$8"), std::string::npos);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// The desktop program runs under the user's locale, where a decimal comma would turn every amount
+// into a text the spreadsheet cannot add.
+TEST_F(BookWorkbookTest, NumbersKeepTheirPointUnderASpanishLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool spanish = false;
+    for (const char* name :
+         {"es_VE.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8", "es_VE.utf8", "Spanish_Venezuela.1252"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            spanish = true;
+            break;
+        }
+    if (!spanish) GTEST_SKIP() << "no locale with a decimal comma on this system";
+    const std::string path = Path("libro.xlsx");
+    WriteBookWorkbook(SmallBook(), path);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_NE(Part(path, "xl/worksheets/sheet1.xml").find("<v>1234567.89</v>"), std::string::npos);
 }
 
 TEST_F(BookWorkbookTest, AMonthWithoutLinesStillGivesItsBook) {
