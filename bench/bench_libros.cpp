@@ -4,7 +4,7 @@
 // and as a printed book (PDF), atomically, into CARPETA (the system's temporary folder unless told):
 // 10,000 and 100,000 lines unless told. Each count runs N times (3), each run in a fresh process so
 // that its peak resident memory is its own; the best time of each step, the least processor time of
-// a run and the highest peak.
+// a run and the highest peak. Then both files again as WriteBookFiles makes them, side by side.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,7 +134,7 @@ double CpuSeconds() {
 }
 
 struct Run {
-    double build = 0, workbook = 0, pdf = 0, cpu = 0, peak_mb = 0;
+    double build = 0, workbook = 0, pdf = 0, both = 0, cpu = 0, peak_mb = 0;
     long long workbook_bytes = 0, pdf_bytes = 0;
 };
 
@@ -154,6 +154,9 @@ void RunOnce(long lines, const fs::path& folder, int fd) {
     WriteBookPdf(book, pdf.string());
     run.pdf = Since(start);
     run.cpu = CpuSeconds() - cpu;
+    start = std::chrono::steady_clock::now();
+    WriteBookFiles(book, (folder / "ambos.xlsx").string(), (folder / "ambos.pdf").string());
+    run.both = Since(start);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     run.peak_mb = usage.ru_maxrss / 1024.0;
@@ -182,10 +185,10 @@ int main(int argc, char** argv) {
     folder /= "morvak-bench-libros-" + std::to_string(getpid());
     fs::create_directories(folder);
 
-    std::printf("%9s %8s %9s %8s %8s %8s %8s %9s %9s\n", "líneas", "armar s", "xlsx s", "pdf s", "total s",
-                "CPU s", "pico MB", "xlsx MB", "pdf MB");
+    std::printf("%9s %8s %9s %8s %8s %8s %8s %8s %9s %9s\n", "líneas", "armar s", "xlsx s", "pdf s",
+                "total s", "ambos s", "CPU s", "pico MB", "xlsx MB", "pdf MB");
     for (const long lines : counts) {
-        Run best{1e9, 1e9, 1e9, 1e9, 0, 0, 0};
+        Run best{1e9, 1e9, 1e9, 1e9, 1e9, 0, 0, 0};
         double best_total = 1e9;
         for (int round = 0; round < rounds; ++round) {
             int pipe_fds[2];
@@ -215,14 +218,15 @@ int main(int argc, char** argv) {
             best.workbook = std::min(best.workbook, run.workbook);
             best.pdf = std::min(best.pdf, run.pdf);
             best.cpu = std::min(best.cpu, run.cpu);
+            best.both = std::min(best.both, run.both);
             best.peak_mb = std::max(best.peak_mb, run.peak_mb);
             best.workbook_bytes = run.workbook_bytes;
             best.pdf_bytes = run.pdf_bytes;
             best_total = std::min(best_total, run.build + run.workbook + run.pdf);
         }
-        std::printf("%9ld %8.2f %9.2f %8.2f %8.2f %8.2f %8.0f %9.1f %9.1f\n", lines, best.build,
-                    best.workbook, best.pdf, best_total, best.cpu, best.peak_mb, best.workbook_bytes / 1e6,
-                    best.pdf_bytes / 1e6);
+        std::printf("%9ld %8.2f %9.2f %8.2f %8.2f %8.2f %8.2f %8.0f %9.1f %9.1f\n", lines, best.build,
+                    best.workbook, best.pdf, best_total, best.both, best.cpu, best.peak_mb,
+                    best.workbook_bytes / 1e6, best.pdf_bytes / 1e6);
         std::fflush(stdout);
     }
     fs::remove_all(folder);

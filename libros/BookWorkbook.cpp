@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "common/UserError.h"
 #include "files/AtomicFile.h"
 #include "files/FileSystem.h"
+#include "libros/BookPdf.h"
 
 namespace {
 
@@ -314,8 +316,8 @@ void WriteSheet(const BookDocument& book, lxw_worksheet* sheet, const Formats& f
 
 }  // namespace
 
-void WriteBookWorkbook(const BookDocument& book, const std::string& path) {
-    const CNumbersInThisThread c_numbers;
+std::string BookWorkbookBytes(const BookDocument& book, const std::string& path) {
+    [[maybe_unused]] const CNumbersInThisThread c_numbers;
     ScratchFile scratch;
     {
         const std::string scratch_path = scratch.path(), scratch_folder = scratch.folder();
@@ -365,5 +367,16 @@ void WriteBookWorkbook(const BookDocument& book, const std::string& path) {
                         ": no se pudo leer el archivo temporal " + scratch.path() + " (" +
                         SystemErrorText(error) + ").");
     }
-    WriteFileAtomically(path, *bytes);
+    return std::move(*bytes);
+}
+
+void WriteBookWorkbook(const BookDocument& book, const std::string& path) {
+    WriteFileAtomically(path, BookWorkbookBytes(book, path));
+}
+
+void WriteBookFiles(const BookDocument& book, const std::string& workbook_path, const std::string& pdf_path) {
+    std::future<std::string> workbook =
+        std::async(std::launch::async, [&] { return BookWorkbookBytes(book, workbook_path); });
+    WriteBookPdf(book, pdf_path);  // on a failure the future's end waits for the workbook's thread
+    WriteFileAtomically(workbook_path, workbook.get());
 }

@@ -14,3 +14,13 @@
 // Written as WriteFileAtomically writes (files/AtomicFile.h): nothing at path until the whole
 // workbook is there, the old file whole on any failure. Throws UserError naming the file.
 void WriteBookWorkbook(const BookDocument& book, const std::string& path);
+
+// The workbook's bytes alone, made in a scratch file and read back; path only names the book in
+// messages.
+std::string BookWorkbookBytes(const BookDocument& book, const std::string& path);
+
+// Both files of a book, the workbook made on a second thread while the PDF is drawn and written (the
+// two libraries share nothing), then the workbook written: on two cores the time of the longer one.
+// Each file is written as WriteFileAtomically writes; when one fails, UserError names it, and the PDF
+// may be in place with the workbook not.
+void WriteBookFiles(const BookDocument& book, const std::string& workbook_path, const std::string& pdf_path);

@@ -9,6 +9,7 @@
 #include "files/FileSystem.h"
 #include "importar/OpenFile.h"
 #include "importar/ZipParts.h"
+#include "libros/BookPdf.h"
 #include "libros/BookWorkbook.h"
 #include "tests/InjectedFaults.h"
 #include "tests/TempFolderTest.h"
@@ -139,6 +140,22 @@ TEST_F(BookWorkbookTest, AMonthWithoutLinesStillGivesItsBook) {
                            {"Resumen del período"}, {"", "Débito fiscal"},
                            {"Ventas gravadas", "0"}};
     EXPECT_EQ(ReadBack(path), expected);
+}
+
+// The two files made side by side are the files made one after the other; a PDF that cannot be
+// written leaves no workbook either.
+TEST_F(BookWorkbookTest, BothFilesAtOnceAreTheFilesOneByOne) {
+    WriteBookFiles(SmallBook(), Path("a.xlsx"), Path("a.pdf"));
+    WriteBookWorkbook(SmallBook(), Path("b.xlsx"));
+    WriteBookPdf(SmallBook(), Path("b.pdf"));
+    EXPECT_EQ(ReadBack(Path("a.xlsx")), ReadBack(Path("b.xlsx")));
+    EXPECT_EQ(ReadFile(Path("a.pdf")), ReadFile(Path("b.pdf")));
+
+    const std::string nowhere = Path("no-existe/c.pdf");
+    EXPECT_TRUE(
+        ThrowsUserError([&] { WriteBookFiles(SmallBook(), Path("c.xlsx"), nowhere); }, {FullPath(nowhere)}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.pdf", "a.xlsx", "b.pdf", "b.xlsx"}));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 // Whatever fails, the old file stays whole (or none appears), no scratch file is left, and the
