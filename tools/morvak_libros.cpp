@@ -16,6 +16,9 @@
 #include "fiscal/IvaTxtLines.h"
 #include "fiscal/Rif.h"
 #include "importar/OpenFile.h"
+#include "libros/BookLayout.h"
+#include "libros/BookPdf.h"
+#include "libros/BookWorkbook.h"
 #include "libros/LibroCommand.h"
 #include "libros/LibroReview.h"
 #include "libros/LibroTotals.h"
@@ -170,7 +173,23 @@ int Run(const std::vector<std::string>& args) {
         report.Flush();
         return 3;
     }
-    if (!writes) StandardOutputSink().Write(SummaryText(BookSummary(review.Sums())));
+    if (!writes) {
+        StandardOutputSink().Write(SummaryText(BookSummary(review.Sums())));
+    } else {
+        // The company's name heads every page; without the settings file, the RIF alone.
+        int error = 0;
+        const auto settings_bytes = ReadPlainFile(settings, &error);
+        const BookDocument book =
+            LayoutBook(table, review, AgentFromSettings(settings_bytes.value_or(""), rif).name);
+        if (!command.output.empty() && !command.pdf.empty()) {
+            WriteBookFiles(book, command.output, command.pdf);
+        } else if (!command.output.empty()) {
+            WriteBookWorkbook(book, command.output);
+        } else {
+            WriteBookPdf(book, command.pdf);
+        }
+    }
+    // Reported once the files are written, so that an error in writing stays the one line shown.
     report.Flush();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/comprobantes/PdfText.h"
 #include "tests/tools/ProgramTest.h"
 
 namespace {
@@ -114,6 +115,30 @@ TEST_F(MorvakLibrosTest, TheSummaryForTheReturn) {
     // Each book's review, named.
     EXPECT_TRUE(Has(r.err, "morvak-libros: Libro de Ventas:\nmorvak-libros: aviso: fila 5, FechaComprobante"))
         << r.err;
+}
+
+TEST_F(MorvakLibrosTest, TheWorkbookAndThePrintedBook) {
+    const std::string xlsx = Path("LIBRO_COMPRAS.xlsx"), pdf = Path("LIBRO_COMPRAS.pdf");
+    WriteFile(xlsx, std::string(5000, 'x'));  // an old file is replaced whole
+    Outcome r = Run(With(kNovember, {"--compras", "-o", xlsx, "--pdf", pdf,
+                                     FixturePath("libro_compras_202611.txt").string()}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"LIBRO_COMPRAS.pdf", "LIBRO_COMPRAS.xlsx"}));
+    const std::string text = PdfText(ReadFile(pdf), Path("scratch"));
+    for (const char* part : {"Libro de Compras", "J-30855483-9", "Noviembre 2026", "Folio 1 de",
+                             "Ferretería Núñez", "Compras nacionales", "Importaciones",
+                             "Total de compras y crédito fiscal", "13.128,00", "1.780,00"})
+        EXPECT_TRUE(Has(text, part)) << part << "\n" << text;
+    const std::string workbook = ReadFile(xlsx);
+    EXPECT_EQ(workbook.substr(0, 2), "PK");
+
+    // With --estricto and an error nothing is written, the old files stay.
+    r = Run(With(kNovember, {"--compras", "--estricto", "-o", xlsx, "--pdf", pdf}),
+            "FechaDocumento\tTipoDocumento\n01/12/2026\t01\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(ReadFile(xlsx), workbook);
 }
 
 }  // namespace
