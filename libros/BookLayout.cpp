@@ -20,8 +20,7 @@ struct Layout {
     std::array<int, 3> base{-1, -1, -1}, tax{-1, -1, -1};
 };
 
-constexpr std::array<const char*, 3> kRateGroups = {"Alícuota general 16 %", "Alícuota reducida 8 %",
-                                                    "Alícuota general más adicional 31 %"};
+constexpr std::array<const char*, 3> kRateGroups = {"Alícuota 16 %", "Alícuota 8 %", "Alícuota 31 %"};
 
 CalendarDate DayOf(int key) { return {key / 10000, key / 100 % 100, key % 100}; }
 
@@ -82,45 +81,44 @@ BookDocument LayoutBook(const WithholdingsTable& table, const LibroReview& revie
         book.columns.push_back({std::move(header), std::move(groups), column_kind, width});
     };
     using K = BookColumnKind;
-    add(at.number, "N.º", K::kWhole, 4);
-    add(at.date, "Fecha", K::kDate, 10);
-    add(at.rif, "RIF", K::kText, 12);
-    add(at.name, compras ? "Nombre o razón social del proveedor" : "Nombre o razón social del cliente",
-        K::kText, 24);
-    add(at.type, "Tipo de documento", K::kText, 5);
-    add(at.transaction, "Tipo de transacción", K::kText, 7);
-    add(at.document, "N.º de documento", K::kText, 10);
-    add(at.control, "N.º de control", K::kText, 10);
-    add(at.affected, "Documento afectado", K::kText, 10);
+    add(at.number, "N.º", K::kWhole, 3);
+    add(at.date, "Fecha", K::kDate, 11);
+    add(at.rif, "RIF", K::kText, 15);
+    add(at.name, compras ? "Proveedor: nombre o razón social" : "Cliente: nombre o razón social", K::kText,
+        16);
+    add(at.type, "Tipo", K::kText, 4);
+    add(at.transaction, "Trans.", K::kText, 9);
+    add(at.document, "N.º documento", K::kText, 9);
+    add(at.control, "N.º control", K::kText, 10);
+    add(at.affected, "Doc. afectado", K::kText, 7);
     if (compras) {
-        add(at.planilla, "N.º de planilla", K::kText, 11, {"Importación"});
-        add(at.planilla_date, "Fecha de planilla", K::kDate, 10, {"Importación"});
+        add(at.planilla, "N.º planilla", K::kText, 8, {"Importación"});
+        add(at.planilla_date, "Fecha planilla", K::kDate, 11, {"Importación"});
     } else {
-        add(at.machine, "Registro de máquina fiscal", K::kText, 11, {"Resumen diario"});
-        add(at.first, "N.º inicial", K::kText, 8, {"Resumen diario"});
-        add(at.last, "N.º final", K::kText, 8, {"Resumen diario"});
-        add(at.export_number, "N.º de declaración", K::kText, 10, {"Exportación"});
-        add(at.fob, "Valor FOB", K::kAmount, 12, {"Exportación"});
+        add(at.machine, "Máquina fiscal", K::kText, 8, {"Resumen diario"});
+        add(at.first, "N.º inicial", K::kText, 5, {"Resumen diario"});
+        add(at.last, "N.º final", K::kText, 5, {"Resumen diario"});
+        add(at.export_number, "N.º declaración", K::kText, 7, {"Exportación"});
+        add(at.fob, "Valor FOB", K::kAmount, 9, {"Exportación"});
     }
-    add(at.total, compras ? "Total de compras con IVA" : "Total de ventas con IVA", K::kAmount, 13);
-    add(at.untaxed, compras ? "Exentas, exoneradas o no sujetas" : "Exentas, exoneradas o no sujetas",
-        K::kAmount, 12);
-    if (compras) add(at.without_credit, "Sin derecho a crédito fiscal", K::kAmount, 12);
-    if (!compras) add(at.zero_rated, "Exportaciones (alícuota 0 %)", K::kAmount, 12);
+    add(at.total, "Total con IVA", K::kAmount, 10);
+    add(at.untaxed, "Exentas, exoneradas, no sujetas", K::kAmount, 9);
+    if (compras) add(at.without_credit, "Sin derecho a crédito", K::kAmount, 9);
+    if (!compras) add(at.zero_rated, "Exportación 0 %", K::kAmount, 9);
     const std::string tax_header = compras ? "Crédito fiscal" : "Débito fiscal";
     for (std::size_t i = 0; i < kRateGroups.size(); ++i) {
-        add(at.base[i], "Base imponible", K::kAmount, 12, {kRateGroups[i]});
-        add(at.tax[i], tax_header, K::kAmount, 11, {kRateGroups[i]});
+        add(at.base[i], "Base imponible", K::kAmount, 9, {kRateGroups[i]});
+        add(at.tax[i], tax_header, K::kAmount, 8, {kRateGroups[i]});
     }
     if (other_rates) {
-        add(at.other_rate, "Alícuota %", K::kPercent, 6, {"Otras alícuotas"});
-        add(at.other_base, "Base imponible", K::kAmount, 12, {"Otras alícuotas"});
-        add(at.other_tax, tax_header, K::kAmount, 11, {"Otras alícuotas"});
+        add(at.other_rate, "Alícuota %", K::kPercent, 5, {"Otras alícuotas"});
+        add(at.other_base, "Base imponible", K::kAmount, 9, {"Otras alícuotas"});
+        add(at.other_tax, tax_header, K::kAmount, 8, {"Otras alícuotas"});
     }
     const std::string withholding_group = compras ? "Retención de IVA" : "Retención de IVA del cliente";
-    add(at.withheld, "IVA retenido", K::kAmount, 11, {withholding_group});
-    add(at.certificate, "N.º de comprobante", K::kText, 14, {withholding_group});
-    add(at.certificate_date, "Fecha del comprobante", K::kDate, 10, {withholding_group});
+    add(at.withheld, "IVA retenido", K::kAmount, 9, {withholding_group});
+    add(at.certificate, "N.º comprobante", K::kText, 17, {withholding_group});
+    add(at.certificate_date, "Fecha comprobante", K::kDate, 11, {withholding_group});
 
     // The parts of the book, each in date order (an unreadable date keeps the line's place last).
     const auto section_of = [&](int row) {

@@ -69,12 +69,12 @@ TEST(BookLayout, PurchasesInTwoPartsAddingUpToTheTotals) {
     EXPECT_EQ(Headings(book), (std::vector<std::string>{"Compras nacionales", "Importaciones"}));
     EXPECT_EQ(book.RowCount(), 11u + 2 + 2);  // the lines, two headings, two subtotals
     ExpectColumnsAddUp(book);
-    const int total = Column(book, "Total de compras con IVA");
+    const int total = Column(book, "Total con IVA");
     EXPECT_EQ(book.totals[static_cast<std::size_t>(total)].number(), laid.review.Sums().Total());
-    const int credit16 = Column(book, "Crédito fiscal", "Alícuota general 16 %");
+    const int credit16 = Column(book, "Crédito fiscal", "Alícuota 16 %");
     EXPECT_EQ(book.totals[static_cast<std::size_t>(credit16)].number(), Hundredths{328 + 800} * 100);
     // The document of two rates: its total on its first line only; the credit note negative.
-    const int document = Column(book, "N.º de documento");
+    const int document = Column(book, "N.º documento");
     std::vector<std::string> totals_of_b77;
     for (std::size_t r = 0; r < book.RowCount(); ++r) {
         const auto row = book.Row(r);
@@ -100,7 +100,7 @@ TEST(BookLayout, SalesInThreePartsInDateOrder) {
     EXPECT_EQ(Headings(book), (std::vector<std::string>{"Ventas a contribuyentes",
                                                         "Ventas a no contribuyentes", "Exportaciones"}));
     ExpectColumnsAddUp(book);
-    const int zero = Column(book, "Exportaciones (alícuota 0 %)");
+    const int zero = Column(book, "Exportación 0 %");
     EXPECT_EQ(book.totals[static_cast<std::size_t>(zero)].number(), Hundredths{800000});
     // Line numbers run through the parts; dates never go back within one.
     const int date = Column(book, "Fecha");
