@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/UserError.h"
+#include "common/UserError.h"  // UsageError: a mistake in the options, status 2
 #include "fiscal/Period.h"
 
 // The command line every declaration's program takes, read once: --rif, --empresa, --config, --mes,
@@ -15,13 +15,6 @@
 // retenciones/RelationCommand.h, morvak-iva's in iva/IvaCommand.h); the program itself (tools/)
 // only does the reading and writing around them, so everything a user can get wrong here is tested
 // without running it.
-
-// A mistake in how the program was called: the program exits with status 2 instead of 1.
-// (Status 3 is the review's: errors found with --revisar or --estricto.)
-class UsageError : public UserError {
-  public:
-    using UserError::UserError;
-};
 
 // An option of one program, read among the common ones and, like them, given at most once.
 struct OwnOption {
