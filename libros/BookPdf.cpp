@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/PrintableText.h"
+#include "common/UserError.h"
 #include "files/AtomicFile.h"
 #include "fiscal/Dates.h"
 #include "fiscal/Decimal.h"
@@ -55,6 +57,57 @@ std::string CellText(const BookCell& cell, BookColumnKind kind) {
     return {};
 }
 
+bool PlainAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+    return true;
+}
+
+// The text as the page shows it: accents typed apart composed into their letters. CheckPrintable has
+// refused beforehand what the fonts cannot show.
+std::string Printable(std::string_view text) {
+    if (PlainAscii(text)) return std::string(text);
+    return PrintableText(text).value_or(std::string(text));
+}
+
+// Refuses, before a page is drawn, a book with a character the PDF's fonts lack: it would print "?".
+// The workbook keeps any text.
+void CheckPrintable(const BookDocument& book) {
+    auto check = [](std::string_view text, auto&& where) {
+        if (PlainAscii(text)) return;
+        std::string offending;
+        if (PrintableText(text, &offending)) return;
+        throw UserError("El libro no se puede imprimir en PDF: " + where() + " tiene el carácter " +
+                        offending +
+                        ", que el PDF no puede mostrar (sus letras son las de Windows occidental). "
+                        "Corríjalo y vuelva a hacerlo; el libro en hoja de cálculo sí lo guarda.");
+    };
+    const auto quoted = [](const std::string& text) { return [&text] { return "el texto «" + text + "»"; }; };
+    for (const std::string* text :
+         {&book.title, &book.companyName, &book.companyRif, &book.periodInWords, &book.signatureCaption})
+        check(*text, quoted(*text));
+    for (const BookColumn& column : book.columns) {
+        check(column.header, quoted(column.header));
+        for (const std::string& group : column.groups) check(group, quoted(group));
+    }
+    for (std::size_t r = 0; r < book.RowCount(); ++r) {
+        const auto cells = book.Row(r);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (cells[c].holds() == BookCell::Holds::kText)
+                check(cells[c].text(), [&] {
+                    return "la línea " + std::to_string(r + 1) + " del libro, en la columna «" +
+                           book.columns[c].header + "»,";
+                });
+    }
+    for (const BookCell& cell : book.totals)
+        if (cell.holds() == BookCell::Holds::kText) check(cell.text(), quoted(cell.text()));
+    for (const BookSummarySection& section : book.summary) {
+        check(section.title, quoted(section.title));
+        for (const std::string& header : section.headers) check(header, quoted(header));
+        for (const BookSummaryLine& line : section.lines) check(line.label, quoted(line.label));
+    }
+}
+
 bool RightAligned(BookColumnKind kind) {
     return kind == BookColumnKind::kAmount || kind == BookColumnKind::kPercent ||
            kind == BookColumnKind::kWhole;
@@ -77,8 +130,8 @@ class Layout {
         for (const BookColumn& column : book.columns) depth_ = std::max(depth_, column.groups.size());
         std::size_t lines = 1;
         for (std::size_t c = 0; c < book.columns.size(); ++c) {
-            headers_.push_back(
-                measure_.Wrap(book.columns[c].header, kHeaderSize, widths_[c] - 2 * kPad, Face::kBold));
+            headers_.push_back(measure_.Wrap(Printable(book.columns[c].header), kHeaderSize,
+                                             widths_[c] - 2 * kPad, Face::kBold));
             if (headers_.back().empty()) headers_.back().emplace_back();
             lines = std::max(lines, headers_.back().size());
         }
@@ -119,13 +172,13 @@ class Layout {
         y_ = kTop;
         if (doc_) {
             doc_->AddLandscapePage();
-            doc_->Text(kMargin, y_ - 11, book_.title, 11, Face::kBold);
+            doc_->Text(kMargin, y_ - 11, Printable(book_.title), 11, Face::kBold);
             doc_->Text(kMargin + kWidth, y_ - 11,
                        "Folio " + std::to_string(page_) + " de " + std::to_string(pages_), 8, Face::kRegular,
                        Align::kRight);
-            doc_->Text(kMargin, y_ - 24, book_.companyName, 9, Face::kBold);
-            doc_->Text(kMargin, y_ - 35, "RIF: " + book_.companyRif, 8);
-            doc_->Text(kMargin, y_ - 46, "Período: " + book_.periodInWords, 8);
+            doc_->Text(kMargin, y_ - 24, Printable(book_.companyName), 9, Face::kBold);
+            doc_->Text(kMargin, y_ - 35, "RIF: " + Printable(book_.companyRif), 8);
+            doc_->Text(kMargin, y_ - 46, "Período: " + Printable(book_.periodInWords), 8);
         }
         y_ -= kPageHeaderHeight;
         table_top_ = y_;
@@ -231,7 +284,7 @@ class Layout {
             const double amount_width = 95;
             const double concept_width =
                 std::min(kWidth * 0.55, kWidth - amount_width * section.headers.size());
-            if (doc_) doc_->Text(kMargin, y_ - 8, section.title, 8.5, Face::kBold);
+            if (doc_) doc_->Text(kMargin, y_ - 8, Printable(section.title), 8.5, Face::kBold);
             y_ -= kSummaryRowHeight + 2;
             auto amount_x = [&](std::size_t a) { return kMargin + concept_width + amount_width * (a + 1); };
             if (!section.headers.empty()) {
@@ -279,7 +332,8 @@ class Layout {
         if (y_ - height < kBottom) NewPage(false);
     }
 
-    std::string Fit(const std::string& text, double size, double width, Face face) const {
+    std::string Fit(const std::string& given, double size, double width, Face face) const {
+        std::string text = Printable(given);
         if (measure_.TextWidth(text, size, face) <= width) return text;
         std::string cut = text;
         while (!cut.empty()) {
@@ -311,6 +365,7 @@ class Layout {
 }  // namespace
 
 void WriteBookPdf(const BookDocument& book, ByteSink& sink) {
+    CheckPrintable(book);
     const PdfDocument measure;
     Layout layout(book, measure);
     const int pages = layout.Run(0, [](int) -> PdfDocument* { return nullptr; });

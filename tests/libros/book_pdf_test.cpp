@@ -131,6 +131,24 @@ TEST_F(BookPdfTest, AMonthWithoutLinesStillGivesItsBook) {
         EXPECT_TRUE(Has(pages[0], expected)) << expected;
 }
 
+// An accent typed apart is composed into its letter; a letter the fonts lack stops the PDF before a
+// page is drawn, naming where it is, rather than printing "?".
+TEST_F(BookPdfTest, TextsTheFontsCannotShowAreRefused) {
+    BookDocument book = SmallBook();
+    std::vector<BookCell> row(book.columns.size());
+    row[3] = BookCell::Text("Jose\u0301 Mari\u0301a Pe\u0301rez");
+    book.AddRow(row);
+    ASSERT_EQ(Pages(book).size(), 1u);
+    EXPECT_TRUE(Has(Pages(book)[0], "José María Pérez"));
+
+    row[3] = BookCell::Text("Łukasz Wąs");
+    book.AddRow(row);
+    const std::string path = Path("refused.pdf");
+    EXPECT_TRUE(ThrowsUserError([&] { WriteBookPdf(book, path); },
+                                {"la línea 8 del libro, en la columna «Proveedor»", "«Ł» (U+0141)"}));
+    EXPECT_FALSE(std::filesystem::exists(Utf8Path(path)));
+}
+
 TEST_F(BookPdfTest, AFailureLeavesTheOldFile) {
     const std::string path = Path("libro.pdf");
     WriteFile(path, "el libro de ayer");
