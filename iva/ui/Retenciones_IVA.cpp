@@ -22,7 +22,7 @@
 #include "platform/Question.h"
 #include "platform/Today.h"
 #include "tabla/ui/CompanyLine.h"
-#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/FolderOf.h"
 #include "tabla/ui/TV_Revision.h"
 #include "tabla/ui/WithholdingsModel.h"
 

@@ -26,7 +26,7 @@
 #include "retenciones/RelationFile.h"
 #include "retenciones/Review.h"
 #include "tabla/ui/CompanyLine.h"
-#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/FolderOf.h"
 #include "tabla/ui/TV_Revision.h"
 #include "tabla/ui/WithholdingsModel.h"
 
