@@ -394,12 +394,3 @@ void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated&
     DrawAnnualStatement(doc, statement);
     doc.Save(sink);
 }
-
-void WriteAnnualStatementsPdf(const std::vector<const AnnualStatement*>& statements,
-                              const PdfCreated& created, ByteSink& sink) {
-    PdfDocument doc;
-    StampCreated(doc, created);
-    doc.SetTitle("AR-CV " + (statements.empty() ? std::string() : statements.front()->year));
-    for (const AnnualStatement* s : statements) DrawAnnualStatement(doc, *s);
-    doc.Save(sink);
-}

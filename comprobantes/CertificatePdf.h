@@ -61,6 +61,3 @@ void WriteCertificatesPdf(const std::vector<const Certificate*>& certificates, c
 // signature blocks on the last.
 void DrawAnnualStatement(PdfDocument& doc, const AnnualStatement& statement);
 void WriteAnnualStatementPdf(const AnnualStatement& statement, const PdfCreated& created, ByteSink& sink);
-// Several statements in one PDF, each on a page of its own: the year's file for printing.
-void WriteAnnualStatementsPdf(const std::vector<const AnnualStatement*>& statements,
-                              const PdfCreated& created, ByteSink& sink);

@@ -116,12 +116,21 @@ int RealFsync(int fd) {
 }
 
 // Windows' rename refuses an existing target; this replaces it, and returns only once the new name
-// is on disk, which POSIX gets from syncing the folder.
+// is on disk, which POSIX gets from syncing the folder. Nor does Windows replace a file anyone has
+// open, even only to read it or to see what it is: another run reading the numbering log, or an
+// antivirus looking at a file just written, holds it for a moment. That refusal is waited out for
+// up to two seconds before it counts.
 int RealRename(const char* from, const char* to) {
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return Failed(::GetLastError());
+    const std::wstring source = Wide(from), target = Wide(to);
+    DWORD pause = 1;
+    for (DWORD waited = 0;; waited += pause, pause = std::min<DWORD>(pause * 2, 100)) {
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || waited >= 2000)
+            return Failed(error);
+        ::Sleep(pause);
+    }
 }
 
 int RealUnlink(const char* path) { return ::_wunlink(Wide(path).c_str()); }
@@ -569,8 +578,20 @@ int OpenForReading(const std::wstring& path, int* error) {
         if (error) *error = EISDIR;
         return -1;
     }
-    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0 && error) *error = errno;
+    // Shared for deleting too (which _wopen does not ask), so that a file being replaced at that
+    // moment, whose rename holds it with delete access, is read rather than refused.
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (error) *error = ErrnoOf(::GetLastError());
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        if (error) *error = EMFILE;
+    }
     return fd;
 }
 }  // namespace

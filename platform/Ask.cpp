@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/Program.h"
+#include "platform/Text.h"
 
 namespace {
 ListAnswerer& Answerer() {
@@ -21,7 +22,6 @@ FolderOpener& Opener() {
     static FolderOpener opener;
     return opener;
 }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 std::optional<std::string> PickFromList(QWidget* parent, const std::string& title, const std::string& label,

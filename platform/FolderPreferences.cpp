@@ -3,12 +3,9 @@
 #include <QSettings>
 
 #include "configurar/SettingsLocation.h"
+#include "platform/Text.h"
 
 namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The platform's preferences of the program, by the names the program gives Qt.
 class PreferencesStore : public FolderStore {

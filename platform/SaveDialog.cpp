@@ -3,14 +3,13 @@
 #include <QFileDialog>
 
 #include "platform/FileDialog.h"
+#include "platform/Text.h"
 
 namespace {
 SaveDialogAnswerer& Answerer() {
     static SaveDialogAnswerer answerer;
     return answerer;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // "*.XML" → "XML": QFileDialog wants the suffix alone.
 QString SuffixOf(const std::string& extension) {

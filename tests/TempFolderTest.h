@@ -25,10 +25,7 @@ class TempFolderTest : public ::testing::Test {
         }
         ASSERT_FALSE(dir_.empty()) << "no temporary folder";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(Utf8Path(dir_), ignored);
-    }
+    void TearDown() override { RemoveTree(Utf8Path(dir_)); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -42,4 +39,21 @@ class TempFolderTest : public ::testing::Test {
     }
 
     std::string dir_;
+
+  private:
+    // Not remove_all: MinGW's spins for ever on an entry that is gone by the time it removes it (a
+    // file deleted while a program still held it, which goes when the program ends). Here such an
+    // entry counts as removed, and what cannot be removed stays.
+    static void RemoveTree(const std::filesystem::path& folder) {
+        std::error_code listing;
+        for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
+             it.increment(listing)) {
+            std::error_code ignored;
+            if (it->symlink_status(ignored).type() == std::filesystem::file_type::directory)
+                RemoveTree(it->path());
+            std::filesystem::remove(it->path(), ignored);
+        }
+        std::error_code ignored;
+        std::filesystem::remove(folder, ignored);
+    }
 };

@@ -17,7 +17,7 @@
 #include "platform/Ask.h"
 #include "platform/Clipboard.h"
 #include "tabla/ui/CompanyLine.h"
-#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/FolderOf.h"
 #include "tabla/ui/TV_Revision.h"
 #include "tabla/ui/WithholdingsModel.h"
 

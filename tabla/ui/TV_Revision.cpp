@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ItemEditing.h"
+#include "platform/Text.h"
 #include "tabla/Findings.h"
 
 namespace {
@@ -23,10 +24,6 @@ namespace {
 ReviewDialogAnswerer& Answerer() {
     static ReviewDialogAnswerer answerer;
     return answerer;
-}
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // "1.234": counts in the Venezuelan way, as the status line shows money.

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -20,6 +18,7 @@
 #include "platform/Guard.h"
 #include "platform/Program.h"
 #include "tests/gui/ErrorRecorder.h"
+#include "tests/gui/MessageBoxProbe.h"
 
 namespace {
 
@@ -71,13 +70,8 @@ TEST(ShowErrorBox, RealBoxHasTitleTextErrorIconAndOneOkButton) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     int buttonCount = 0;
-    // Looks for the box once it runs its own loop, reads it, and closes it with its button.
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        probe.stop();
+    // Reads the box and closes it with its button.
+    const MessageBoxProbe probe([&](QMessageBox* box) {
         seen = box;
         title = box->windowTitle();
         text = box->text();
@@ -86,7 +80,6 @@ TEST(ShowErrorBox, RealBoxHasTitleTextErrorIconAndOneOkButton) {
         buttonCount = static_cast<int>(box->buttons().size());
         box->button(QMessageBox::Ok)->click();
     });
-    probe.start();
     ShowErrorBox(nullptr, QStringLiteral("No se pudo abrir el portapapeles"));
     SetProgramPathProvider(nullptr);
     ASSERT_NE(seen, nullptr);
@@ -107,12 +100,7 @@ TEST(ShowNotice, AboutPapersOffersTheirFolder) {
         std::string shown;
         SetFolderOpener([&](const std::string& folder) { shown = folder; });
         QStringList texts;
-        QTimer probe;
-        probe.setInterval(10);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            probe.stop();
+        const MessageBoxProbe probe([&](QMessageBox* box) {
             QAbstractButton* open = nullptr;
             for (QAbstractButton* b : box->buttons()) {
                 texts.append(b->text());
@@ -120,7 +108,6 @@ TEST(ShowNotice, AboutPapersOffersTheirFolder) {
             }
             (c.open && open ? open : box->button(QMessageBox::Ok))->click();
         });
-        probe.start();
         ShowNotice(nullptr, "3 comprobantes en /home/ana/Año 2026.", "/home/ana/Año 2026");
         SetFolderOpener(nullptr);
         EXPECT_EQ(texts.size(), 2) << texts.join('|').toStdString();

@@ -41,6 +41,12 @@ const std::string kIslrHeader =
 
 class NumberingRuns : public TempFolderTest {
   protected:
+    // A test that stopped early waits for the programs it left running: they hold files in the
+    // folder about to be removed.
+    void TearDown() override {
+        for (const StartedProgram& p : running_) WaitForProgram(p);
+        TempFolderTest::TearDown();
+    }
     void SetUp() override {
         TempFolderTest::SetUp();
         fs::create_directory(Utf8Path(Path("io")));
@@ -64,11 +70,13 @@ class NumberingRuns : public TempFolderTest {
             StartProgram(std::string(MORVAK_BIN_DIR) + "/" + program + MORVAK_EXE_SUFFIX, args, in,
                          Path("io/out" + std::to_string(k)), Path("io/err" + std::to_string(k)));
         if (started.id == -1) ADD_FAILURE() << "cannot start " << program;
+        running_.push_back(started);
         return started;
     }
     Outcome Wait(StartedProgram started, int k) {
         Outcome o;
         if (started.id == -1) return o;
+        std::erase_if(running_, [&](const StartedProgram& p) { return p.id == started.id; });
         o.status = WaitForProgram(started);
         o.err = ReadFile(Path("io/err" + std::to_string(k)));
         return o;
@@ -100,6 +108,8 @@ class NumberingRuns : public TempFolderTest {
             out.insert(r[0] + "=" + (r.size() > 1 ? r[1] : ""));
         return out;
     }
+
+    std::vector<StartedProgram> running_;
 };
 
 // Each number's beneficiaries are one, the numbers are 1 to count with none missing, and every
@@ -123,11 +133,6 @@ void ExpectEachNumberOnce(const std::map<std::string, std::set<std::string>>& nu
 }
 
 TEST_F(NumberingRuns, TwoCommandLinesAtOnceGiveEachNumberOnceAndLoseNoLineOrName) {
-#ifdef _WIN32
-    // Under Wine a round of these was seen to spin for ever after its child program had ended; the
-    // cause is not found yet, so they run on Linux and under the sanitizers only until it is.
-    GTEST_SKIP() << "concurrent child programs are not run under Wine";
-#endif
     std::set<std::string> beneficiaries, names;
     for (int round = 0; round < 10; ++round) {
         StartedProgram runs[2];
@@ -153,11 +158,6 @@ TEST_F(NumberingRuns, TwoCommandLinesAtOnceGiveEachNumberOnceAndLoseNoLineOrName
 }
 
 TEST_F(NumberingRuns, TwoIvaRunsAtOnceWriteTxtsOfNumbersNoOtherRunGave) {
-#ifdef _WIN32
-    // Under Wine a round of these was seen to spin for ever after its child program had ended; the
-    // cause is not found yet, so they run on Linux and under the sanitizers only until it is.
-    GTEST_SKIP() << "concurrent child programs are not run under Wine";
-#endif
     using iva_sheet::Cells;
     std::set<std::string> suppliers;
     std::map<std::string, std::string> txt_numbers;  // number to the TXT's supplier
@@ -214,11 +214,6 @@ TEST_F(NumberingRuns, TwoIvaRunsAtOnceWriteTxtsOfNumbersNoOtherRunGave) {
 
 // The window makes its certificates through CertificateBatch, as here, while a command line runs.
 TEST_F(NumberingRuns, TheWindowsWayInAndACommandLineAtOnceTakeTurns) {
-#ifdef _WIN32
-    // Under Wine a round of these was seen to spin for ever after its child program had ended; the
-    // cause is not found yet, so they run on Linux and under the sanitizers only until it is.
-    GTEST_SKIP() << "concurrent child programs are not run under Wine";
-#endif
     std::set<std::string> beneficiaries;
     for (int round = 0; round < 10; ++round) {
         const int cli_first = round * 100, window_first = round * 100 + 50;

@@ -1,5 +1,6 @@
 // What a plain write would not replace is not replaced by the atomic writer either: Windows' share
-// of the odd targets (the read-only attribute, devices, a named temporary file that goes away).
+// of the odd targets (the read-only attribute, devices, a named temporary file that goes away, a
+// file another program has open).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -113,6 +114,48 @@ TEST_F(OddTargetsTest, ReadingStopsOneBytePastTheLimit) {
     EXPECT_EQ(error, EFBIG);
     _close(ends[0]);  // the writer's next write fails, and it ends
     writer.join();
+}
+
+HANDLE OpenElsewhere(const std::string& path, DWORD access) {
+    return CreateFileW(Utf8Path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Windows replaces no file that anyone has open, even only to read it: another run reading the
+// numbering log, an antivirus. A moment's hold is waited out; a hold that lasts is the usual error,
+// with the old file as it was.
+TEST_F(OddTargetsTest, ATargetOpenElsewhereIsReplacedOnceLetGoAndOtherwiseKept) {
+    const std::string target = Path("registro.csv");
+    WriteFile(target, "viejo");
+    const HANDLE moment = OpenElsewhere(target, GENERIC_READ);
+    ASSERT_NE(moment, INVALID_HANDLE_VALUE);
+    std::thread letting_go([&] {
+        Sleep(300);
+        CloseHandle(moment);
+    });
+    EXPECT_NO_THROW(WriteFileAtomically(target, "nuevo"));
+    letting_go.join();
+    EXPECT_EQ(ReadFile(target), "nuevo");
+
+    const HANDLE held = OpenElsewhere(target, GENERIC_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string message = ErrorOf([&] { WriteFileAtomically(target, "otro"); });
+    CloseHandle(held);
+    EXPECT_NE(message.find("\"" + target + "\": permiso denegado"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(target), "nuevo");
+    EXPECT_EQ(Names(), std::vector<std::string>{"registro.csv"});
+}
+
+// A rename holds the file it moves with delete access; a run reading it at that moment reads it.
+TEST_F(OddTargetsTest, AFileBeingRenamedIsRead) {
+    const std::string path = Path("registro.csv");
+    WriteFile(path, "contenido");
+    const HANDLE renaming = OpenElsewhere(path, DELETE);
+    ASSERT_NE(renaming, INVALID_HANDLE_VALUE);
+    int plain_error = 0, whole_error = 0;
+    EXPECT_EQ(ReadPlainFile(path, &plain_error), "contenido") << plain_error;
+    EXPECT_EQ(ReadWholeFile(path, &whole_error), "contenido") << whole_error;
+    CloseHandle(renaming);
 }
 
 TEST_F(OddTargetsTest, LinksAndDescriptorNames) {

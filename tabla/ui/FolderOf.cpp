@@ -1,4 +1,4 @@
-#include "tabla/ui/FolderMemory.h"
+#include "tabla/ui/FolderOf.h"
 
 #include <QFileInfo>
 #include <QString>
