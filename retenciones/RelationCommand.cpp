@@ -13,7 +13,8 @@ const char* const kRelationCommandHelp =
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
     "                        [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
-    "     morvak-retenciones [...] --comprobantes CARPETA [--por-retencion] ENTRADA...\n"
+    "     morvak-retenciones [...] --comprobantes CARPETA [--por-retencion]\n"
+    "                        [--anular-anteriores] ENTRADA...\n"
     "     morvak-retenciones [...] --arcv CARPETA ENTRADA...\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de una tabla:\n"
@@ -63,6 +64,12 @@ const char* const kRelationCommandHelp =
     "                 Los datos del agente salen de la empresa configurada con ese RIF.\n"
     "  --por-retencion\n"
     "                 con --comprobantes, un comprobante por cada retención.\n"
+    "  --anular-anteriores\n"
+    "                 con --comprobantes, si las retenciones ya tienen comprobantes del mes\n"
+    "                 hechos de la otra manera (uno por beneficiario o uno por retención),\n"
+    "                 los anula en el registro y hace los nuevos, cada uno diciendo a cuál\n"
+    "                 sustituye. Sin esta opción se conservan: el mes se hace otra vez como\n"
+    "                 se hicieron, con sus mismos números, y una línea de aviso lo dice.\n"
     "  --arcv CARPETA hace en CARPETA el comprobante anual AR-CV de cada beneficiario\n"
     "                 (ARCV_AAAA_RIF.pdf) a partir de las relaciones del año dadas como ENTRADAS;\n"
     "                 avisa de los meses que faltan.\n"
@@ -192,6 +199,11 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
             if (command.per_withholding)
                 throw UsageError("La opción --por-retencion aparece más de una vez.");
             command.per_withholding = true;
+        } else if (name == "--anular-anteriores") {
+            if (inline_value) throw UsageError("La opción --anular-anteriores no lleva valor.");
+            if (command.annul_earlier)
+                throw UsageError("La opción --anular-anteriores aparece más de una vez.");
+            command.annul_earlier = true;
         } else {
             throw UsageError("Opción desconocida: " + std::string(arg) +
                              ". Use --help para ver las opciones.");
@@ -207,6 +219,8 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
                          std::string(certificates ? "--comprobantes" : "--arcv") + " está vacío.");
     if (command.per_withholding && !certificates)
         throw UsageError("La opción --por-retencion solo tiene sentido con --comprobantes.");
+    if (command.annul_earlier && !certificates)
+        throw UsageError("La opción --anular-anteriores solo tiene sentido con --comprobantes.");
     if ((certificates || annual) && command.review_only)
         throw UsageError("Con --revisar no se hace nada: quite --revisar o " +
                          std::string(certificates ? "--comprobantes." : "--arcv."));
