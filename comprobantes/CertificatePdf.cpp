@@ -139,7 +139,7 @@ double DrawIssueNotes(PdfDocument& doc, double y, double left, double right, con
             doc.Text(left, y, line, 8, Face::kBold);
             y -= 10;
         }
-    return notes.empty() ? y : y - 4;
+    return notes.empty() ? y : y - 8;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -392,6 +393,29 @@ TEST_F(IvaCertificatesWindow, TheFortnightsCertificatesNumberTheSheetForTheTxt) 
     EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
     EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
     EXPECT_NE(notices.back().find("(0 nuevos, 0 cambiados)"), std::string::npos) << notices.back();
+
+    // The sheet pasted again without its numbers and made one per document: the supplier's certificate
+    // made per supplier is annulled and replaced, and the rows get the new numbers.
+    PasteIva(IvaSheetWithoutNumbers());
+    questions.texts.clear();
+    questions.answers = {1, 0, 0};  // one per document, Anular y sustituir, replace the printing file
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+    ASSERT_EQ(questions.texts.size(), 3u);
+    EXPECT_NE(questions.texts[1].find("en el comprobante N° 20261100000001 de V-11470283-4, hecho uno por "
+                                      "proveedor"),
+              std::string::npos)
+        << questions.texts[1];
+    EXPECT_NE(questions.texts[1].find("hace la quincena otra vez uno por proveedor"), std::string::npos)
+        << questions.texts[1];
+    EXPECT_NE(notices.back().find("Anulados y sustituidos: N° 20261100000001 de V-11470283-4"),
+              std::string::npos)
+        << notices.back();
+    std::vector<std::string> numbers;
+    for (int row = 1; row < iva->Table().RowCount(); ++row) numbers.emplace_back(iva->Table().Cell(12, row));
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000001"), 0);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000002"), 2);  // F-77's two rates
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000005"), 1);
 }
 
 TEST_F(IvaCertificatesWindow, AnErrorOrACancelMakesNothing) {
