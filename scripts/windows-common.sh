@@ -1,5 +1,6 @@
 # Shared by scripts/test-windows and scripts/build-windows (sourced, not run): where the Windows
-# cross-build keeps what it builds once, and how it builds GoogleTest, libxml2, liborcus and libharu
+# cross-build keeps what it builds once, and how it builds GoogleTest, libxml2, liborcus, libharu and
+# libxlsxwriter
 # for Windows into that cache folder, MORVAK_WINDOWS_CACHE (by default ~/.cache/morvak-windows).
 # Expects root (the clone) to be set.
 
@@ -55,11 +56,13 @@ haru_sha256=87e8269d4b1b333a6e44168b4209bc6442ae3a11557cc8dc386fed65400bd34e
 
 libxml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)
 orcus_version=$(dpkg-query -W -f='${source:Version}' liborcus-dev)
+xlsxwriter_version=$(dpkg-query -W -f='${source:Version}' libxlsxwriter-dev)
 deps_key="mingw $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 googletest $(dpkg-query -W -f='${Version}' googletest)
 libxml2 $libxml2_version $(sha256sum <"$root/cmake/libxml2-windows-checks.cmake" | cut -c1-16)
 liborcus $orcus_version $(sha256sum <"$root/cmake/liborcus-windows/CMakeLists.txt" | cut -c1-16)
 libharu $haru_sha256
+libxlsxwriter $xlsxwriter_version
 toolchain $(sha256sum <"$toolchain" | cut -c1-16)"
 
 # Each library is configured, built and installed into the prefix by a job of its own; they run
@@ -111,7 +114,20 @@ build_libharu() {
   cmake --build "$deps/build/libharu" -j "$jobs" --target install
 }
 
-# Builds the four libraries into the prefix unless their folder already holds them. A run that finds
+build_libxlsxwriter() {
+  # The host's version, which writes the IVA books' workbooks. Its source opens files by their UTF-8
+  # names through Windows' wide calls only under MSVC; MinGW is given the same (a user's temporary
+  # folder may hold an "é"). Numbers are written by its own conversion, which no locale changes.
+  local src
+  src=$(debian_source libxlsxwriter "$xlsxwriter_version" "$deps/src/libxlsxwriter")
+  sed -i '/^#ifdef __MINGW32__$/{N;N;/#undef _WIN32\n#endif/d}' "$src/src/utility.c" "$src/src/packager.c"
+  sed -i 's|^    if(MSVC)$|    if(WIN32)|' "$src/CMakeLists.txt"
+  cmake -S "$src" -B "$deps/build/libxlsxwriter" "$@" -DUSE_DTOA_LIBRARY=ON -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -Wno-dev
+  cmake --build "$deps/build/libxlsxwriter" -j "$jobs" --target install
+}
+
+# Builds the five libraries into the prefix unless their folder already holds them. A run that finds
 # another one building them waits for it.
 ensure_windows_deps() {
   mkdir -p "$cache"
@@ -123,19 +139,19 @@ ensure_windows_deps() {
     flock -u "$lock"
     return
   fi
-  echo "Compilando GoogleTest, libxml2, liborcus y libharu para Windows en $deps (una sola vez)."
+  echo "Compilando GoogleTest, libxml2, liborcus, libharu y libxlsxwriter para Windows en $deps (una sola vez)."
   add_deb_src
   rm -rf "$deps"
   mkdir -p "$deps/src" "$deps/build"
   local common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "${launcher[@]}")
   local library pids=() failed=""
-  for library in googletest libxml2 liborcus libharu; do
+  for library in googletest libxml2 liborcus libharu libxlsxwriter; do
     "build_$library" "${common[@]}" >"$deps/build/$library.log" 2>&1 &
     pids+=($!)
   done
   local i=0
-  for library in googletest libxml2 liborcus libharu; do
+  for library in googletest libxml2 liborcus libharu libxlsxwriter; do
     if ! wait "${pids[$i]}"; then
       echo "No se pudo compilar $library para Windows:" >&2
       tail -40 "$deps/build/$library.log" >&2
@@ -163,7 +179,7 @@ forget_other_deps() {
 # How the libraries are built counts in their key too, but not the rest of this file: a change
 # elsewhere in it (the installer's part) does not build them again.
 deps_key="$deps_key
-build $(declare -f debian_source build_googletest build_libxml2 build_liborcus build_libharu ensure_windows_deps | sha256sum | cut -c1-16)"
+build $(declare -f debian_source build_googletest build_libxml2 build_liborcus build_libharu build_libxlsxwriter ensure_windows_deps | sha256sum | cut -c1-16)"
 # Each key has a folder of its own, so that clones at other commits on the same machine (another
 # branch, CI) each keep theirs rather than building over the one another is using. Folders unused
 # for two weeks go.
