@@ -9,3 +9,10 @@ class UserError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A mistake in how a command-line program was called: the program exits with status 2 instead of 1.
+// (Status 3 is the review's: errors found with --revisar or --estricto.)
+class UsageError : public UserError {
+  public:
+    using UserError::UserError;
+};

@@ -10,13 +10,6 @@
 // The command line of morvak-retenciones, parsed. The program itself (tools/) only does the reading
 // and writing around it, so everything a user can get wrong here is tested without running it.
 
-// A mistake in how the program was called: the program exits with status 2 instead of 1.
-// (Status 3 is the review's: errors found with --revisar or --estricto.)
-class UsageError : public UserError {
-  public:
-    using UserError::UserError;
-};
-
 struct RelationCommand {
     bool help = false;
     bool version = false;
