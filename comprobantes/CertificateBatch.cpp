@@ -136,9 +136,42 @@ void CertificateBatch::Plan() {
     Number();
 }
 
+std::string_view GroupingWords(Grouping grouping) {
+    return grouping == Grouping::kPerBeneficiary ? "uno por beneficiario" : "uno por retención";
+}
+
+Grouping OtherGrouping(Grouping grouping) {
+    return grouping == Grouping::kPerBeneficiary ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
+}
+
+void RefuseKeeping(const std::vector<EarlierCertificate>& earlier, std::string_view made_as) {
+    throw UserError(EarlierText(earlier, made_as) +
+                    ", además de los hechos de la otra manera: conservar los anteriores dejaría retenciones "
+                    "en dos comprobantes. Anúlelos y sustitúyalos («Anular y sustituir»; en la línea de "
+                    "órdenes, --anular-anteriores): no se numeró nada.");
+}
+
 void CertificateBatch::Number() {
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
+    Group();
+    const bool annul = job_.earlier == EarlierCertificates::kAnnul;
+    numbering_ = log_.Number(certificates_, job_.grouping, annul, &earlier_);
+    if (!earlier_.empty() && job_.earlier == EarlierCertificates::kKeep) {
+        // Kept: the month made again the way they were made, which finds them by their numbers.
+        kept_ = earlier_;
+        job_.grouping = OtherGrouping(job_.grouping);
+        Group();
+        numbering_ = log_.Number(certificates_, job_.grouping, false, &earlier_);
+        if (!earlier_.empty()) RefuseKeeping(earlier_, GroupingWords(OtherGrouping(job_.grouping)));
+    }
+    const std::string period = job_.year + job_.month;
+    paths_.clear();
+    for (const Certificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
+    paths_.push_back(InFolder(job_.folder, PrintingFileName(period, job_.agent.rif)));
+}
+
+void CertificateBatch::Group() {
     const std::string period = job_.year + job_.month;
     // What the page cannot show is refused here, before a number is given for a paper that would
     // print "?" or lose a line.
@@ -154,10 +187,6 @@ void CertificateBatch::Number() {
                           "El número de control del beneficiario " + PrintedRif(c.beneficiary.rif));
         }
     }
-    numbering_ = log_.Number(certificates_, job_.grouping);
-    paths_.clear();
-    for (const Certificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
-    paths_.push_back(InFolder(job_.folder, PrintingFileName(period, job_.agent.rif)));
 }
 
 std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths) {
@@ -191,7 +220,14 @@ void CertificateBatch::Write() {
     WriteBatchFiles(
         {.lists_folder = job_.lists_folder,
          .waiting = job_.waiting,
-         .prepare = [this] { Number(); },
+         .prepare =
+             [this] {
+                 Number();
+                 if (!earlier_.empty() && job_.earlier != EarlierCertificates::kAnnul)
+                     throw UserError(
+                         EarlierText(earlier_, GroupingWords(OtherGrouping(job_.grouping))) +
+                         ": no se numeró nada. Diga antes si se conservan o se anulan y se sustituyen.");
+             },
          .paths = paths_,
          .draw = [this](std::size_t i,
                         ByteSink& sink) { WriteCertificatesPdf({&certificates_[i]}, job_.created, sink); },
@@ -219,6 +255,11 @@ std::string NumberingSummary(std::string_view one, std::string_view many,
            (changed == 1 ? " cambiado" : " cambiados") + which + ")";
 }
 
+std::string AnnulledSummary(EarlierCertificates what, const std::vector<EarlierCertificate>& earlier) {
+    if (what != EarlierCertificates::kAnnul || earlier.empty()) return {};
+    return " · Anulados y sustituidos: " + EarlierList(earlier, earlier.size());
+}
+
 std::string CertificateBatch::Summary() const {
     std::vector<std::pair<std::string, std::string>> numbers;
     Hundredths withheld = 0;
@@ -227,7 +268,8 @@ std::string CertificateBatch::Summary() const {
         withheld += c.withheld;
     }
     return NumberingSummary("comprobante", "comprobantes", numbering_, numbers) + " en " +
-           FullPath(job_.folder) + " · Retención: " + FormatVenezuelan(withheld);
+           FullPath(job_.folder) + " · Retención: " + FormatVenezuelan(withheld) +
+           AnnulledSummary(job_.earlier, earlier_);
 }
 
 // ---- The year ----------------------------------------------------------------------------------------

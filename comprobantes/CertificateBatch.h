@@ -82,6 +82,8 @@ struct CertificateJob {
     UtTable ut = DefaultUtTable();
     SustraendoMode mode = SustraendoMode::kPerPayment;
     Grouping grouping = Grouping::kPerBeneficiary;
+    // When the month's withholdings are on certificates made in the other grouping.
+    EarlierCertificates earlier = EarlierCertificates::kAsk;
     PdfCreated created;
     // Called when the write waits for another run's numbering, to say so.
     std::function<void()> waiting;
@@ -104,6 +106,15 @@ class CertificateBatch {
     void Plan();
     const std::vector<Certificate>& Certificates() const { return certificates_; }
     const std::vector<Numbering>& Numbers() const { return numbering_; }
+    // The live certificates of the other grouping that the month's withholdings are on, as the last
+    // numbering found them: to be asked about (kAsk; Write refuses while there are any), or those
+    // annulled (kAnnul).
+    const std::vector<EarlierCertificate>& Earlier() const { return earlier_; }
+    // Those kept (kKeep), the month having been made again in their grouping (GroupedAs()).
+    const std::vector<EarlierCertificate>& Kept() const { return kept_; }
+    Grouping GroupedAs() const { return job_.grouping; }
+    // What to do about the earlier certificates; Plan again after it.
+    void Decide(EarlierCertificates what) { job_.earlier = what; }
     // The paths the write makes: one per certificate, then the one with all of them for printing.
     const std::vector<std::string>& Paths() const { return paths_; }
     // Those of Paths that exist already: replaced only after the user says so, once for all.
@@ -122,6 +133,8 @@ class CertificateBatch {
   private:
     // Reads both lists, adds the names taught, numbers.
     void Number();
+    // The certificates of the grouping, their texts brought to what the page shows.
+    void Group();
 
     CertificateJob job_;
     std::vector<Withholding> withholdings_;
@@ -133,8 +146,16 @@ class CertificateBatch {
     CertificateLog log_;
     std::vector<Certificate> certificates_;
     std::vector<Numbering> numbering_;
+    std::vector<EarlierCertificate> earlier_, kept_;
     std::vector<std::string> paths_;
 };
+
+// "uno por beneficiario", "uno por retención"; the other grouping.
+std::string_view GroupingWords(Grouping grouping);
+Grouping OtherGrouping(Grouping grouping);
+// Said when the earlier certificates cannot be kept: the withholdings are on certificates of both
+// groupings at once (a log written before this check). made_as: the grouping asked for, in words.
+[[noreturn]] void RefuseKeeping(const std::vector<EarlierCertificate>& earlier, std::string_view made_as);
 
 // "3 comprobantes (1 nuevo, 1 cambiado: N° 20261100000002 de V-12345678-9)": what numbering did, the
 // changed ones named, since their PDFs are issued again under the same number. numbers_and_rifs
@@ -142,6 +163,9 @@ class CertificateBatch {
 std::string NumberingSummary(std::string_view one, std::string_view many,
                              const std::vector<Numbering>& numbering,
                              const std::vector<std::pair<std::string, std::string>>& numbers_and_rifs);
+
+// " · Anulados y sustituidos: N° … de V-…, …" after a summary, when earlier certificates were annulled.
+std::string AnnulledSummary(EarlierCertificates what, const std::vector<EarlierCertificate>& earlier);
 
 // COMPROBANTES_<AAAAMM>_<RIF agente>.pdf: all of a month's certificates, for printing.
 std::string PrintingFileName(const std::string& period, const std::string& agent_rif);

@@ -123,6 +123,25 @@ double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, co
     return std::min(ya, yb) - 8;
 }
 
+double DrawIssueNotes(PdfDocument& doc, double y, double left, double right, const std::string& first_issued,
+                      const std::vector<Replaced>& replaces) {
+    std::vector<std::string> notes;
+    if (!first_issued.empty()) notes.push_back("Reemisión del comprobante emitido el " + first_issued + ".");
+    if (!replaces.empty()) {
+        std::string text = "Sustituye";
+        for (std::size_t i = 0; i < replaces.size(); ++i)
+            text += std::string(i == 0 ? "" : ";") + " al comprobante N° " + replaces[i].number + " del " +
+                    replaces[i].issued;
+        notes.push_back(text + ".");
+    }
+    for (const std::string& note : notes)
+        for (const std::string& line : doc.Wrap(note, 8, right - left, Face::kBold)) {
+            doc.Text(left, y, line, 8, Face::kBold);
+            y -= 10;
+        }
+    return notes.empty() ? y : y - 8;
+}
+
 namespace {
 
 // Title, number, agent and beneficiary; returns where the table begins.
@@ -141,6 +160,7 @@ double DrawHeader(PdfDocument& doc, const Certificate& c) {
     DrawLabelled(doc, kLeft + 390, y, 140, "Período fiscal:",
                  c.period.size() == 6 ? PeriodInWords(c.period.substr(0, 4), c.period.substr(4)) : c.period);
     y -= 28;
+    y = DrawIssueNotes(doc, y, kLeft, kRight, c.first_issued, c.replaces);
     return DrawPartyBlocks(doc, y, kLeft, kRight, c.agent, c.beneficiary, "SUJETO RETENIDO");
 }
 

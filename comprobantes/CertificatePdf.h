@@ -22,6 +22,13 @@ double DrawLabelled(PdfDocument& doc, double x, double y, double width, const st
 double DrawPartyBlocks(PdfDocument& doc, double y, double left, double right, const Party& agent,
                        const Party& beneficiary, const std::string& beneficiary_title);
 
+// Under the number's box, what a certificate says of its issue, in bold and wrapped within left and
+// right: "Reemisión del comprobante emitido el dd/mm/aaaa." when first_issued is not empty, and
+// "Sustituye al comprobante N° … del dd/mm/aaaa; al comprobante N° … del …." for what it replaces.
+// Returns the y below; y itself when there is nothing to say.
+double DrawIssueNotes(PdfDocument& doc, double y, double left, double right, const std::string& first_issued,
+                      const std::vector<Replaced>& replaces);
+
 // A certificate's table of lines over as many pages as it needs, each page numbered "Comprobante N°
 // … · Página i de n" at its foot (right-aligned at right). new_page adds a page and page_top draws its
 // header, giving the y of the first row; draw_row draws row r from y down by heights[r], and a thin

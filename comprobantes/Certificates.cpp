@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "common/LibreriaGeneral.h"
@@ -233,6 +234,7 @@ CertificateLog CertificateLog::Parse(std::string_view bytes, std::string_view so
         if (const auto fault = LineFault(e)) refuse(lines[i], *fault);
         const auto [it, fresh] = given.try_emplace(e.agent_rif + '\n' + e.tax + '\n' + e.number,
                                                    Given{lines[i], e.beneficiary_rif, e.period});
+        if (fresh && e.Annuls()) refuse(lines[i], "anula el número " + e.number + ", que no se dio antes");
         if (!fresh && (it->second.beneficiary != e.beneficiary_rif || it->second.period != e.period))
             refuse(lines[i], "el número " + e.number + " ya se dio en la línea " +
                                  std::to_string(it->second.line) + " a " +
@@ -263,55 +265,196 @@ std::string CertificateLog::Bytes() const {
     return out;
 }
 
-std::vector<Numbering> CertificateLog::Number(std::vector<Certificate>& certificates, Grouping grouping) {
+namespace {
+
+// Whether a document of a paper is among a log line's documents, each separated by a blank.
+bool HoldsDocument(std::string_view documents, std::string_view paper_documents) {
+    std::size_t at = 0;
+    while (at <= paper_documents.size()) {
+        std::size_t end = paper_documents.find(' ', at);
+        if (end == std::string_view::npos) end = paper_documents.size();
+        const std::string_view one = paper_documents.substr(at, end - at);
+        if (!one.empty())
+            for (std::size_t found = documents.find(one); found != std::string_view::npos;
+                 found = documents.find(one, found + 1)) {
+                const bool starts = found == 0 || documents[found - 1] == ' ';
+                const bool ends =
+                    found + one.size() == documents.size() || documents[found + one.size()] == ' ';
+                if (starts && ends) return true;
+            }
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LogEntry::Annuls() const { return file.starts_with(kAnnulledFile); }
+
+std::string EarlierList(const std::vector<EarlierCertificate>& earlier, std::size_t named) {
+    std::string out;
+    for (std::size_t i = 0; i < earlier.size() && i < named; ++i)
+        out += (i == 0 ? "" : ", ") + std::string("N° ") + earlier[i].number + " de " +
+               PrintedRif(earlier[i].party);
+    if (earlier.size() > named) out += " y " + std::to_string(earlier.size() - named) + " más";
+    return out;
+}
+
+std::string EarlierText(const std::vector<EarlierCertificate>& earlier, std::string_view made_as) {
+    if (earlier.size() == 1)
+        return "Estas retenciones ya están en el comprobante " + EarlierList(earlier) + ", hecho " +
+               std::string(made_as);
+    return "Estas retenciones ya están en " + std::to_string(earlier.size()) + " comprobantes hechos " +
+           std::string(made_as) + " (" + EarlierList(earlier) + ")";
+}
+
+PaperNumbers CertificateLog::Match(std::string_view agent, std::string_view tax, std::string_view period,
+                                   const std::vector<PaperToNumber>& papers, bool per_document) const {
+    // Of each number of the period: its first line's date, its latest line, how many issues, whether
+    // annulled.
+    struct Number {
+        std::string first_date;
+        const LogEntry* latest = nullptr;
+        int issues = 0;
+        bool annulled = false;
+    };
+    std::map<std::string, Number> of_number;
+    std::vector<std::string> order;  // the numbers as they first appear
+    for (const LogEntry& e : entries_) {
+        if (e.agent_rif != agent || e.tax != tax || e.period != period) continue;
+        auto [it, fresh] = of_number.try_emplace(e.number);
+        Number& n = it->second;
+        if (fresh) {
+            n.first_date = e.date;
+            order.push_back(e.number);
+        }
+        if (n.annulled) continue;  // an annulled number stays annulled
+        if (e.Annuls()) {
+            n.annulled = true;
+        } else {
+            n.latest = &e;
+            ++n.issues;
+        }
+    }
+    std::vector<std::string> live;
+    for (const std::string& number : order)
+        if (!of_number[number].annulled && of_number[number].latest) live.push_back(number);
+
+    PaperNumbers out;
+    out.numbers.resize(papers.size());
+    out.what.resize(papers.size(), Numbering::kNew);
+    out.first_issued.resize(papers.size());
+    std::set<std::string> taken;  // a number a paper carries is never another's
+    for (const PaperToNumber& p : papers)
+        if (!p.given.empty()) taken.insert(p.given);
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        const PaperToNumber& p = papers[i];
+        std::string number = p.given;
+        if (number.empty()) {
+            std::vector<std::string> found, of_party;
+            for (const std::string& n : live) {
+                const LogEntry& latest = *of_number[n].latest;
+                if (taken.count(n) || latest.beneficiary_rif != p.party) continue;
+                of_party.push_back(n);
+                if (per_document ? latest.invoices == p.documents
+                                 : HoldsDocument(latest.invoices, p.documents))
+                    found.push_back(n);
+            }
+            if (per_document ? !found.empty() : found.size() == 1)
+                number = found.front();
+            else if (!per_document && found.empty() && of_party.size() == 1)
+                number = of_party.front();  // its only certificate, whose documents all changed
+        }
+        if (number.empty()) continue;
+        taken.insert(number);
+        out.numbers[i] = number;
+        const auto known = of_number.find(number);
+        if (known == of_number.end() || !known->second.latest) continue;
+        const LogEntry& before = *known->second.latest;
+        out.what[i] = before.invoices == p.documents && before.withheld == p.withheld ? Numbering::kSame
+                                                                                      : Numbering::kChanged;
+        if (out.what[i] == Numbering::kChanged || known->second.issues > 1)
+            out.first_issued[i] = known->second.first_date;
+    }
+    for (const std::string& n : live) {
+        if (taken.count(n)) continue;
+        const LogEntry& latest = *of_number[n].latest;
+        std::vector<std::size_t> holders;
+        for (std::size_t i = 0; i < papers.size(); ++i) {
+            const PaperToNumber& p = papers[i];
+            if (p.party != latest.beneficiary_rif || !HoldsDocument(latest.invoices, p.documents)) continue;
+            // Another certificate of a key made one per document is the key's, not the other grouping's.
+            if (per_document && p.given.empty() && latest.invoices == p.documents) continue;
+            holders.push_back(i);
+        }
+        if (holders.empty()) continue;
+        out.earlier.push_back({n, of_number[n].first_date, latest.beneficiary_rif, latest.invoices,
+                               latest.withheld, latest.period});
+        out.earlier_papers.push_back(std::move(holders));
+    }
+    return out;
+}
+
+void CertificateLog::AddLines(const PaperNumbers& matched, const std::vector<LogEntry>& issued, bool annul) {
+    std::vector<LogEntry> added;
+    for (std::size_t i = 0; i < issued.size(); ++i)
+        if (matched.what[i] != Numbering::kSame) added.push_back(issued[i]);
+    if (annul)
+        for (std::size_t k = 0; k < matched.earlier.size(); ++k) {
+            const EarlierCertificate& e = matched.earlier[k];
+            std::string by;
+            for (const std::size_t i : matched.earlier_papers[k]) {
+                const std::string& number = issued[i].number;
+                if (by.find(number) == std::string::npos) by += (by.empty() ? "" : " ") + number;
+            }
+            const LogEntry& any = issued[matched.earlier_papers[k].front()];
+            added.push_back({any.agent_rif, e.number, any.date, e.period, e.party, e.documents, e.withheld,
+                             std::string(kAnnulledFile) + by, any.tax});
+        }
+    entries_.insert(entries_.end(), added.begin(), added.end());
+}
+
+std::vector<Numbering> CertificateLog::Number(std::vector<Certificate>& certificates, Grouping grouping,
+                                              bool annul, std::vector<EarlierCertificate>* earlier) {
     std::vector<Numbering> out;
+    if (earlier) earlier->clear();
     if (certificates.empty()) return out;
     const std::string agent = certificates.front().agent.rif;
     const std::string period = certificates.front().period;
-    // The latest line of each number this company and period has, and the number each key holds.
-    std::map<std::string, const LogEntry*> latest;
-    // The numbers each key was given, in order: two withholdings of one invoice hold two numbers, and
-    // the k-th certificate of a key in this batch takes the key's k-th number.
-    std::map<std::string, std::vector<std::string>> numbers_of;
     long long last = 0;
-    auto key_of = [grouping](const std::string& rif, const std::string& invoices) {
-        return grouping == Grouping::kPerBeneficiary ? rif : rif + '\n' + invoices;
-    };
-    for (const LogEntry& e : entries_) {
-        if (e.agent_rif != agent || e.period != period || e.tax != kTaxIslr) continue;
-        const bool seen = latest.count(e.number) > 0;
-        latest[e.number] = &e;
-        if (!seen) numbers_of[key_of(e.beneficiary_rif, e.invoices)].push_back(e.number);
-        last = std::max(last, std::stoll(e.number.substr(6)));
-    }
-    std::vector<LogEntry> added;
-    std::map<std::string, std::size_t> used;  // of each key, how many numbers this batch took
-    for (Certificate& c : certificates) {
-        const std::string invoices = c.Invoices();
-        const std::string withheld = FormatVenezuelan(c.withheld);
-        const std::string key = key_of(c.beneficiary.rif, invoices);
-        const std::size_t k = used[key]++;
-        const auto known = numbers_of.find(key);
-        Numbering what = Numbering::kNew;
-        if (known != numbers_of.end() && k < known->second.size()) {
-            c.number = known->second[k];
-            const LogEntry& before = *latest[c.number];
-            what = before.invoices == invoices && before.withheld == withheld ? Numbering::kSame
-                                                                              : Numbering::kChanged;
-        } else {
-            if (last >= kLastCertificateSequence)
-                throw UserError("La numeración de comprobantes de ISLR de " + PrintedRif(agent) + " en " +
-                                period + " llegó a " + std::to_string(kLastCertificateSequence) +
-                                ", lo más que caben en 8 cifras: no se numeró nada.");
+    for (const LogEntry& e : entries_)
+        if (e.agent_rif == agent && e.period == period && e.tax == kTaxIslr)
+            last = std::max(last, std::stoll(e.number.substr(6)));
+    std::vector<PaperToNumber> papers;
+    for (const Certificate& c : certificates)
+        papers.push_back({c.beneficiary.rif, c.Invoices(), FormatVenezuelan(c.withheld), {}});
+    PaperNumbers matched = Match(agent, kTaxIslr, period, papers, grouping == Grouping::kPerWithholding);
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::count(matched.numbers.begin(), matched.numbers.end(), std::string()));
+    if (fresh > 0 && last + static_cast<long long>(fresh) > kLastCertificateSequence)
+        throw UserError("La numeración de comprobantes de ISLR de " + PrintedRif(agent) + " en " + period +
+                        " llegó a " + std::to_string(kLastCertificateSequence) +
+                        ", lo más que caben en 8 cifras: no se numeró nada.");
+    std::vector<LogEntry> issued;
+    for (std::size_t i = 0; i < certificates.size(); ++i) {
+        Certificate& c = certificates[i];
+        if (matched.numbers[i].empty()) {
             char digits[24];
             std::snprintf(digits, sizeof digits, "%08lld", ++last);
-            c.number = period + digits;
+            matched.numbers[i] = period + digits;
         }
-        out.push_back(what);
-        if (what != Numbering::kSame)
-            added.push_back(
-                {agent, c.number, c.issued, period, c.beneficiary.rif, invoices, withheld, c.FileName()});
+        c.number = matched.numbers[i];
+        c.first_issued = matched.first_issued[i];
+        c.replaces.clear();
+        issued.push_back({agent, c.number, c.issued, period, c.beneficiary.rif, papers[i].documents,
+                          papers[i].withheld, c.FileName()});
     }
-    entries_.insert(entries_.end(), added.begin(), added.end());
-    return out;
+    if (earlier) *earlier = matched.earlier;
+    if (!matched.earlier.empty() && !annul) return matched.what;
+    if (annul)
+        for (std::size_t k = 0; k < matched.earlier.size(); ++k)
+            for (const std::size_t i : matched.earlier_papers[k])
+                certificates[i].replaces.push_back({matched.earlier[k].number, matched.earlier[k].issued});
+    AddLines(matched, issued, annul);
+    return matched.what;
 }

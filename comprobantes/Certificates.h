@@ -47,9 +47,22 @@ Hundredths TotalWithheld(const std::vector<Withholding>& withholdings);
 // relation file and so names no period; nothing when the dates are missing, unreadable or of two months.
 std::optional<std::pair<std::string, std::string>> PeriodOfRows(const WithholdingsTable& table);
 
+// A certificate a new one takes the place of: its number and the day it was first issued.
+struct Replaced {
+    std::string number;
+    std::string issued;  // dd/mm/aaaa
+
+    bool operator==(const Replaced&) const = default;
+};
+
 struct Certificate {
     std::string number;  // AAAAMM + 8 digits, from the log
     std::string issued;  // dd/mm/aaaa
+    // When the number was issued before with other content: the day of its first issue, which the
+    // page names ("Reemisión del comprobante emitido el …"). Empty for a first issue.
+    std::string first_issued;
+    // The annulled certificates this one takes the place of ("Sustituye al comprobante N° …").
+    std::vector<Replaced> replaces;
     std::string period;  // AAAAMM
     Party agent;
     Party beneficiary;
@@ -75,6 +88,12 @@ std::vector<Certificate> GroupCertificates(const std::vector<Withholding>& withh
 inline constexpr std::string_view kTaxIslr = "ISLR";
 inline constexpr std::string_view kTaxIva = "IVA";
 
+// A number is AAAAMM and 8 digits of a company's sequence, so the sequence stops here.
+inline constexpr long long kLastCertificateSequence = 99'999'999;
+
+// What numbering did to one certificate.
+enum class Numbering { kNew, kSame, kChanged };
+
 // One line of Morvak_Anexo_Comprobantes.csv.
 struct LogEntry {
     std::string agent_rif;
@@ -86,13 +105,55 @@ struct LogEntry {
     std::string withheld;  // "1.234,50"
     std::string file;
     std::string tax = std::string(kTaxIslr);  // the Impuesto column; a line without it is ISLR's
+
+    // Whether the line annuls its number: its Archivo reads "ANULADO, sustituido por …".
+    bool Annuls() const;
 };
 
-// A number is AAAAMM and 8 digits of a company's sequence, so the sequence stops here.
-inline constexpr long long kLastCertificateSequence = 99'999'999;
+// The Archivo of a line that annuls its number, before the numbers that take its place.
+inline constexpr std::string_view kAnnulledFile = "ANULADO, sustituido por ";
 
-// What numbering did to one certificate.
-enum class Numbering { kNew, kSame, kChanged };
+// A live certificate of the company and period that holds withholdings of a run which the run, in its
+// grouping, does not make again: one made in the other grouping (or, in a log written before this
+// check, a second certificate of one withholding). Left live, those withholdings would be on two.
+struct EarlierCertificate {
+    std::string number;
+    std::string issued;  // of its first issue
+    std::string party;   // plain RIF
+    std::string documents;
+    // Of its latest line, which the line annulling it repeats.
+    std::string withheld, period;
+};
+
+// What a run does about earlier certificates: asks (numbers nothing until told), makes the period
+// again in the other grouping, which keeps them and their numbers, or annuls them in the log and
+// makes the new ones say which they replace.
+enum class EarlierCertificates { kAsk, kKeep, kAnnul };
+
+// "N° 20261100000002 de V-12345678-9, N° 20261100000003 de J-30855483-9": at most named, then how many
+// more.
+std::string EarlierList(const std::vector<EarlierCertificate>& earlier, std::size_t named = 5);
+// "Estas retenciones ya están en 2 comprobantes hechos uno por beneficiario (N° …, N° …)", the way
+// they were made given as words.
+std::string EarlierText(const std::vector<EarlierCertificate>& earlier, std::string_view made_as);
+
+// One certificate of a run as numbering sees it, for either tax.
+struct PaperToNumber {
+    std::string party;      // plain RIF
+    std::string documents;  // the log's Facturas: the numbers separated by a blank
+    std::string withheld;   // as the log writes it
+    std::string given;      // a number the paper already carries (IVA's sheet), or empty
+};
+
+// A run's papers matched against the log's live certificates of one company, tax and period.
+struct PaperNumbers {
+    std::vector<std::string> numbers;  // per paper; empty where a new number is needed
+    std::vector<Numbering> what;
+    std::vector<std::string> first_issued;  // per paper, for a reissue (Certificate::first_issued)
+    std::vector<EarlierCertificate> earlier;
+    std::vector<std::vector<std::size_t>>
+        earlier_papers;  // of each earlier one, the papers that hold its withholdings
+};
 
 // The log of every certificate number given, beside the settings file. Numbers are never reused: making
 // a month again gives a beneficiary its number again, a new beneficiary the period's next number, and a
@@ -108,6 +169,11 @@ enum class Numbering { kNew, kSame, kChanged };
 // letter and nine digits (compared in that form, without hyphens and in upper case), a period AAAAMM
 // (an IVA one AAAAMMQ1 or AAAAMMQ2) and a number of its period's AAAAMM and 8 digits, and one number
 // of a company's sequence may belong to one beneficiary and one period only.
+//
+// A certificate is annulled by one more line of its number, whose Archivo reads "ANULADO, sustituido
+// por" and the numbers that take its place; its other fields repeat its latest line, so that an
+// earlier version reads the log as before and finds nothing changed. An annulled number is never given
+// again nor found again, whatever lines follow it. A log that annuls nothing keeps its bytes.
 class CertificateLog {
   public:
     // Throws UserError naming source (the file, as messages show it) and the line when a check fails.
@@ -121,7 +187,23 @@ class CertificateLog {
     // One certificate per beneficiary is found again by the beneficiary, one per withholding by the
     // beneficiary and its invoice. Returns, per certificate, what happened. Throws UserError, and adds
     // nothing, when the period's sequence would pass kLastCertificateSequence.
-    std::vector<Numbering> Number(std::vector<Certificate>& certificates, Grouping grouping);
+    //
+    // When the run's withholdings are on earlier certificates (EarlierCertificate), they go to
+    // *earlier and, unless annul, nothing is added: the numbers are given only to show them. With
+    // annul, each earlier certificate gets a line annulling it and the new ones their replaces.
+    std::vector<Numbering> Number(std::vector<Certificate>& certificates, Grouping grouping,
+                                  bool annul = false, std::vector<EarlierCertificate>* earlier = nullptr);
+
+    // The live certificates of one company, tax and period matched against a run's papers: a paper
+    // one per document (or per withholding) finds the number of its party and documents; one per
+    // party the single live number of its party that holds any of its documents (or its party's only
+    // number). A number a paper carries is its own. Then the live ones not found that hold a paper's
+    // documents are earlier ones, unless of a paper's own key one per document.
+    PaperNumbers Match(std::string_view agent, std::string_view tax, std::string_view period,
+                       const std::vector<PaperToNumber>& papers, bool per_document) const;
+    // With numbers given to every paper: the lines of what is new or changed, then one annulling
+    // each earlier certificate (when annul), added at the end.
+    void AddLines(const PaperNumbers& matched, const std::vector<LogEntry>& issued, bool annul);
 
   private:
     std::vector<LogEntry> entries_;

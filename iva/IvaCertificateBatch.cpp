@@ -40,9 +40,35 @@ void IvaCertificateBatch::Plan() {
     Number();
 }
 
+std::string_view GroupingWords(CertificateGrouping grouping) {
+    return grouping == CertificateGrouping::kPerSupplier ? "uno por proveedor" : "uno por documento";
+}
+
+CertificateGrouping OtherGrouping(CertificateGrouping grouping) {
+    return grouping == CertificateGrouping::kPerSupplier ? CertificateGrouping::kPerDocument
+                                                         : CertificateGrouping::kPerSupplier;
+}
+
 void IvaCertificateBatch::Number() {
     known_changed_ = ReloadBeneficiaries(known_, taught_, job_.lists_folder);
     log_ = LoadCertificateLog(InFolder(job_.lists_folder, kCertificateLogFileName));
+    Group();
+    const bool annul = job_.earlier == EarlierCertificates::kAnnul;
+    numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping, annul, &earlier_);
+    if (!earlier_.empty() && job_.earlier == EarlierCertificates::kKeep) {
+        // Kept, as ISLR's batch keeps them: the fortnight made again the way they were made.
+        kept_ = earlier_;
+        job_.grouping = OtherGrouping(job_.grouping);
+        Group();
+        numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping, false, &earlier_);
+        if (!earlier_.empty()) RefuseKeeping(earlier_, GroupingWords(OtherGrouping(job_.grouping)));
+    }
+    paths_.clear();
+    for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
+    paths_.push_back(InFolder(job_.folder, IvaPrintingFileName(job_.fortnight, job_.agent.rif)));
+}
+
+void IvaCertificateBatch::Group() {
     // What the page cannot show is refused before any number is given, as ISLR's batch does.
     Party agent = job_.agent;
     MakePrintable(agent, "de la empresa");
@@ -56,10 +82,6 @@ void IvaCertificateBatch::Number() {
             MakePrintable(l.affected, "El documento afectado" + of);
         }
     }
-    numbering_ = NumberIvaCertificates(log_, certificates_, job_.grouping);
-    paths_.clear();
-    for (const IvaCertificate& c : certificates_) paths_.push_back(InFolder(job_.folder, c.FileName()));
-    paths_.push_back(InFolder(job_.folder, IvaPrintingFileName(job_.fortnight, job_.agent.rif)));
 }
 
 std::vector<std::string> IvaCertificateBatch::NumbersByRow() const {
@@ -72,7 +94,14 @@ void IvaCertificateBatch::Write() {
     WriteBatchFiles(
         {.lists_folder = job_.lists_folder,
          .waiting = job_.waiting,
-         .prepare = [this] { Number(); },
+         .prepare =
+             [this] {
+                 Number();
+                 if (!earlier_.empty() && job_.earlier != EarlierCertificates::kAnnul)
+                     throw UserError(
+                         EarlierText(earlier_, GroupingWords(OtherGrouping(job_.grouping))) +
+                         ": no se numeró nada. Diga antes si se conservan o se anulan y se sustituyen.");
+             },
          .paths = paths_,
          .draw = [this](std::size_t i,
                         ByteSink& sink) { WriteIvaCertificatesPdf({&certificates_[i]}, job_.created, sink); },
@@ -92,5 +121,5 @@ std::string IvaCertificateBatch::Summary() const {
     }
     return NumberingSummary("comprobante de IVA", "comprobantes de IVA", numbering_, numbers) + " en " +
            FullPath(job_.folder) + " · Base imponible: " + FormatVenezuelan(base) +
-           " · IVA retenido: " + FormatVenezuelan(withheld);
+           " · IVA retenido: " + FormatVenezuelan(withheld) + AnnulledSummary(job_.earlier, earlier_);
 }

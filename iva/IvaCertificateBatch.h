@@ -19,6 +19,8 @@ struct IvaCertificateJob {
     Fortnight fortnight;
     std::string issued;  // dd/mm/aaaa
     CertificateGrouping grouping = CertificateGrouping::kPerSupplier;
+    // When the fortnight's withholdings are on certificates made in the other grouping.
+    EarlierCertificates earlier = EarlierCertificates::kAsk;
     PdfCreated created;
     // Called when the write waits for another run's numbering, to say so.
     std::function<void()> waiting;
@@ -42,6 +44,11 @@ class IvaCertificateBatch {
     void Plan();
     const std::vector<IvaCertificate>& Certificates() const { return certificates_; }
     const std::vector<Numbering>& Numbers() const { return numbering_; }
+    // The earlier certificates, as CertificateBatch has them.
+    const std::vector<EarlierCertificate>& Earlier() const { return earlier_; }
+    const std::vector<EarlierCertificate>& Kept() const { return kept_; }
+    CertificateGrouping GroupedAs() const { return job_.grouping; }
+    void Decide(EarlierCertificates what) { job_.earlier = what; }
     // Per table row, its certificate's number: the TXT's column 13.
     std::vector<std::string> NumbersByRow() const;
     const std::vector<std::string>& Paths() const { return paths_; }
@@ -57,6 +64,7 @@ class IvaCertificateBatch {
 
   private:
     void Number();
+    void Group();
 
     IvaCertificateJob job_;
     int row_count_ = 0;
@@ -68,5 +76,10 @@ class IvaCertificateBatch {
     CertificateLog log_;
     std::vector<IvaCertificate> certificates_;
     std::vector<Numbering> numbering_;
+    std::vector<EarlierCertificate> earlier_, kept_;
     std::vector<std::string> paths_;
 };
+
+// "uno por proveedor", "uno por documento"; the other grouping.
+std::string_view GroupingWords(CertificateGrouping grouping);
+CertificateGrouping OtherGrouping(CertificateGrouping grouping);

@@ -112,6 +112,7 @@ double DrawHeader(PdfDocument& doc, const IvaCertificate& c) {
     DrawLabelled(doc, kLeft + 240, y, 160, "Fecha de emisión:", c.issued);
     DrawLabelled(doc, kLeft + 420, y, 300, "Período fiscal:", PeriodText(c.fortnight));
     y -= 28;
+    y = DrawIssueNotes(doc, y, kLeft, kRight, c.first_issued, c.replaces);
     return DrawPartyBlocks(doc, y, kLeft, kRight, c.agent, c.supplier, "PROVEEDOR (SUJETO RETENIDO)");
 }
 

@@ -167,15 +167,13 @@ std::vector<IvaCertificate> GroupIvaCertificates(const std::vector<IvaLine>& lin
 }
 
 std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<IvaCertificate>& certificates,
-                                             CertificateGrouping grouping) {
-    std::vector<Numbering> out;
-    if (certificates.empty()) return out;
+                                             CertificateGrouping grouping, bool annul,
+                                             std::vector<EarlierCertificate>* earlier) {
+    if (earlier) earlier->clear();
+    if (certificates.empty()) return {};
     const std::string agent = certificates.front().agent.rif;
     const Fortnight fortnight = certificates.front().fortnight;
     const std::string period = IvaLogPeriod(fortnight);
-    auto key_of = [grouping](const std::string& rif, const std::string& documents) {
-        return grouping == CertificateGrouping::kPerSupplier ? rif : rif + '\n' + documents;
-    };
     // The numbers the sheet brings: each is one certificate, and none is handed out again here.
     std::map<std::string, std::string> given;  // number to its supplier
     long long last = 0;
@@ -188,59 +186,58 @@ std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<Iv
                             PrintedRif(c.supplier.rif) + ": cada comprobante es de un solo proveedor.");
         last = std::max(last, SequenceOf(c.number));
     }
-    // Over the company's whole IVA sequence: the latest line of each number. Over this fortnight: the
-    // numbers each key was given, in order (the k-th certificate of a key takes its k-th number).
-    std::map<std::string, const LogEntry*> latest;
-    std::map<std::string, std::vector<std::string>> numbers_of;
+    // Over the company's whole IVA sequence, which goes on across periods: the first line of each
+    // number, and the numbers annulled.
+    std::map<std::string, const LogEntry*> first;
+    std::map<std::string, std::string> annulled;  // number to its annulling line's Archivo
     for (const LogEntry& e : log.Entries()) {
         if (e.agent_rif != agent || e.tax != kTaxIva) continue;
         last = std::max(last, SequenceOf(e.number));
-        const bool seen = latest.count(e.number) > 0;
-        latest[e.number] = &e;
-        if (!seen && e.period == period && !given.count(e.number))
-            numbers_of[key_of(e.beneficiary_rif, e.invoices)].push_back(e.number);
+        first.try_emplace(e.number, &e);
+        if (e.Annuls()) annulled.try_emplace(e.number, e.file);
     }
-    std::vector<LogEntry> added;
-    std::map<std::string, std::size_t> used;
-    for (IvaCertificate& c : certificates) {
-        const std::string documents = c.Documents();
-        const std::string withheld = FormatVenezuelan(c.withheld);
-        const LogEntry* before = nullptr;
-        if (!c.number.empty()) {
-            const auto known = latest.find(c.number);
-            if (known != latest.end()) {
-                before = known->second;
-                if (before->beneficiary_rif != c.supplier.rif || before->period != period)
-                    throw UserError("El número de comprobante " + c.number + " de la hoja ya se dio a " +
-                                    PrintedRif(before->beneficiary_rif) + " en el período " + before->period +
-                                    " (" + before->file + "): un número no se repite.");
-            }
-        } else {
-            const std::string key = key_of(c.supplier.rif, documents);
-            const std::size_t k = used[key]++;
-            const auto known = numbers_of.find(key);
-            if (known != numbers_of.end() && k < known->second.size()) {
-                c.number = known->second[k];
-                before = latest[c.number];
-            } else {
-                if (last >= kLastCertificateSequence)
-                    throw UserError("La numeración de comprobantes de IVA de " + PrintedRif(agent) +
-                                    " llegó a " + std::to_string(kLastCertificateSequence) +
-                                    ", lo más que caben en 8 cifras: no se numeró nada.");
-                c.number = CertificateNumber(fortnight, ++last);
-            }
-        }
-        const Numbering what = !before ? Numbering::kNew
-                               : before->invoices == documents && before->withheld == withheld
-                                   ? Numbering::kSame
-                                   : Numbering::kChanged;
-        out.push_back(what);
-        if (what != Numbering::kSame)
-            added.push_back({agent, c.number, c.issued, period, c.supplier.rif, documents, withheld,
-                             c.FileName(), std::string(kTaxIva)});
+    for (const auto& [number, supplier] : given) {
+        const auto known = first.find(number);
+        if (known == first.end()) continue;
+        const LogEntry& before = *known->second;
+        if (before.beneficiary_rif != supplier || before.period != period)
+            throw UserError("El número de comprobante " + number + " de la hoja ya se dio a " +
+                            PrintedRif(before.beneficiary_rif) + " en el período " + before.period + " (" +
+                            before.file + "): un número no se repite.");
+        if (const auto gone = annulled.find(number); gone != annulled.end())
+            throw UserError("El número de comprobante " + number +
+                            " de la hoja está anulado en el registro (" + gone->second +
+                            "): quítelo de la hoja para que sus filas reciban el vigente.");
     }
-    log.Append(added);
-    return out;
+    std::vector<PaperToNumber> papers;
+    for (const IvaCertificate& c : certificates)
+        papers.push_back({c.supplier.rif, c.Documents(), FormatVenezuelan(c.withheld), c.number});
+    PaperNumbers matched =
+        log.Match(agent, kTaxIva, period, papers, grouping == CertificateGrouping::kPerDocument);
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::count(matched.numbers.begin(), matched.numbers.end(), std::string()));
+    if (fresh > 0 && last + static_cast<long long>(fresh) > kLastCertificateSequence)
+        throw UserError("La numeración de comprobantes de IVA de " + PrintedRif(agent) + " llegó a " +
+                        std::to_string(kLastCertificateSequence) +
+                        ", lo más que caben en 8 cifras: no se numeró nada.");
+    std::vector<LogEntry> issued;
+    for (std::size_t i = 0; i < certificates.size(); ++i) {
+        IvaCertificate& c = certificates[i];
+        if (matched.numbers[i].empty()) matched.numbers[i] = CertificateNumber(fortnight, ++last);
+        c.number = matched.numbers[i];
+        c.first_issued = matched.first_issued[i];
+        c.replaces.clear();
+        issued.push_back({agent, c.number, c.issued, period, c.supplier.rif, papers[i].documents,
+                          papers[i].withheld, c.FileName(), std::string(kTaxIva)});
+    }
+    if (earlier) *earlier = matched.earlier;
+    if (!matched.earlier.empty() && !annul) return matched.what;
+    if (annul)
+        for (std::size_t k = 0; k < matched.earlier.size(); ++k)
+            for (const std::size_t i : matched.earlier_papers[k])
+                certificates[i].replaces.push_back({matched.earlier[k].number, matched.earlier[k].issued});
+    log.AddLines(matched, issued, annul);
+    return matched.what;
 }
 
 std::vector<std::string> NumbersByRow(const std::vector<IvaCertificate>& certificates, int row_count) {

@@ -36,8 +36,10 @@ struct IvaLine {
 std::vector<IvaLine> ReadIvaLines(const WithholdingsTable& table);
 
 struct IvaCertificate {
-    std::string number;  // AAAAMM + 8 digits: the sheet's, or from the log
-    std::string issued;  // dd/mm/aaaa
+    std::string number;              // AAAAMM + 8 digits: the sheet's, or from the log
+    std::string issued;              // dd/mm/aaaa
+    std::string first_issued;        // of a reissue, as Certificate's
+    std::vector<Replaced> replaces;  // the annulled certificates it takes the place of
     Fortnight fortnight;
     Party agent;
     Party supplier;
@@ -70,9 +72,11 @@ std::vector<IvaCertificate> GroupIvaCertificates(const std::vector<IvaLine>& lin
 // number. The sequence is the company's own, apart from ISLR's, and goes on across periods, so a
 // number is never given twice. A number the sheet brings is kept and logged; it is refused (UserError)
 // when the log already gave it to another supplier or fortnight, or two of the sheet's suppliers share
-// it. Throws UserError when the sequence would pass 8 digits.
+// it, or when the log annulled it. Throws UserError when the sequence would pass 8 digits. Earlier
+// certificates of the fortnight in the other grouping are dealt with as CertificateLog::Number does.
 std::vector<Numbering> NumberIvaCertificates(CertificateLog& log, std::vector<IvaCertificate>& certificates,
-                                             CertificateGrouping grouping);
+                                             CertificateGrouping grouping, bool annul = false,
+                                             std::vector<EarlierCertificate>* earlier = nullptr);
 
 // Per table row, the number of the certificate that holds it (empty for the header): what the TXT
 // writes in column 13.

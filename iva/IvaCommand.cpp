@@ -11,7 +11,8 @@ const char* const kIvaCommandHelp =
     "\n"
     "Uso: morvak-iva (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                [--mes MM] [--ano AAAA] [--quincena 1|2] [--revisar | --estricto]\n"
-    "                [--corregir] [--comprobantes CARPETA [--por-documento]]\n"
+    "                [--corregir] [--comprobantes CARPETA [--por-documento]\n"
+    "                [--anular-anteriores]]\n"
     "                [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
     "\n"
     "Genera el archivo TXT de retenciones de IVA de una quincena para el portal del SENIAT\n"
@@ -61,6 +62,13 @@ const char* const kIvaCommandHelp =
     "  --por-documento\n"
     "                 con --comprobantes, un comprobante por documento en vez de uno por\n"
     "                 proveedor.\n"
+    "  --anular-anteriores\n"
+    "                 con --comprobantes, si los documentos ya tienen comprobantes de la\n"
+    "                 quincena hechos de la otra manera (uno por proveedor o uno por\n"
+    "                 documento), los anula en el registro y hace los nuevos, cada uno\n"
+    "                 diciendo a cuál sustituye. Sin esta opción se conservan: la quincena\n"
+    "                 se hace otra vez como se hizo, con sus mismos números, y una línea de\n"
+    "                 aviso lo dice.\n"
     "  -h, --help     muestra esta ayuda.\n"
     "  --version      muestra la versión del programa.\n"
     "\n"
@@ -88,6 +96,7 @@ IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarD
     const OwnOption own[] = {
         {.name = "--quincena", .value = &half},
         {.name = "--por-documento", .flag = &command.per_document},
+        {.name = "--anular-anteriores", .flag = &command.annul_earlier},
         // ISLR's papers, named where a user of both programs looks for them.
         {.name = "--arcv", .refused = "--arcv es de las retenciones de ISLR (morvak-retenciones)."},
         {.name = "--por-retencion",
@@ -105,6 +114,8 @@ IvaCommand ParseIvaCommand(const std::vector<std::string>& args, const CalendarD
             "hoja de cálculo, un CSV o texto tabulado.");
     if (command.per_document && command.common.certificates.empty())
         throw UsageError("La opción --por-documento solo tiene sentido con --comprobantes.");
+    if (command.annul_earlier && command.common.certificates.empty())
+        throw UsageError("La opción --anular-anteriores solo tiene sentido con --comprobantes.");
     if (half && *half != "1" && *half != "2")
         throw UsageError(
             "La opción --quincena admite 1 (días 1 al 15) o 2 (del 16 al fin de mes); se recibió \"" + *half +

@@ -13,6 +13,9 @@ struct IvaCommand {
                                 // --corregir, -o, --formato, --hoja, ENTRADA, --help, --version,
                                 // --comprobantes
     Fortnight fortnight;        // --quincena with --mes and --ano; by default the last one ended
+    // --anular-anteriores: documents already on certificates made the other way annul those and are
+    // made anew; without it, they are kept and the fortnight is made again their way.
+    bool annul_earlier = false;
     bool per_document = false;  // --por-documento: one certificate per document, not per supplier
 };
 

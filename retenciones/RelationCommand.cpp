@@ -12,7 +12,8 @@ const char* const kRelationCommandHelp =
     "Uso: morvak-retenciones (--rif RIF | --empresa CODIGO [--config ARCHIVO])\n"
     "                        [--mes MM] [--ano AAAA] [--revisar | --estricto] [--corregir]\n"
     "                        [-o ARCHIVO] [--formato FORMATO] [--hoja NOMBRE] [ENTRADA]\n"
-    "     morvak-retenciones [...] --comprobantes CARPETA [--por-retencion] ENTRADA...\n"
+    "     morvak-retenciones [...] --comprobantes CARPETA [--por-retencion]\n"
+    "                        [--anular-anteriores] ENTRADA...\n"
     "     morvak-retenciones [...] --arcv CARPETA ENTRADA...\n"
     "\n"
     "Genera el archivo XML \"Relación Retenciones ISLR\" para el SENIAT a partir de una tabla:\n"
@@ -62,6 +63,12 @@ const char* const kRelationCommandHelp =
     "                 Los datos del agente salen de la empresa configurada con ese RIF.\n"
     "  --por-retencion\n"
     "                 con --comprobantes, un comprobante por cada retención.\n"
+    "  --anular-anteriores\n"
+    "                 con --comprobantes, si las retenciones ya tienen comprobantes del mes\n"
+    "                 hechos de la otra manera (uno por beneficiario o uno por retención),\n"
+    "                 los anula en el registro y hace los nuevos, cada uno diciendo a cuál\n"
+    "                 sustituye. Sin esta opción se conservan: el mes se hace otra vez como\n"
+    "                 se hicieron, con sus mismos números, y una línea de aviso lo dice.\n"
     "  --arcv CARPETA hace en CARPETA el comprobante anual AR-CV de cada beneficiario\n"
     "                 (ARCV_AAAA_RIF.pdf) a partir de las relaciones del año dadas como ENTRADAS;\n"
     "                 avisa de los meses que faltan.\n"
@@ -84,8 +91,10 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
                                      int today_day) {
     std::optional<std::string> annual;
     bool per_withholding = false;
+    bool annul_earlier = false;
     const OwnOption own[] = {{.name = "--arcv", .value = &annual},
-                             {.name = "--por-retencion", .flag = &per_withholding}};
+                             {.name = "--por-retencion", .flag = &per_withholding},
+                             {.name = "--anular-anteriores", .flag = &annul_earlier}};
     const DeclarationOptions options = ReadDeclarationOptions(args, own);
     RelationCommand command;
     if (!options.help && !options.version) {
@@ -94,6 +103,8 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         if (annual && annual->empty()) throw UsageError("El nombre de la carpeta de --arcv está vacío.");
         if (per_withholding && !certificates)
             throw UsageError("La opción --por-retencion solo tiene sentido con --comprobantes.");
+        if (annul_earlier && !certificates)
+            throw UsageError("La opción --anular-anteriores solo tiene sentido con --comprobantes.");
         if (annual && options.review_only)
             throw UsageError("Con --revisar no se hace nada: quite --revisar o --arcv.");
         if (annual && options.output) throw UsageError("Con --arcv no se escribe ningún XML: quite -o.");
@@ -111,5 +122,6 @@ RelationCommand ParseRelationCommand(const std::vector<std::string>& args, int t
         CheckedDeclarationCommand(options, shape, ProposePeriod(today_year, today_month, today_day));
     command.annual = annual.value_or("");
     command.per_withholding = per_withholding;
+    command.annul_earlier = annul_earlier;
     return command;
 }

@@ -13,6 +13,9 @@ struct RelationCommand : DeclarationCommand {
     // --arcv CARPETA: the year's statements (AR-CV) from the inputs, the year's relations.
     std::string annual;
     bool per_withholding = false;  // --por-retencion: one certificate per withholding
+    // --anular-anteriores: withholdings already on certificates made in the other grouping annul those
+    // and are made anew; without it, they are kept and the period is made again their way.
+    bool annul_earlier = false;
     // DeclarationCommand::inputs holds more than one only with --comprobantes or --arcv.
 };
 

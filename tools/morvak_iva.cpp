@@ -50,6 +50,8 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
     job.issued = DayMonthYear(LocalDate());
     job.grouping =
         command.per_document ? CertificateGrouping::kPerDocument : CertificateGrouping::kPerSupplier;
+    // No question is possible here: certificates already made the other way are kept unless asked.
+    job.earlier = command.annul_earlier ? EarlierCertificates::kAnnul : EarlierCertificates::kKeep;
     job.created = PdfCreatedNow();
     job.waiting = [&] { SayWaitingForNumbering(kProgram, job.lists_folder); };
     const FileFacts folder = FileFactsOf(job.folder);
@@ -70,6 +72,13 @@ int RunCertificates(const IvaCommand& command, const WithholdingsTable& table, c
         return 1;
     }
     batch.Plan();
+    if (!batch.Kept().empty())
+        report.Line(
+            "aviso: " + EarlierText(batch.Kept(), GroupingWords(batch.GroupedAs())) +
+            ": se conservan y la quincena se hace otra vez " + std::string(GroupingWords(batch.GroupedAs())) +
+            ", con sus mismos números. Para anularlos y "
+            "hacerlos " +
+            std::string(GroupingWords(OtherGrouping(batch.GroupedAs()))) + ", use --anular-anteriores.");
     batch.Write();
     if (!common.output.empty()) {
         const std::vector<std::string> numbers = batch.NumbersByRow();

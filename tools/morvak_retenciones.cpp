@@ -121,6 +121,8 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
     job.ut = from_settings.ut;
     job.mode = from_settings.mode;
     job.grouping = command.per_withholding ? Grouping::kPerWithholding : Grouping::kPerBeneficiary;
+    // No question is possible here: certificates already made the other way are kept unless asked.
+    job.earlier = command.annul_earlier ? EarlierCertificates::kAnnul : EarlierCertificates::kKeep;
     job.created = PdfCreatedNow();
     std::set<std::string> warned;  // the agents whose missing data was said, once each
     job.waiting = [&] { SayWaitingForNumbering(kProgram, job.lists_folder); };
@@ -180,7 +182,15 @@ int RunCertificates(const RelationCommand& command, const CalendarDate& today, L
         collect(batches.back());
     }
     if (!missing.empty()) return missing_names();
-    for (CertificateBatch& batch : batches) batch.Plan();
+    for (CertificateBatch& batch : batches) {
+        batch.Plan();
+        if (!batch.Kept().empty())
+            report.Line(
+                "aviso: " + EarlierText(batch.Kept(), GroupingWords(batch.GroupedAs())) +
+                ": se conservan y el mes se hace otra vez " + std::string(GroupingWords(batch.GroupedAs())) +
+                ", con sus mismos números. Para anularlos y hacerlos " +
+                std::string(GroupingWords(OtherGrouping(batch.GroupedAs()))) + ", use --anular-anteriores.");
+    }
     if (!command.output.empty()) {
         const LoadedInput& first_input = inputs.front();
         WriteDeclaration(command,

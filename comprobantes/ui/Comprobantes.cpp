@@ -184,6 +184,26 @@ bool MayReplace(QWidget* parent, const Batch& batch) {
     return AskQuestion(parent, text, {"Reemplazar", "Cancelar"}) == 0;
 }
 
+// When the withholdings are on certificates made the other way, one question: annul them and make the
+// new ones say so, or keep them and make the period again their way. false to stop.
+template <class Batch>
+bool SettleEarlier(QWidget* parent, Batch& batch, const std::string& period) {
+    if (batch.Earlier().empty()) return true;
+    const std::string asked(GroupingWords(batch.GroupedAs()));
+    const std::string made_as(GroupingWords(OtherGrouping(batch.GroupedAs())));
+    const int answer = AskQuestion(
+        parent,
+        EarlierText(batch.Earlier(), made_as) +
+            ".\n\n«Anular y sustituir» los anula en el registro y hace los nuevos " + asked +
+            ", cada uno diciendo a cuál sustituye. «Conservar los anteriores» " + "los conserva y hace " +
+            period + " otra vez " + made_as + ", con sus mismos números.",
+        {"Anular y sustituir", "Conservar los anteriores", "Cancelar"});
+    if (answer != 0 && answer != 1) return false;
+    batch.Decide(answer == 0 ? EarlierCertificates::kAnnul : EarlierCertificates::kKeep);
+    batch.Plan();
+    return true;
+}
+
 // Shown while a write waits for another run's numbering (a command line, another window) to end,
 // so that nobody takes the still window for a hung one; gone when the making ends.
 class WaitingNote {
@@ -271,6 +291,7 @@ void MakeMonthCertificates(QWidget* parent, const WithholdingsTable& table, cons
     CertificateBatch batch(table, job);
     if (!GiveNames(batch, *names)) return;
     batch.Plan();
+    if (!SettleEarlier(parent, batch, "el mes")) return;
     if (!MayReplace(parent, batch)) return;
     batch.Write();
     std::string notice = batch.Summary() + ".";
@@ -394,6 +415,7 @@ std::optional<std::vector<std::string>> MakeFortnightCertificates(QWidget* paren
     IvaCertificateBatch batch(table, job);
     if (!GiveNames(batch, *names)) return std::nullopt;
     batch.Plan();
+    if (!SettleEarlier(parent, batch, "la quincena")) return std::nullopt;
     if (!MayReplace(parent, batch)) return std::nullopt;
     batch.Write();
     std::string notice = batch.Summary() + ".";

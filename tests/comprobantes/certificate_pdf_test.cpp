@@ -1,6 +1,7 @@
 // Certificates as a reader gets them back from the PDF (pdftotext), and the files a batch makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include "comprobantes/CertificatePdf.h"
 #include "fiscal/Period.h"
 #include "tests/TempFolderTest.h"
+#include "tests/UserErrors.h"
+#include "tests/comprobantes/LiveCertificates.h"
 #include "tests/comprobantes/PdfText.h"
 
 namespace {
@@ -253,6 +256,167 @@ TEST_F(CertificateFiles, ABatchWritesEachPdfThePrintingPdfTheLogAndTheNames) {
     EXPECT_EQ(again.Summary(), "1 comprobante (0 nuevos, 1 cambiado: N° 20261100000001 de V-12345678-9) en " +
                                    Path("salida") + " · Retención: 42,50");
     EXPECT_EQ(again.Existing().size(), 2u);  // its certificate and the printing file
+}
+
+// A log line of the month as the batch writes it.
+std::string LogLine(const std::string& number, const std::string& date, const std::string& rif,
+                    const std::string& invoices, const std::string& withheld, const std::string& file = {}) {
+    return "J308554839;" + number + ";" + date + ";202611;" + rif + ";" + invoices + ";" + withheld + ";" +
+           (file.empty() ? "COMPROBANTE_202611_" + number + "_" + rif + ".pdf" : file) + "\r\n";
+}
+
+// The month made, then made again another way or with another amount: the earlier certificates kept
+// (the month made again their way) or annulled (each new one saying which it replaces), and a
+// changed one issued again under its number. Never a withholding on two live numbers, and a third
+// run the second's way finds nothing more to do.
+TEST_F(CertificateFiles, AMonthMadeAgainKeepsOrAnnulsTheOtherWaysCertificates) {
+    const std::string changed =  // F-3 at 6.000,00
+        "V123456789\tF-1\t00-1\t05/11/2026\t002\t5000\t3\tJosé Pérez\tMaracaibo\n"
+        "J000000019\tF-2\t00-2\t06/11/2026\t001\t1000\t2\tOtra, C.A.\t\n"
+        "V123456789\tF-3\t00-3\t07/11/2026\t002\t6000\t3\t\t\n";
+    const std::string n1 = "20261100000001", n2 = "20261100000002", n3 = "20261100000003",
+                      n4 = "20261100000004";
+    const std::string v = "V123456789", j = "J000000019";
+    struct Case {
+        const char* what;
+        Grouping first, second;
+        std::string rows;  // of the second run
+        EarlierCertificates choice;
+        Grouping made;  // the second run's grouping in the end
+        std::vector<std::string> numbers;
+        std::vector<Numbering> numbering;
+        std::string added;                                       // to the log by the second run
+        std::vector<std::pair<std::string, std::string>> notes;  // a certificate's file and what it says
+        std::string summary;                                     // its end
+    };
+    const auto N = Numbering::kNew;
+    const auto S = Numbering::kSame;
+    const auto C = Numbering::kChanged;
+    const Case cases[] = {
+        {"one per beneficiary, then per withholding, annulled",
+         Grouping::kPerBeneficiary,
+         Grouping::kPerWithholding,
+         kMonth,
+         EarlierCertificates::kAnnul,
+         Grouping::kPerWithholding,
+         {n3, n2, n4},
+         {N, S, N},
+         LogLine(n3, "02/12/2026", v, "F-1", "42,50") + LogLine(n4, "02/12/2026", v, "F-3", "42,50") +
+             LogLine(n1, "02/12/2026", v, "F-1 F-3", "85,00", "ANULADO, sustituido por " + n3 + " " + n4),
+         {{"COMPROBANTE_202611_" + n3 + "_" + v + ".pdf",
+           "Sustituye al comprobante N° " + n1 + " del 01/12/2026."},
+          {"COMPROBANTE_202611_" + n4 + "_" + v + ".pdf",
+           "Sustituye al comprobante N° " + n1 + " del 01/12/2026."}},
+         "(2 nuevos, 0 cambiados) en " + Path("salida") +
+             " · Retención: 105,00 · Anulados y sustituidos: N° " + n1 + " de V-12345678-9"},
+        {"one per beneficiary, then per withholding, kept",
+         Grouping::kPerBeneficiary,
+         Grouping::kPerWithholding,
+         kMonth,
+         EarlierCertificates::kKeep,
+         Grouping::kPerBeneficiary,
+         {n1, n2},
+         {S, S},
+         "",
+         {},
+         "(0 nuevos, 0 cambiados) en " + Path("salida") + " · Retención: 105,00"},
+        {"one per withholding, then per beneficiary, annulled",
+         Grouping::kPerWithholding,
+         Grouping::kPerBeneficiary,
+         kMonth,
+         EarlierCertificates::kAnnul,
+         Grouping::kPerBeneficiary,
+         {n4, n2},
+         {N, S},
+         LogLine(n4, "02/12/2026", v, "F-1 F-3", "85,00") +
+             LogLine(n1, "02/12/2026", v, "F-1", "42,50", "ANULADO, sustituido por " + n4) +
+             LogLine(n3, "02/12/2026", v, "F-3", "42,50", "ANULADO, sustituido por " + n4),
+         {{"COMPROBANTE_202611_" + n4 + "_" + v + ".pdf", "Sustituye al comprobante N° " + n1 +
+                                                              " del 01/12/2026; al comprobante N° " + n3 +
+                                                              " del 01/12/2026."}},
+         "(1 nuevo, 0 cambiados) en " + Path("salida") +
+             " · Retención: 105,00 · Anulados y sustituidos: N° " + n1 + " de V-12345678-9, N° " + n3 +
+             " de V-12345678-9"},
+        {"one per withholding, then per beneficiary, kept",
+         Grouping::kPerWithholding,
+         Grouping::kPerBeneficiary,
+         kMonth,
+         EarlierCertificates::kKeep,
+         Grouping::kPerWithholding,
+         {n1, n2, n3},
+         {S, S, S},
+         "",
+         {},
+         "(0 nuevos, 0 cambiados) en " + Path("salida") + " · Retención: 105,00"},
+        {"the same way with a changed amount",
+         Grouping::kPerBeneficiary,
+         Grouping::kPerBeneficiary,
+         changed,
+         EarlierCertificates::kAsk,
+         Grouping::kPerBeneficiary,
+         {n1, n2},
+         {C, S},
+         LogLine(n1, "02/12/2026", v, "F-1 F-3", "115,00"),
+         {{"COMPROBANTE_202611_" + n1 + "_" + v + ".pdf",
+           "Reemisión del comprobante emitido el 01/12/2026."}},
+         "(0 nuevos, 1 cambiado: N° " + n1 + " de V-12345678-9) en " + Path("salida") +
+             " · Retención: 135,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Utf8Path(Path("salida")));
+        std::filesystem::create_directory(Utf8Path(Path("salida")));
+        std::filesystem::remove(Utf8Path(Path("Morvak_Anexo_Comprobantes.csv")));
+        CertificateJob job = Job();
+        job.grouping = c.first;
+        CertificateBatch first(Table(kMonth), job);
+        first.Plan();
+        first.Write();
+        const std::string before = ReadFile(Path("Morvak_Anexo_Comprobantes.csv"));
+
+        job.grouping = c.second;
+        job.issued = "02/12/2026";
+        CertificateBatch second(Table(c.rows), job);
+        second.Plan();  // asks first: nothing is numbered until told
+        if (c.choice != EarlierCertificates::kAsk) {
+            ASSERT_FALSE(second.Earlier().empty());
+            EXPECT_TRUE(ThrowsUserError([&] { second.Write(); }, {"no se numeró nada"}));
+            EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")), before);
+            second.Decide(c.choice);
+            second.Plan();
+        }
+        EXPECT_EQ(second.GroupedAs(), c.made);
+        second.Write();
+        std::vector<std::string> numbers;
+        for (const Certificate& made : second.Certificates()) numbers.push_back(made.number);
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(second.Numbers(), c.numbering);
+        EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")), before + c.added);
+        EXPECT_EQ(OnTwoLiveCertificates(ReadFile(Path("Morvak_Anexo_Comprobantes.csv"))),
+                  std::vector<std::string>{});
+        for (const auto& [file, note] : c.notes) {
+            std::string text = Text(ReadFile(Path("salida/" + file)));
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            EXPECT_NE(text.find(note), std::string::npos) << file << "\n" << text;
+        }
+        if (c.notes.empty()) {  // a certificate issued the first time, or again the same, says neither
+            const std::string text = Text(ReadFile(second.Paths().back()));
+            EXPECT_EQ(text.find("Sustituye"), std::string::npos);
+            EXPECT_EQ(text.find("Reemisión"), std::string::npos);
+        }
+        const std::string summary = second.Summary();
+        EXPECT_TRUE(summary.ends_with(c.summary)) << summary;
+        EXPECT_EQ(second.Kept().empty(), c.choice != EarlierCertificates::kKeep);
+
+        const std::string after = ReadFile(Path("Morvak_Anexo_Comprobantes.csv"));
+        job.grouping = c.made;
+        CertificateBatch third(Table(c.rows), job);
+        third.Plan();
+        EXPECT_TRUE(third.Earlier().empty());
+        EXPECT_EQ(third.Numbers(), std::vector<Numbering>(c.numbers.size(), S));
+        third.Write();
+        EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")), after);
+    }
 }
 
 TEST_F(CertificateFiles, MissingNamesStopThePlanUntilGiven) {

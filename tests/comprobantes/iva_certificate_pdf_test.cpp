@@ -1,6 +1,7 @@
 // IVA certificates as a reader gets them back from the PDF (pdftotext), and the files a batch makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tests/IvaSheet.h"
 #include "tests/TempFolderTest.h"
 #include "tests/UserErrors.h"
+#include "tests/comprobantes/LiveCertificates.h"
 #include "tests/comprobantes/PdfText.h"
 
 namespace {
@@ -171,6 +173,81 @@ TEST_F(IvaCertificateFiles, ABatchWritesThePdfsTheNamesAndKeepsAnOldIslrLogWhole
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[4][1], "20261100000001");
     EXPECT_EQ(records[4][6], "144,00");
+}
+
+// As ISLR's month: the fortnight made again the other way keeps the earlier certificates (made again
+// their way) or annuls them, each new one saying which it replaces, and the rows get the live numbers.
+TEST_F(IvaCertificateFiles, AFortnightMadeAgainKeepsOrAnnulsTheOtherWaysCertificates) {
+    Cells other = Row("F-1", "500");
+    other[2] = "J300000010";
+    other[3] = "Distribuidora Andina";
+    const WithholdingsTable sheet = Sheet({Row("A-1001", "1100.00"), Row("A-1002", "500"), other});
+    const std::string n1 = "20261100000001", n2 = "20261100000002", n3 = "20261100000003",
+                      n4 = "20261100000004";
+    auto line = [](const std::string& number, const std::string& date, const std::string& rif,
+                   const std::string& documents, const std::string& withheld, const std::string& file = {}) {
+        return "J308554839;" + number + ";" + date + ";202611Q2;" + rif + ";" + documents + ";" + withheld +
+               ";" + (file.empty() ? "COMPROBANTE_IVA_202611Q2_" + number + "_" + rif + ".pdf" : file) +
+               ";IVA\r\n";
+    };
+    struct Case {
+        const char* what;
+        CertificateGrouping first, second;
+        EarlierCertificates choice;
+        std::vector<std::string> by_row;  // the rows' numbers for the TXT
+        std::string added;
+        std::string note;  // on the first certificate
+    };
+    const Case cases[] = {
+        {"one per supplier, then per document, annulled",
+         CertificateGrouping::kPerSupplier,
+         CertificateGrouping::kPerDocument,
+         EarlierCertificates::kAnnul,
+         {"", n3, n4, n2},
+         line(n3, "02/12/2026", "V114702834", "A-1001", "132,00") +
+             line(n4, "02/12/2026", "V114702834", "A-1002", "60,00") +
+             line(n1, "02/12/2026", "V114702834", "A-1001 A-1002", "192,00",
+                  "ANULADO, sustituido por " + n3 + " " + n4),
+         "Sustituye al comprobante N° " + n1 + " del 01/12/2026."},
+        {"one per document, then per supplier, kept",
+         CertificateGrouping::kPerDocument,
+         CertificateGrouping::kPerSupplier,
+         EarlierCertificates::kKeep,
+         {"", n1, n2, n3},
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Utf8Path(Path("salida")));
+        std::filesystem::create_directory(Utf8Path(Path("salida")));
+        std::filesystem::remove(Utf8Path(Path("Morvak_Anexo_Comprobantes.csv")));
+        IvaCertificateBatch first(sheet, Job(c.first));
+        first.Plan();
+        first.Write();
+        const std::string before = ReadFile(Path("Morvak_Anexo_Comprobantes.csv"));
+
+        IvaCertificateJob job = Job(c.second);
+        job.issued = "02/12/2026";
+        IvaCertificateBatch second(sheet, job);
+        second.Plan();
+        ASSERT_FALSE(second.Earlier().empty());
+        EXPECT_TRUE(ThrowsUserError([&] { second.Write(); }, {"no se numeró nada"}));
+        second.Decide(c.choice);
+        second.Plan();
+        second.Write();
+        EXPECT_EQ(second.GroupedAs(), c.choice == EarlierCertificates::kKeep ? c.first : c.second);
+        EXPECT_EQ(second.NumbersByRow(), c.by_row);
+        EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")), before + c.added);
+        EXPECT_EQ(OnTwoLiveCertificates(ReadFile(Path("Morvak_Anexo_Comprobantes.csv"))),
+                  std::vector<std::string>{});
+        std::string text = Text(ReadFile(second.Paths().front()), false);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        if (!c.note.empty()) {
+            EXPECT_NE(text.find(c.note), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.find("Sustituye") == std::string::npos, c.note.empty());
+    }
 }
 
 TEST_F(IvaCertificateFiles, AnUnreadableLogStopsBeforeAnyFileIsWritten) {

@@ -450,6 +450,10 @@ TEST(CertificateLog, ALogThatContradictsItselfIsRefusedNamingTheFileAndLine) {
          {"20261100000001", "línea 2", "V-12345678-9", "G-20000000-0"}},
         // The same number in the same sequence written with the RIF in another form is the same agent.
         {LogLine("j-30855483-9", "20261100000001", "202611", "G200000000"), {"línea 2", "G-20000000-0"}},
+        // An annulment of a number never given.
+        {SemicolonCsvLine({"J308554839", "20261100000002", "02/12/2026", "202611", "V123456789", "A1",
+                           "30,00", "ANULADO, sustituido por 20261100000003"}),
+         {"anula el número 20261100000002"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> says = c.says;
@@ -484,6 +488,49 @@ TEST(CertificateLog, TheSequenceStopsAtItsLastEightDigitNumberGivingNone) {
     auto one = Month("V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n");
     log.Number(one, Grouping::kPerBeneficiary);
     EXPECT_EQ(one[0].number, "20261199999999");
+}
+
+// A log written before this check could hold a withholding on two certificates, one of each grouping:
+// neither grouping can keep them, annulling mends it, and a number annulled is never found nor given
+// again, even after a line an earlier version may add for it.
+TEST(CertificateLog, AnAnnulledNumberStaysAnnulledAndAnnullingMendsAWithholdingOnTwoNumbers) {
+    auto line = [](const std::string& number, const std::string& invoices, const std::string& file) {
+        return SemicolonCsvLine(
+            {"J308554839", number, "01/12/2026", "202611", "V123456789", invoices, "30,00", file});
+    };
+    const std::string rows =
+        "V123456789\tA1\t00-1\t02/11/2026\t001\t1000\t3\n"
+        "V123456789\tA2\t00-3\t04/11/2026\t001\t1000\t3\n";
+    CertificateLog log = CertificateLog::Parse(line("20261100000001", "A1 A2", "uno.pdf") +
+                                               line("20261100000002", "A1", "dos.pdf") +
+                                               line("20261100000003", "A2", "tres.pdf"));
+    for (const Grouping grouping : {Grouping::kPerBeneficiary, Grouping::kPerWithholding}) {
+        auto month = Month(rows, "J308554839", "202611", grouping);
+        std::vector<EarlierCertificate> earlier;
+        log.Number(month, grouping, false, &earlier);
+        EXPECT_FALSE(earlier.empty());
+        EXPECT_EQ(log.Entries().size(), 3u);  // nothing numbered until told
+    }
+    auto month = Month(rows, "J308554839", "202611", Grouping::kPerBeneficiary);
+    std::vector<EarlierCertificate> earlier;
+    log.Number(month, Grouping::kPerBeneficiary, true, &earlier);
+    ASSERT_EQ(earlier.size(), 3u);
+    EXPECT_EQ(EarlierList(earlier, 2),
+              "N° 20261100000001 de V-12345678-9, N° 20261100000002 de V-12345678-9 y 1 más");
+    EXPECT_EQ(month[0].number, "20261100000004");
+    EXPECT_EQ(month[0].replaces, (std::vector<Replaced>{{"20261100000001", "01/12/2026"},
+                                                        {"20261100000002", "01/12/2026"},
+                                                        {"20261100000003", "01/12/2026"}}));
+    // An earlier version reads the annulments as lines like any other, and may add one after them.
+    const std::string bytes = log.Bytes() + line("20261100000002", "A1", "dos-otra-vez.pdf");
+    ASSERT_EQ(log.Entries().size(), 7u);
+    EXPECT_EQ(log.Entries()[5].file, "ANULADO, sustituido por 20261100000004");
+    CertificateLog read = CertificateLog::Parse(bytes);
+    auto each = Month(rows, "J308554839", "202611", Grouping::kPerWithholding);
+    read.Number(each, Grouping::kPerWithholding, false, &earlier);
+    EXPECT_EQ(NumbersOf(each), (std::vector<std::string>{"20261100000005", "20261100000006"}));
+    ASSERT_EQ(earlier.size(), 1u);  // only the live one made per beneficiary
+    EXPECT_EQ(earlier[0].number, "20261100000004");
 }
 
 // ---- What the page can show ------------------------------------------------------------------------

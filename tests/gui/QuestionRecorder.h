@@ -22,6 +22,11 @@ class QuestionRecorder {
                 }
                 texts.push_back(text);
                 this->buttons = buttons;
+                if (!answers.empty()) {
+                    const int next = answers.front();
+                    answers.erase(answers.begin());
+                    return next;
+                }
                 return answer >= 0 ? answer : static_cast<int>(buttons.size()) - 1;
             });
     }
@@ -34,6 +39,8 @@ class QuestionRecorder {
     std::string passWith;
     std::vector<std::string> passed;
 
+    // The answers to the next questions, in turn; then answer.
+    std::vector<int> answers;
     int answer = -1;
     std::vector<std::string> texts;
     std::vector<std::string> buttons;  // of the last question

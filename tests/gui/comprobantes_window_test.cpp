@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,73 @@ TEST_F(CertificatesWindow, TheMonthAsksTheMissingNamesHowAndWhereThenOnceBeforeR
     EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
     EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
     EXPECT_EQ(notices.size(), 2u);
+}
+
+// The month made one per beneficiary, then asked one per withholding: one question before any number,
+// Cancelar makes nothing, keeping makes the month again one per beneficiary, annulling makes the new
+// ones and the log says which they replace.
+TEST_F(CertificatesWindow, TheOtherWayAsksWhetherToAnnulOrKeepTheEarlierCertificates) {
+    Paste(kHeader +
+          "\tNombreRetenido\r\n"
+          "V123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé Pérez\r\n"
+          "V123456781\t103\t103\t09/11/2026\t002\t5000\t3\t\r\n");
+    QuestionRecorder questions;
+    questions.answer = 0;  // one per beneficiary
+    ErrorRecorder errors;
+    QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+    const std::string log = ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv"));
+    const std::vector<std::string> first = Made();
+
+    const struct {
+        const char* what;
+        std::vector<int> answers;  // one per withholding, then the question, then replacing files
+        bool annulled;
+        std::string notice;
+    } runs[] = {
+        {"Cancelar", {1, 2}, false, ""},
+        {"Conservar los anteriores", {1, 1, 0}, false, "1 comprobante (0 nuevos, 0 cambiados)"},
+        {"Anular y sustituir",
+         {1, 0, 0},
+         true,
+         "2 comprobantes (2 nuevos, 0 cambiados) en " + *folder +
+             " · Retención: 85,00 · Anulados y sustituidos: N° 20261100000001 de V-12345678-1."},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        questions.texts.clear();
+        questions.answers = run.answers;
+        notices.clear();
+        QTest::mouseClick(w->Comprobantes, Qt::LeftButton);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+        ASSERT_GE(questions.texts.size(), 2u);
+        EXPECT_EQ(
+            questions.texts[1],
+            "Estas retenciones ya están en el comprobante N° 20261100000001 de V-12345678-1, hecho uno "
+            "por beneficiario.\n\n«Anular y sustituir» los anula en el registro y hace los nuevos uno "
+            "por retención, cada uno diciendo a cuál sustituye. «Conservar los anteriores» los conserva "
+            "y hace el mes otra vez uno por beneficiario, con sus mismos números.");
+        EXPECT_TRUE(questions.answers.empty());
+        if (run.notice.empty()) {
+            EXPECT_TRUE(notices.empty());
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].find(run.notice), std::string::npos) << notices[0];
+        }
+        const std::string now = ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv"));
+        EXPECT_EQ(now == log, !run.annulled);
+        if (!run.annulled) {
+            EXPECT_EQ(Made(), first);
+        }
+    }
+    EXPECT_NE(
+        ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv"))
+            .find(";V123456781;101 103;85,00;ANULADO, sustituido por 20261100000002 20261100000003\r\n"),
+        std::string::npos);
+    const std::string replacing =
+        PdfText(ReadFile(InFolder("salida/COMPROBANTE_202611_20261100000002_V123456781.pdf")),
+                InFolder("scratch.pdf"));
+    EXPECT_NE(replacing.find("Sustituye al comprobante N° 20261100000001 del 15/12/2026."), std::string::npos)
+        << replacing;
 }
 
 // The agent's address and telephone are printed on every certificate: without them, a question first.
@@ -325,6 +393,29 @@ TEST_F(IvaCertificatesWindow, TheFortnightsCertificatesNumberTheSheetForTheTxt) 
     EXPECT_NE(questions.texts[1].find("Ya existen 3"), std::string::npos) << questions.texts[1];
     EXPECT_EQ(ReadFile(InFolder("Morvak_Anexo_Comprobantes.csv")), log);
     EXPECT_NE(notices.back().find("(0 nuevos, 0 cambiados)"), std::string::npos) << notices.back();
+
+    // The sheet pasted again without its numbers and made one per document: the supplier's certificate
+    // made per supplier is annulled and replaced, and the rows get the new numbers.
+    PasteIva(IvaSheetWithoutNumbers());
+    questions.texts.clear();
+    questions.answers = {1, 0, 0};  // one per document, Anular y sustituir, replace the printing file
+    QTest::mouseClick(iva->Comprobantes, Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(" ").toStdString();
+    ASSERT_EQ(questions.texts.size(), 3u);
+    EXPECT_NE(questions.texts[1].find("en el comprobante N° 20261100000001 de V-11470283-4, hecho uno por "
+                                      "proveedor"),
+              std::string::npos)
+        << questions.texts[1];
+    EXPECT_NE(questions.texts[1].find("hace la quincena otra vez uno por proveedor"), std::string::npos)
+        << questions.texts[1];
+    EXPECT_NE(notices.back().find("Anulados y sustituidos: N° 20261100000001 de V-11470283-4"),
+              std::string::npos)
+        << notices.back();
+    std::vector<std::string> numbers;
+    for (int row = 1; row < iva->Table().RowCount(); ++row) numbers.emplace_back(iva->Table().Cell(12, row));
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000001"), 0);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000002"), 2);  // F-77's two rates
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "20261100000005"), 1);
 }
 
 TEST_F(IvaCertificatesWindow, AnErrorOrACancelMakesNothing) {

@@ -97,6 +97,59 @@ TEST_F(CertificatesCommand, TheMonthsCertificatesTheSameNumbersAgainAndTheXmlWit
     EXPECT_EQ(Text(Path("salida/COMPROBANTE_202611_20261100000001_V123456781.pdf")), text);
 }
 
+// No question on the command line: certificates made the other way are kept, with a warning, unless
+// --anular-anteriores annuls them.
+TEST_F(CertificatesCommand, TheOtherWaysCertificatesAreKeptUnlessAnnulled) {
+    WriteFile(Path("nov.txt"), kHeader +
+                                   "\tNombreRetenido\n"
+                                   "V123456781\t101\t101\t05/11/2026\t002\t5000\t3\tJosé Pérez\n"
+                                   "V123456781\t103\t103\t09/11/2026\t002\t5000\t3\t\n");
+    const std::vector<std::string> month = {"--empresa", "DM",   "--mes",          "11",
+                                            "--ano",     "2026", "--comprobantes", Path("salida")};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = month;
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(Path("nov.txt"));
+        return args;
+    };
+    ASSERT_EQ(Run(with({})).status, 0);
+    const std::string log = ReadFile(Path("Morvak_Anexo_Comprobantes.csv"));
+
+    Outcome r = Run(with({"--por-retencion"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("aviso: Estas retenciones ya están en el comprobante N° 20261100000001 de V-12345678-1, "
+                   "hecho uno por beneficiario: se conservan y el mes se hace otra vez uno por "
+                   "beneficiario, con sus mismos números. Para anularlos y hacerlos uno por retención, "
+                   "use --anular-anteriores."),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 comprobante (0 nuevos, 0 cambiados)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("Morvak_Anexo_Comprobantes.csv")), log);
+
+    r = Run(with({"--por-retencion", "--anular-anteriores"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("aviso"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 comprobantes (2 nuevos, 0 cambiados) en " + Path("salida") +
+                         " · Retención: 85,00 · Anulados y sustituidos: N° 20261100000001 de V-12345678-1"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        ReadFile(Path("Morvak_Anexo_Comprobantes.csv"))
+            .find(
+                ";202611;V123456781;101 103;85,00;ANULADO, sustituido por 20261100000002 20261100000003\r\n"),
+        std::string::npos)
+        << ReadFile(Path("Morvak_Anexo_Comprobantes.csv"));
+    const std::string text = Text(Path("salida/COMPROBANTE_202611_20261100000003_V123456781.pdf"));
+    EXPECT_NE(text.find("Sustituye al comprobante N° 20261100000001 del "), std::string::npos) << text;
+
+    // The option asks for --comprobantes.
+    r = Run({"--empresa", "DM", "--anular-anteriores", Path("nov.txt")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--anular-anteriores solo tiene sentido con --comprobantes"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(CertificatesCommand, MissingNamesOrReviewErrorsMakeNothing) {
     WriteFile(Path("sin.txt"), kHeader +
                                    "\nV123456781\t101\t101\t05/11/2026\t002\t5000\t3\n"

@@ -87,13 +87,35 @@ TEST_F(IvaCertificatesCommand, TheCertificatesNumberTheRowsAndTheTxtCarriesTheNu
     EXPECT_EQ(ReadFile(Path("q2-otra.txt")), expected);
     EXPECT_EQ(Log(), log);
 
-    // Without -o no TXT is written. One certificate per document: F-77, its supplier's only document,
-    // is found again under its number; the other three documents are new and the sequence goes on.
-    r = Make({"--comprobantes", Path("salida"), "--por-documento"}, sheet);
+    // Without -o no TXT is written. One certificate per document: the first supplier's documents are on
+    // its certificate made per supplier, which is kept, the fortnight made again per supplier, and a
+    // warning says so.
+    r = Make({"--comprobantes", Path("salida"), "--por-documento", "-o", Path("q2-doc.txt")}, sheet);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("aviso: Estas retenciones ya están en el comprobante N° 20261100000001 de "
+                         "V-11470283-4, hecho uno por proveedor: se conservan y la quincena se hace otra "
+                         "vez uno por proveedor, con sus mismos números. Para anularlos y hacerlos uno por "
+                         "documento, use --anular-anteriores."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 comprobantes de IVA (0 nuevos, 0 cambiados)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("q2-doc.txt")), expected);
+    EXPECT_EQ(Log(), log);
+    // Annulled: F-77, its supplier's only document, is found again under its number; the other three
+    // documents are new, the sequence goes on, and the log says what replaced the first certificate.
+    r = Make({"--comprobantes", Path("salida"), "--por-documento", "--anular-anteriores"}, sheet);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("4 comprobantes de IVA (3 nuevos, 0 cambiados)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Anulados y sustituidos: N° 20261100000001 de V-11470283-4"), std::string::npos)
+        << r.err;
+    EXPECT_NE(Log().find(";20261100000001;"), std::string::npos);
+    EXPECT_NE(Log().find("ANULADO, sustituido por 20261100000003 20261100000004 20261100000005;IVA"),
+              std::string::npos)
+        << Log();
     EXPECT_TRUE(Exists(Path("salida/COMPROBANTE_IVA_202611Q2_20261100000005_V114702834.pdf")));
+    // Without --comprobantes the option means nothing.
+    EXPECT_EQ(Make({"--anular-anteriores", "-o", Path("q2-x.txt")}, sheet).status, 2);
 
     // Without --comprobantes a row without a number still stops the TXT.
     r = Make({"-o", Path("q2-sin.txt")}, sheet);
